@@ -1,0 +1,73 @@
+// The module base class: the interface the scheduler, the control panel and
+// the document call, two record queues, a name, a description, a step
+// number and the panel's rectangle. Counted by the lists that hold it.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+#include "engine/DlgPanelFrame.h"
+#include "engine/DspRecord.h"
+
+class CArchive;
+
+class CActionObserver {
+ public:
+  virtual ~CActionObserver() = default;
+  virtual void OnActionChange(int32_t nHint);
+};
+
+class CAction : public CDlgPanelFrame {
+ public:
+  CAction();
+  ~CAction() override;
+
+  // The action interface (after OnPanelOK / OnPanelCancel of the frame).
+  virtual void CreatePanel();
+  virtual void SetStep(int32_t nStep);
+  virtual bool Start(int32_t nStep, bool bHasInput);
+  virtual bool Process(int32_t nPosition, int32_t nReserved);
+  virtual void Stop();
+  virtual const char* GetName();
+  virtual const char* GetTitle();
+  virtual const char* GetDescription();
+  virtual void NotifyChange(int32_t nHint);
+
+  // Document storage: the base block is the panel rectangle.
+  virtual void Serialize(CArchive& ar);
+
+  int32_t AddRef() { return ++m_nRefCount; }
+  int32_t Release() {
+    int32_t n = --m_nRefCount;
+    if (n == 0) delete this;
+    return n;
+  }
+
+  bool GetInput(CDspRecordRef& ref);
+  void PutOutput(const CDspRecordRef& ref) { m_qOut.AddTail(ref); }
+  void UpdateTitle();
+
+  void SetObserver(CActionObserver* p) { m_pObserver = p; }
+  CActionObserver* GetObserver() const { return m_pObserver; }
+
+  // Frame events: m_rcPanel follows the frame; closing minimises.
+  void OnFrameMoved(const CRect& rcFrame) override;
+  void OnFrameClose() override;
+
+  int32_t m_nRefCount = 0;
+  CActionObserver* m_pObserver = nullptr;
+  std::string m_strName = "Action";
+  std::string m_strDescription = "Action not defined";
+  int32_t m_nStep = 0;
+  CRect m_rcPanel{50, 50, 300, 200};
+  CDspQueue m_qIn;
+  CDspQueue m_qOut;
+
+ protected:
+  // Steps 1 and 2 of the usual CreatePanel: a frame at m_rcPanel showing the
+  // dialog (unless it exists), then the title. The module then fills its
+  // controls and calls ActivatePanel. FALSE when the frame could not be made.
+  bool CreateDialogPanel(int nIconID, const CDialogTemplate& dialog);
+  // Shows the module's message in a warning box.
+  static void Warn(const std::string& strText);
+};

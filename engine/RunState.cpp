@@ -1,0 +1,100 @@
+#include "engine/RunState.h"
+
+#include "engine/ActionList.h"
+
+void CRunListener::OnRunStateChanged() {}
+void CRunListener::OnSelectEntry(int32_t) {}
+
+void CRunState::Changed() {
+  if (m_pListener) m_pListener->OnRunStateChanged();
+}
+
+void CRunState::Select(int32_t n) {
+  m_nSelection = n;
+  if (m_pListener) m_pListener->OnSelectEntry(n);
+}
+
+bool CRunState::Run() {
+  if (m_bRunning && !m_bPaused) return true;
+  int32_t nNoted = m_nSelection < 0 ? 0 : m_nSelection;
+  if (m_bPaused) {
+    m_bPaused = false;
+  } else if (m_pList) {
+    int32_t i = 1;
+    for (CAction* p : *m_pList) {
+      Select(i - 1);
+      if (!p->Start(i, i > 1)) return false;
+      ++i;
+    }
+    Select(nNoted);
+  }
+  m_bRunning = true;
+  Changed();
+  return true;
+}
+
+void CRunState::Pause() {
+  m_bPaused = true;
+  Changed();
+}
+
+void CRunState::Stop() {
+  m_bStopRequested = true;
+  m_bPaused = false;
+  Changed();
+}
+
+void CRunState::EndRun() {
+  m_bRunning = false;
+  m_bPaused = false;
+  m_bStopRequested = false;
+  Changed();
+  if (!m_pList) return;
+  for (CAction* p : *m_pList) {
+    p->Stop();
+    p->SetStep(0);
+  }
+}
+
+bool CRunState::IdleStep(int32_t) {
+  if (!m_bRunning || m_bPaused || m_bInStep) return false;
+  if (m_bStopRequested || !m_pList) {
+    m_bInStep = true;
+    EndRun();
+    m_bInStep = false;
+    return false;
+  }
+  m_bInStep = true;
+  CActionList& list = *m_pList;
+  const int32_t n = list.GetCount();
+
+  for (int32_t i = 0; i < n; ++i) {
+    CAction* p = list.GetAt(i);
+    if (p->m_qIn.GetCount() > kBackPressure) {
+      if (!p->Process(i, 0)) m_bStopRequested = true;
+      m_bInStep = false;
+      return true;
+    }
+  }
+
+  CDspRecordRef ref;
+  CAction* pPrev = nullptr;
+  for (int32_t i = 0; i < n; ++i) {
+    CAction* p = list.GetAt(i);
+    if (pPrev) {
+      while (!pPrev->m_qOut.IsEmpty()) {
+        pPrev->m_qOut.RemoveHead(ref);
+        p->m_qIn.AddTail(ref);
+        ref.Set(nullptr);
+      }
+    }
+    if (!p->Process(i, 0)) m_bStopRequested = true;
+    pPrev = p;
+  }
+  if (pPrev) {
+    m_nRecordsAtEnd += pPrev->m_qOut.GetCount();
+    pPrev->m_qOut.RemoveAll();
+  }
+  m_bInStep = false;
+  return true;
+}

@@ -1,0 +1,67 @@
+// The run state of a process list and the scheduler step. The control panel
+// drives it (Run, Pause, Stop buttons and commands) and the idle timer calls
+// IdleStep; it tells its listener when commands need enabling again and
+// which Process List entry to select.
+#pragma once
+
+#include <cstdint>
+
+class CActionList;
+
+class CRunListener {
+ public:
+  virtual ~CRunListener() = default;
+  // The flags changed: enable the commands again ("UpdateControls").
+  virtual void OnRunStateChanged();
+  // Select this Process List entry (0-based).
+  virtual void OnSelectEntry(int32_t nIndex);
+};
+
+class CRunState {
+ public:
+  explicit CRunState(CActionList* pList = nullptr) : m_pList(pList) {}
+
+  void SetList(CActionList* pList) { m_pList = pList; }
+  CActionList* GetList() const { return m_pList; }
+  void SetListener(CRunListener* p) { m_pListener = p; }
+
+  // TRUE when every action accepted the run (or a paused run resumed).
+  bool Run();
+  void Pause();
+  void Stop();
+  // One scheduler step; TRUE when it wants to be called again at once.
+  bool IdleStep(int32_t nIdleCount = 0);
+
+  bool IsRunning() const { return m_bRunning; }
+  bool IsPaused() const { return m_bPaused; }
+  bool IsStopRequested() const { return m_bStopRequested; }
+  bool CanRun() const { return !m_bRunning || m_bPaused; }
+  bool CanPause() const { return m_bRunning && !m_bPaused; }
+  bool CanStop() const { return m_bRunning; }
+  // A run that wants idle steps.
+  bool WantsSteps() const { return m_bRunning && !m_bPaused; }
+
+  // The Process List selection as the user left it (-1: none).
+  int32_t GetSelection() const { return m_nSelection; }
+  void SetSelection(int32_t n) { m_nSelection = n; }
+
+  // Records put out by the last action, counted as they are released.
+  int64_t m_nRecordsAtEnd = 0;
+
+  bool m_bRunning = false;
+  bool m_bPaused = false;
+  bool m_bStopRequested = false;
+
+  // More records than this in an input queue make only that action run.
+  static constexpr int32_t kBackPressure = 5;
+
+ private:
+  void EndRun();
+  void Changed();
+  void Select(int32_t n);
+
+  CActionList* m_pList = nullptr;
+  CRunListener* m_pListener = nullptr;
+  int32_t m_nSelection = -1;
+  bool m_bInStep = false;  // a message box inside a step must not re-enter it
+};

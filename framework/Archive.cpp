@@ -1,0 +1,154 @@
+#include "framework/Archive.h"
+
+#include <cstring>
+
+CArchive::CArchive() : m_eMode(store) {}
+
+CArchive::CArchive(const uint8_t* pData, size_t nSize) : m_eMode(load), m_data(pData, pData + nSize) {}
+
+CArchive::CArchive(const std::vector<uint8_t>& data) : m_eMode(load), m_data(data) {}
+
+void CArchive::WriteUInt8(uint8_t n) { m_data.push_back(n); }
+
+void CArchive::WriteUInt16(uint16_t n) {
+  m_data.push_back(static_cast<uint8_t>(n));
+  m_data.push_back(static_cast<uint8_t>(n >> 8));
+}
+
+void CArchive::WriteUInt32(uint32_t n) {
+  for (int i = 0; i < 4; ++i) m_data.push_back(static_cast<uint8_t>(n >> (8 * i)));
+}
+
+void CArchive::WriteDouble(double d) {
+  uint64_t bits;
+  std::memcpy(&bits, &d, sizeof bits);
+  for (int i = 0; i < 8; ++i) m_data.push_back(static_cast<uint8_t>(bits >> (8 * i)));
+}
+
+void CArchive::WriteRect(const CRect& rc) {
+  WriteInt32(rc.left);
+  WriteInt32(rc.top);
+  WriteInt32(rc.right);
+  WriteInt32(rc.bottom);
+}
+
+void CArchive::WriteString(const std::string& str) {
+  size_t n = str.size();
+  if (n < 255) {
+    WriteUInt8(static_cast<uint8_t>(n));
+  } else if (n < 0xFFFE) {
+    WriteUInt8(0xFF);
+    WriteUInt16(static_cast<uint16_t>(n));
+  } else {
+    WriteUInt8(0xFF);
+    WriteUInt16(0xFFFF);
+    WriteUInt32(static_cast<uint32_t>(n));
+  }
+  WriteBytes(str.data(), n);
+}
+
+void CArchive::WriteBytes(const void* p, size_t n) {
+  const auto* b = static_cast<const uint8_t*>(p);
+  m_data.insert(m_data.end(), b, b + n);
+}
+
+bool CArchive::Need(size_t n) {
+  if (m_bFailed || m_eMode != load || Remaining() < n) {
+    m_bFailed = true;
+    return false;
+  }
+  return true;
+}
+
+uint8_t CArchive::ReadUInt8() {
+  if (!Need(1)) return 0;
+  return m_data[m_nPos++];
+}
+
+uint16_t CArchive::ReadUInt16() {
+  if (!Need(2)) return 0;
+  uint16_t n = static_cast<uint16_t>(m_data[m_nPos] | (m_data[m_nPos + 1] << 8));
+  m_nPos += 2;
+  return n;
+}
+
+uint32_t CArchive::ReadUInt32() {
+  if (!Need(4)) return 0;
+  uint32_t n = 0;
+  for (int i = 0; i < 4; ++i) n |= static_cast<uint32_t>(m_data[m_nPos + i]) << (8 * i);
+  m_nPos += 4;
+  return n;
+}
+
+double CArchive::ReadDouble() {
+  if (!Need(8)) return 0.0;
+  uint64_t bits = 0;
+  for (int i = 0; i < 8; ++i) bits |= static_cast<uint64_t>(m_data[m_nPos + i]) << (8 * i);
+  m_nPos += 8;
+  double d;
+  std::memcpy(&d, &bits, sizeof d);
+  return d;
+}
+
+CRect CArchive::ReadRect() {
+  CRect rc;
+  rc.left = ReadInt32();
+  rc.top = ReadInt32();
+  rc.right = ReadInt32();
+  rc.bottom = ReadInt32();
+  return rc;
+}
+
+// Decodes one length prefix; bWide is set by the UTF-16 marker (FF FE FF),
+// after which a second prefix gives the number of 2-byte characters.
+size_t CArchive::ReadStringLength(bool& bWide) {
+  bWide = false;
+  for (;;) {
+    uint8_t b = ReadUInt8();
+    if (m_bFailed) return 0;
+    if (b < 0xFF) return b;
+    uint16_t w = ReadUInt16();
+    if (m_bFailed) return 0;
+    if (w == 0xFFFE) {
+      if (bWide) {  // a marker after a marker is not a length
+        m_bFailed = true;
+        return 0;
+      }
+      bWide = true;
+      continue;
+    }
+    if (w < 0xFFFF) return w;
+    return ReadUInt32();
+  }
+}
+
+std::string CArchive::ReadString() {
+  bool bWide = false;
+  size_t n = ReadStringLength(bWide);
+  if (m_bFailed) return std::string();
+  size_t nBytes = bWide ? n * 2 : n;
+  if ((bWide && n > Remaining() / 2) || !Need(nBytes)) {
+    m_bFailed = true;
+    return std::string();
+  }
+  std::string s;
+  if (!bWide) {
+    s.assign(reinterpret_cast<const char*>(&m_data[m_nPos]), n);
+  } else {
+    // Characters outside one byte become '?'.
+    s.resize(n);
+    for (size_t i = 0; i < n; ++i) {
+      uint16_t c = static_cast<uint16_t>(m_data[m_nPos + 2 * i] | (m_data[m_nPos + 2 * i + 1] << 8));
+      s[i] = c < 0x100 ? static_cast<char>(c) : '?';
+    }
+  }
+  m_nPos += nBytes;
+  return s;
+}
+
+bool CArchive::ReadBytes(void* p, size_t n) {
+  if (!Need(n)) return false;
+  std::memcpy(p, &m_data[m_nPos], n);
+  m_nPos += n;
+  return true;
+}

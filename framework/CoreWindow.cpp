@@ -1,0 +1,30 @@
+#include "framework/CoreWindow.h"
+
+#include "framework/PanelClient.h"
+
+CCoreWindow::~CCoreWindow() = default;
+void CCoreWindow::OnSize(int, int) {}
+void CCoreWindow::OnPaint(CPaintTarget&) {}
+bool CCoreWindow::OnEraseBackground(CPaintTarget&) { return false; }
+void CCoreWindow::OnLButtonDown(CPoint) {}
+void CCoreWindow::OnLButtonUp(CPoint) {}
+void CCoreWindow::OnLButtonDblClk(CPoint) {}
+void CCoreWindow::OnMouseMove(CPoint) {}
+void CCoreWindow::OnTimer(int) {}
+void CCoreWindow::OnHScroll(int, int) {}
+void CCoreWindow::OnVScroll(int, int) {}
+void CCoreWindow::OnPanelPalette(CAppPalette*) {}
+
+void CCoreWindow::Invalidate(bool bErase) {
+  if (m_pSite) m_pSite->Invalidate(nullptr, bErase);
+}
+
+void CCoreWindow::UpdateWindow() {
+  if (m_pSite) m_pSite->UpdateWindow();
+}
+
+void CPanelClient::OnCommand(int, int) {}
+void CPanelClient::OnHScroll(int, int, int) {}
+void CPanelClient::OnVScroll(int, int, int) {}
+void CPanelClient::OnFrameMoved(const CRect&) {}
+void CPanelClient::OnFrameClose() {}

@@ -1,0 +1,127 @@
+#include "framework/HeadlessHost.h"
+
+#include <chrono>
+#include <cstdio>
+
+#include "framework/PanelClient.h"
+
+namespace {
+CHeadlessHost& DefaultHost() {
+  static CHeadlessHost host;
+  return host;
+}
+CHost* g_pHost = nullptr;
+}  // namespace
+
+CHost& QuibHost() { return g_pHost ? *g_pHost : DefaultHost(); }
+void SetQuibHost(CHost* pHost) { g_pHost = pHost; }
+
+CHeadlessPanelWindow::CHeadlessPanelWindow(const CPanelWindowSpec& spec, CPanelClient* pClient)
+    : m_strCaption(spec.strCaption),
+      m_rc(spec.rc),
+      m_nIconID(spec.nIconID),
+      m_bResizable(spec.bResizable),
+      m_pClient(pClient),
+      m_pDialog(spec.pDialog) {}
+
+void CHeadlessPanelWindow::MoveWindow(const CRect& rc) {
+  m_rc = rc;
+  if (m_pClient) m_pClient->OnFrameMoved(m_rc);
+}
+
+bool CHeadlessPanelWindow::AddPanelBar(CDialogModel& model, bool bBottom) {
+  m_bars.emplace_back(&model, bBottom);
+  return true;
+}
+
+void CHeadlessPanelWindow::Close() {
+  if (m_pClient) m_pClient->OnFrameClose();
+}
+
+namespace {
+// Panel windows tell the host when they go, so m_windows stays valid.
+class CTrackedPanelWindow : public CHeadlessPanelWindow {
+ public:
+  CTrackedPanelWindow(CHeadlessHost* pHost, const CPanelWindowSpec& spec, CPanelClient* pClient)
+      : CHeadlessPanelWindow(spec, pClient), m_pHost(pHost) {}
+  ~CTrackedPanelWindow() override { m_pHost->ForgetWindow(this); }
+
+ private:
+  CHeadlessHost* m_pHost;
+};
+}  // namespace
+
+CHeadlessHost::CHeadlessHost() = default;
+CHeadlessHost::~CHeadlessHost() = default;
+
+int CHeadlessHost::MessageBox(const std::string& strText, unsigned nType) {
+  m_messages.push_back(strText);
+  m_messageTypes.push_back(nType);
+  if (!m_bQuiet) std::fprintf(stderr, "%s: %s\n", kAppTitle, strText.c_str());
+  if (!m_answers.empty()) {
+    int n = m_answers.front();
+    m_answers.pop_front();
+    return n;
+  }
+  switch (nType & 0x0F) {
+    case MB_YESNOCANCEL:
+    case MB_YESNO:
+      return IDYES;
+    default:
+      return IDOK;
+  }
+}
+
+static bool Answer(std::deque<std::optional<std::string>>& answers, std::string& strPath) {
+  if (answers.empty()) return false;
+  std::optional<std::string> a = answers.front();
+  answers.pop_front();
+  if (!a) return false;
+  strPath = *a;
+  return true;
+}
+
+bool CHeadlessHost::GetOpenFileName(const std::string& strFilter, const std::string&, std::string& strPath) {
+  m_fileFilters.push_back(strFilter);
+  return Answer(m_openAnswers, strPath);
+}
+
+bool CHeadlessHost::GetSaveFileName(const std::string& strFilter, const std::string&, std::string& strPath) {
+  m_fileFilters.push_back(strFilter);
+  return Answer(m_saveAnswers, strPath);
+}
+
+CPanelWindow* CHeadlessHost::CreatePanelWindow(const CPanelWindowSpec& spec, CPanelClient* pClient) {
+  if (m_bFailPanels) return nullptr;
+  auto* p = new CTrackedPanelWindow(this, spec, pClient);
+  m_windows.push_back(p);
+  return p;
+}
+
+void CHeadlessHost::ForgetWindow(CHeadlessPanelWindow* p) {
+  std::erase(m_windows, p);
+}
+
+void CHeadlessHost::SetTimer(CTimerClient* pClient, int nIDEvent, unsigned nElapseMs) {
+  m_timers[{pClient, nIDEvent}] = nElapseMs;
+}
+
+void CHeadlessHost::KillTimer(CTimerClient* pClient, int nIDEvent) { m_timers.erase({pClient, nIDEvent}); }
+
+int CHeadlessHost::FireTimers() {
+  auto timers = m_timers;  // a handler may set or kill timers
+  int n = 0;
+  for (auto& [key, ms] : timers) {
+    if (m_timers.count(key)) {
+      key.first->OnTimer(key.second);
+      ++n;
+    }
+  }
+  return n;
+}
+
+int64_t CHeadlessHost::QueryPerformanceCounter() {
+  if (!m_bRealClock) return m_nCounter;
+  auto t = std::chrono::steady_clock::now().time_since_epoch();
+  return std::chrono::duration_cast<std::chrono::microseconds>(t).count() * (m_nFrequency / 1000000);
+}

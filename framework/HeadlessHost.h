@@ -1,0 +1,94 @@
+// The host without a desktop: messages go to stderr (and are recorded), file
+// questions are answered from a script, timers fire when the caller says, and
+// the clock is a counter the caller advances (or the real clock, on request).
+#pragma once
+
+#include <deque>
+#include <map>
+#include <optional>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "framework/Host.h"
+
+class CHeadlessPanelWindow : public CPanelWindow {
+ public:
+  CHeadlessPanelWindow(const CPanelWindowSpec& spec, CPanelClient* pClient);
+  void SetCaption(const std::string& str) override { m_strCaption = str; }
+  std::string GetCaption() const override { return m_strCaption; }
+  void MoveWindow(const CRect& rc) override;
+  CRect GetWindowRect() const override { return m_rc; }
+  void Minimize() override { m_bMinimized = true; }
+  bool IsMinimized() const override { return m_bMinimized; }
+  void Activate() override { ++m_nActivations; }
+  bool AddPanelBar(CDialogModel& model, bool bBottom) override;
+  void SetClientWindow(CCoreWindow* pWnd) override { m_pClientWnd = pWnd; }
+
+  // The user closes the frame (it is the client's choice what happens).
+  void Close();
+
+  std::string m_strCaption;
+  CRect m_rc;
+  int m_nIconID = 0;
+  bool m_bResizable = false;
+  bool m_bMinimized = false;
+  int m_nActivations = 0;
+  CPanelClient* m_pClient = nullptr;
+  CDialogModel* m_pDialog = nullptr;
+  std::vector<std::pair<CDialogModel*, bool>> m_bars;
+  CCoreWindow* m_pClientWnd = nullptr;
+};
+
+class CHeadlessHost : public CHost {
+ public:
+  CHeadlessHost();
+  ~CHeadlessHost() override;
+
+  int MessageBox(const std::string& strText, unsigned nType) override;
+  bool GetOpenFileName(const std::string& strFilter, const std::string& strDefExt, std::string& strPath) override;
+  bool GetSaveFileName(const std::string& strFilter, const std::string& strDefExt, std::string& strPath) override;
+  CPanelWindow* CreatePanelWindow(const CPanelWindowSpec& spec, CPanelClient* pClient) override;
+  void SetTimer(CTimerClient* pClient, int nIDEvent, unsigned nElapseMs) override;
+  void KillTimer(CTimerClient* pClient, int nIDEvent) override;
+  int64_t QueryPerformanceCounter() override;
+  int64_t QueryPerformanceFrequency() override { return m_nFrequency; }
+  CAppPalette* GetAppPalette() override { return m_pPalette; }
+
+  // Script and inspection.
+  bool m_bQuiet = false;             // no stderr output
+  bool m_bRealClock = false;         // QueryPerformanceCounter reads the steady clock
+  bool m_bFailPanels = false;        // CreatePanelWindow returns null
+  int64_t m_nCounter = 0;            // fake clock ticks
+  int64_t m_nFrequency = 1000000;    // ticks per second
+  CAppPalette* m_pPalette = nullptr;
+  std::vector<std::string> m_messages;  // every message shown, in order
+  std::vector<unsigned> m_messageTypes;
+  std::deque<int> m_answers;            // answers to message boxes; default: the first button
+  std::deque<std::optional<std::string>> m_openAnswers;  // nullopt or empty deque: cancelled
+  std::deque<std::optional<std::string>> m_saveAnswers;
+  std::vector<std::string> m_fileFilters;  // filters of the file questions asked
+  std::map<std::pair<CTimerClient*, int>, unsigned> m_timers;
+  std::vector<CHeadlessPanelWindow*> m_windows;  // made so far, still alive
+
+  void AdvanceClock(int64_t nTicks) { m_nCounter += nTicks; }
+  // Fires every timer once (in a stable order); returns how many fired.
+  int FireTimers();
+  void ForgetWindow(CHeadlessPanelWindow* p);
+  void ClearMessages() {
+    m_messages.clear();
+    m_messageTypes.clear();
+  }
+};
+
+// Installs a fresh headless host for the lifetime of the object (tests).
+class CScopedHeadlessHost {
+ public:
+  CScopedHeadlessHost() { SetQuibHost(&m_host); }
+  ~CScopedHeadlessHost() { SetQuibHost(nullptr); }
+  CHeadlessHost* operator->() { return &m_host; }
+  CHeadlessHost& operator*() { return m_host; }
+
+ private:
+  CHeadlessHost m_host;
+};

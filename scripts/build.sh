@@ -1,0 +1,16 @@
+#!/usr/bin/env bash
+# Configures and builds Quib. Usage: scripts/build.sh [--asan] [build-dir]
+set -euo pipefail
+cd "$(dirname "$0")/.."
+
+flags=()
+dir=build
+if [ "${1:-}" = "--asan" ]; then
+  flags+=(-DQUIB_SANITIZE=ON -DQUIB_BENCH=OFF -DCMAKE_BUILD_TYPE=Debug)
+  dir=build-asan
+  shift
+fi
+[ -n "${1:-}" ] && dir=$1
+
+cmake -S . -B "$dir" -G Ninja "${flags[@]}" >/dev/null
+cmake --build "$dir"

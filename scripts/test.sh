@@ -1,0 +1,13 @@
+#!/usr/bin/env bash
+# Installs what is needed, builds and runs the whole test suite.
+# Usage: scripts/test.sh [--asan]
+set -euo pipefail
+cd "$(dirname "$0")/.."
+
+scripts/install-deps.sh
+dir=build
+[ "${1:-}" = "--asan" ] && dir=build-asan
+scripts/build.sh "$@"
+export QT_QPA_PLATFORM=offscreen
+export ASAN_OPTIONS=${ASAN_OPTIONS:-detect_leaks=1}
+ctest --test-dir "$dir" --output-on-failure -j"$(nproc)"
