@@ -28,3 +28,4 @@ void CPanelClient::OnHScroll(int, int, int) {}
 void CPanelClient::OnVScroll(int, int, int) {}
 void CPanelClient::OnFrameMoved(const CRect&) {}
 void CPanelClient::OnFrameClose() {}
+bool CPanelClient::OnFrameCommand(int) { return false; }

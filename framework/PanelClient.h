@@ -16,4 +16,7 @@ class CPanelClient {
   virtual void OnFrameMoved(const CRect& rcFrame);
   // The user asked to close the frame.
   virtual void OnFrameClose();
+  // A main-window command offered to the active frame first (for example
+  // ID_FILE_SAVE while a picture is active); TRUE when the frame handled it.
+  virtual bool OnFrameCommand(int nCmdID);
 };

@@ -76,6 +76,15 @@ enum : int {
   SB_ENDSCROLL = 8,
 };
 
+// Main-window commands that a frame may handle (OnFrameCommand).
+enum : int {
+  ID_FILE_NEW = 0xE100,
+  ID_FILE_OPEN = 0xE101,
+  ID_FILE_CLOSE = 0xE102,
+  ID_FILE_SAVE = 0xE103,
+  ID_FILE_SAVE_AS = 0xE104,
+};
+
 // Check box states.
 enum : int { BST_UNCHECKED = 0, BST_CHECKED = 1, BST_INDETERMINATE = 2 };
 
