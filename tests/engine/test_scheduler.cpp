@@ -1,0 +1,278 @@
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "engine/ActionEnd.h"
+#include "engine/ActionList.h"
+#include "engine/RunState.h"
+
+namespace {
+
+// A pass-through action that writes what happens to it into a shared log.
+class CLogAction : public CAction {
+ public:
+  CLogAction(std::vector<std::string>* pLog, std::string strTag) : m_pLog(pLog), m_strTag(std::move(strTag)) {}
+  bool Start(int32_t nStep, bool bHasInput) override {
+    CAction::Start(nStep, bHasInput);
+    m_pLog->push_back(m_strTag + ".Start(" + std::to_string(nStep) + "," + (bHasInput ? "in" : "noin") + ")");
+    return m_bAcceptStart;
+  }
+  bool Process(int32_t nPos, int32_t nReserved) override {
+    m_pLog->push_back(m_strTag + ".Process(" + std::to_string(nPos) + ")");
+    for (int i = 0; i < m_nEmit; ++i) {
+      CDspRecordRef ref;
+      ref.NewRecord();
+      ref->m_nSequence = m_nNextSeq++;
+      PutOutput(ref);
+    }
+    if (m_bConsume) {
+      // Takes one record per call, to make a queue build up.
+      CDspRecordRef ref;
+      if (GetInput(ref)) PutOutput(ref);
+    } else {
+      CAction::Process(nPos, nReserved);
+    }
+    return m_bProcessOK;
+  }
+  void Stop() override { m_pLog->push_back(m_strTag + ".Stop"); }
+
+  std::vector<std::string>* m_pLog;
+  std::string m_strTag;
+  bool m_bAcceptStart = true;
+  bool m_bProcessOK = true;
+  bool m_bConsume = false;
+  int m_nEmit = 0;
+  int m_nNextSeq = 0;
+};
+
+class CRecordingListener : public CRunListener {
+ public:
+  void OnRunStateChanged() override { ++m_nChanges; }
+  void OnSelectEntry(int32_t n) override { m_selections.push_back(n); }
+  int m_nChanges = 0;
+  std::vector<int32_t> m_selections;
+};
+
+class SchedulerTest : public ::testing::Test {
+ protected:
+  CLogAction* Add(const std::string& strTag) {
+    auto* p = new CLogAction(&m_log, strTag);
+    m_list.AddTail(p);
+    return p;
+  }
+  void AddEnd() { m_list.AddTail(new CActionEnd); }
+  void SetUp() override { m_run.SetListener(&m_listener); }
+
+  std::vector<std::string> m_log;
+  CActionList m_list;
+  CRunState m_run{&m_list};
+  CRecordingListener m_listener;
+};
+
+TEST_F(SchedulerTest, OnlyEndRunsAndStops) {
+  AddEnd();
+  EXPECT_TRUE(m_run.CanRun());
+  EXPECT_FALSE(m_run.CanStop());
+  ASSERT_TRUE(m_run.Run());
+  EXPECT_TRUE(m_run.IsRunning());
+  EXPECT_FALSE(m_run.CanRun());
+  EXPECT_TRUE(m_run.CanPause());
+  EXPECT_TRUE(m_run.IdleStep());
+  m_run.Stop();
+  EXPECT_FALSE(m_run.IdleStep());
+  EXPECT_FALSE(m_run.IsRunning());
+  EXPECT_FALSE(m_run.IdleStep());  // stopped: nothing to do
+}
+
+TEST_F(SchedulerTest, OnePassCarriesARecordToTheEnd) {
+  CLogAction* pSrc = Add("src");
+  pSrc->m_nEmit = 1;
+  Add("a");
+  Add("b");
+  AddEnd();
+  ASSERT_TRUE(m_run.Run());
+  m_log.clear();
+  ASSERT_TRUE(m_run.IdleStep());
+  EXPECT_EQ(m_log, (std::vector<std::string>{"src.Process(0)", "a.Process(1)", "b.Process(2)"}));
+  EXPECT_EQ(m_run.m_nRecordsAtEnd, 1);
+  for (CAction* p : m_list) {
+    EXPECT_EQ(p->m_qIn.GetCount(), 0);
+    EXPECT_EQ(p->m_qOut.GetCount(), 0);
+  }
+}
+
+struct BackPressureCase {
+  int nQueued;
+  bool bOnlyThatAction;
+};
+
+class BackPressureTest : public SchedulerTest, public ::testing::WithParamInterface<BackPressureCase> {};
+
+TEST_P(BackPressureTest, ThresholdIsMoreThanFive) {
+  Add("src");
+  CLogAction* pMid = Add("mid");
+  pMid->m_bConsume = true;
+  Add("tail");
+  AddEnd();
+  ASSERT_TRUE(m_run.Run());
+  for (int i = 0; i < GetParam().nQueued; ++i) {
+    CDspRecordRef ref;
+    ref.NewRecord();
+    pMid->m_qIn.AddTail(ref);
+  }
+  m_log.clear();
+  ASSERT_TRUE(m_run.IdleStep());
+  if (GetParam().bOnlyThatAction) {
+    EXPECT_EQ(m_log, (std::vector<std::string>{"mid.Process(1)"}));
+    EXPECT_EQ(pMid->m_qIn.GetCount(), GetParam().nQueued - 1);
+    EXPECT_EQ(pMid->m_qOut.GetCount(), 1);  // waits for the next full pass
+  } else {
+    EXPECT_EQ(m_log, (std::vector<std::string>{"src.Process(0)", "mid.Process(1)", "tail.Process(2)"}));
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Queues, BackPressureTest,
+                         ::testing::Values(BackPressureCase{5, false}, BackPressureCase{6, true},
+                                           BackPressureCase{9, true}),
+                         [](const auto& info) { return "queued" + std::to_string(info.param.nQueued); });
+
+TEST_F(SchedulerTest, OnlyTheFirstOverloadedActionRuns) {
+  Add("src");
+  CLogAction* pA = Add("a");
+  CLogAction* pB = Add("b");
+  pA->m_bConsume = pB->m_bConsume = true;
+  AddEnd();
+  ASSERT_TRUE(m_run.Run());
+  for (CLogAction* p : {pA, pB})
+    for (int i = 0; i < 7; ++i) {
+      CDspRecordRef ref;
+      ref.NewRecord();
+      p->m_qIn.AddTail(ref);
+    }
+  m_log.clear();
+  // a goes 7 -> 6 -> 5; only then is b, still over, the first one.
+  for (int i = 0; i < 3; ++i) m_run.IdleStep();
+  EXPECT_EQ(m_log, (std::vector<std::string>{"a.Process(1)", "a.Process(1)", "b.Process(2)"}));
+}
+
+TEST_F(SchedulerTest, SecondOfThreeRefusesToStart) {
+  Add("a");
+  CLogAction* pB = Add("b");
+  pB->m_bAcceptStart = false;
+  Add("c");
+  m_run.SetSelection(2);
+  EXPECT_FALSE(m_run.Run());
+  EXPECT_EQ(m_log, (std::vector<std::string>{"a.Start(1,noin)", "b.Start(2,in)"}));
+  EXPECT_FALSE(m_run.IsRunning());
+  EXPECT_EQ(m_run.GetSelection(), 1);
+  EXPECT_EQ(m_listener.m_selections, (std::vector<int32_t>{0, 1}));
+  EXPECT_FALSE(m_run.IdleStep());
+}
+
+TEST_F(SchedulerTest, RunSelectsEachEntryThenTheNotedOne) {
+  Add("a");
+  Add("b");
+  AddEnd();
+  m_run.SetSelection(1);
+  ASSERT_TRUE(m_run.Run());
+  EXPECT_EQ(m_listener.m_selections, (std::vector<int32_t>{0, 1, 2, 1}));
+  m_run.Stop();
+  m_run.IdleStep();
+  m_listener.m_selections.clear();
+  m_run.SetSelection(-1);  // nothing selected: the first entry is noted
+  ASSERT_TRUE(m_run.Run());
+  EXPECT_EQ(m_listener.m_selections.back(), 0);
+}
+
+TEST_F(SchedulerTest, PauseKeepsQueuesAndRunResumesWithoutStart) {
+  CLogAction* pSrc = Add("src");
+  pSrc->m_nEmit = 1;
+  CLogAction* pMid = Add("mid");
+  pMid->m_bConsume = true;
+  AddEnd();
+  ASSERT_TRUE(m_run.Run());
+  pMid->m_qIn.AddTail([] {
+    CDspRecordRef r;
+    r.NewRecord();
+    return r;
+  }());
+  m_run.IdleStep();
+  const int nQueued = pMid->m_qIn.GetCount();
+  ASSERT_GT(nQueued, 0);
+  m_run.Pause();
+  EXPECT_TRUE(m_run.CanRun());
+  EXPECT_FALSE(m_run.CanPause());
+  EXPECT_TRUE(m_run.CanStop());
+  m_log.clear();
+  EXPECT_FALSE(m_run.IdleStep());
+  EXPECT_TRUE(m_log.empty());
+  ASSERT_TRUE(m_run.Run());
+  EXPECT_EQ(pMid->m_qIn.GetCount(), nQueued);
+  m_run.IdleStep();
+  for (const auto& s : m_log) EXPECT_EQ(s.find("Start"), std::string::npos) << s;
+  EXPECT_FALSE(m_log.empty());
+}
+
+TEST_F(SchedulerTest, StopWhilePausedEndsAtTheNextStep) {
+  Add("a");
+  AddEnd();
+  ASSERT_TRUE(m_run.Run());
+  m_run.Pause();
+  m_run.Stop();
+  EXPECT_FALSE(m_run.IsPaused());
+  EXPECT_TRUE(m_run.IsRunning());
+  m_log.clear();
+  EXPECT_FALSE(m_run.IdleStep());
+  EXPECT_FALSE(m_run.IsRunning());
+  EXPECT_EQ(m_log, (std::vector<std::string>{"a.Stop"}));
+}
+
+TEST_F(SchedulerTest, FailingFirstActionLetsThePassFinishThenEndsTheRun) {
+  CLogAction* a = Add("a");
+  a->m_nEmit = 2;
+  a->m_bProcessOK = false;
+  Add("b");
+  Add("c");
+  Add("d");
+  ASSERT_TRUE(m_run.Run());
+  m_log.clear();
+  EXPECT_TRUE(m_run.IdleStep());
+  EXPECT_EQ(m_log, (std::vector<std::string>{"a.Process(0)", "b.Process(1)", "c.Process(2)", "d.Process(3)"}));
+  EXPECT_TRUE(m_run.IsStopRequested());
+  m_log.clear();
+  EXPECT_FALSE(m_run.IdleStep());
+  EXPECT_EQ(m_log, (std::vector<std::string>{"a.Stop", "b.Stop", "c.Stop", "d.Stop"}));
+  EXPECT_FALSE(m_run.IsRunning());
+  EXPECT_FALSE(m_run.IsStopRequested());
+}
+
+TEST_F(SchedulerTest, EndOfRunEmptiesEveryQueueAndStopsEachOnceInOrder) {
+  CLogAction* pSrc = Add("src");
+  pSrc->m_nEmit = 3;
+  CLogAction* pMid = Add("mid");
+  pMid->m_bConsume = true;
+  Add("sink");
+  AddEnd();
+  ASSERT_TRUE(m_run.Run());
+  for (int i = 0; i < 4; ++i) m_run.IdleStep();
+  ASSERT_GT(pMid->m_qIn.GetCount(), 0);
+  pSrc->m_qOut.AddTail([] {
+    CDspRecordRef r;
+    r.NewRecord();
+    return r;
+  }());
+  m_run.Stop();
+  m_log.clear();
+  m_run.IdleStep();
+  EXPECT_EQ(m_log, (std::vector<std::string>{"src.Stop", "mid.Stop", "sink.Stop"}));
+  int nStep = 1;
+  for (CAction* p : m_list) {
+    EXPECT_EQ(p->m_qIn.GetCount(), 0);
+    EXPECT_EQ(p->m_qOut.GetCount(), 0);
+    EXPECT_EQ(p->m_nStep, nStep++);  // SetStep(0) keeps the numbers
+  }
+  EXPECT_GE(m_listener.m_nChanges, 2);
+}
+
+}  // namespace
