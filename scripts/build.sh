@@ -6,7 +6,8 @@ cd "$(dirname "$0")/.."
 flags=()
 dir=build
 if [ "${1:-}" = "--asan" ]; then
-  flags+=(-DQUIB_SANITIZE=ON -DQUIB_BENCH=OFF -DCMAKE_BUILD_TYPE=Debug)
+  # The sanitizer run covers the core; Qt's own allocations would only add noise.
+  flags+=(-DQUIB_SANITIZE=ON -DQUIB_BENCH=OFF -DQUIB_GUI=OFF -DCMAKE_BUILD_TYPE=Debug)
   dir=build-asan
   shift
 fi
