@@ -1,0 +1,96 @@
+#include "controls/IBtnCtl.h"
+
+#include "framework/PanelClient.h"
+
+CIBtnCtl::CIBtnCtl() = default;
+CIBtnCtl::~CIBtnCtl() = default;
+
+void CIBtnCtl::SetUnlit(bool bUnlit) {
+  m_bUnlit = bUnlit;
+  DrawFace();
+  Invalidate(true);
+  UpdateWindow();
+}
+
+void CIBtnCtl::DrawFace() {
+  if (m_surface.GetWidth() <= 0 || m_surface.GetHeight() <= 0) return;
+  CSurfaceDC& dc = m_surface.m_dc;
+  // The child button covers the whole control; its face is drawn here.
+  CRect rc = m_rcButton;
+  if (rc.Width() <= 0 || rc.Height() <= 0) m_surface.GetRect(rc);
+  int l = rc.left, t = rc.top, r = rc.right, b = rc.bottom;
+  CPen oldPen = dc.SelectPen(CPen(PS_SOLID, 1, PALETTERGB(0, 0, 0)));
+  CBrush oldBrush = dc.SelectBrush(CBrush(m_bUnlit ? PALETTERGB(192, 192, 192) : PALETTERGB(255, 255, 0)));
+  dc.Rectangle(l, t, r, b);
+  dc.SelectPen(CPen(PS_SOLID, 1, PALETTERGB(128, 128, 128)));
+  if (m_bPressed) {
+    dc.MoveTo(l + 1, b - 2);
+    dc.LineTo(l + 1, t + 1);
+    dc.LineTo(r - 2, t + 1);
+  } else {
+    dc.MoveTo(r - 2, t + 2);
+    dc.LineTo(r - 2, b - 2);
+    dc.LineTo(l + 1, b - 2);
+    if (m_bUnlit) {
+      dc.SelectPen(CPen(PS_SOLID, 1, PALETTERGB(255, 255, 255)));
+      dc.MoveTo(l + 1, b - 2);
+      dc.LineTo(l + 1, t + 1);
+      dc.LineTo(r - 2, t + 1);
+    }
+  }
+  dc.SelectPen(oldPen);
+  dc.SelectBrush(oldBrush);
+}
+
+void CIBtnCtl::OnSize(int cx, int cy) {
+  if (cx < 10 || cy < 10) return;
+  m_surface.Create(cx, cy, m_pPalette);
+  m_nWidth = cx;
+  m_nHeight = cy;
+  m_rcButton = CRect(0, 0, cx, cy);
+  DrawFace();
+  Invalidate(false);
+}
+
+void CIBtnCtl::OnPanelPalette(CAppPalette* pPalette) {
+  m_pPalette = pPalette;
+  m_surface.Create(m_nWidth, m_nHeight, m_pPalette);
+  DrawFace();
+  Invalidate(false);
+}
+
+void CIBtnCtl::OnPaint(CPaintTarget& dc) { m_surface.Blit(dc); }
+
+bool CIBtnCtl::OnEraseBackground(CPaintTarget&) { return true; }
+
+void CIBtnCtl::OnLButtonDown(CPoint pt) {
+  if (!m_rcButton.PtInRect(pt)) return;
+  m_bTracking = true;
+  m_bPressed = true;
+  if (m_pSite) m_pSite->SetCapture();
+  DrawFace();
+  Invalidate(false);
+  UpdateWindow();
+}
+
+void CIBtnCtl::OnMouseMove(CPoint pt) {
+  if (!m_bTracking) return;
+  bool bIn = m_rcButton.PtInRect(pt);
+  if (bIn == m_bPressed) return;
+  m_bPressed = bIn;
+  DrawFace();
+  Invalidate(false);
+  UpdateWindow();
+}
+
+void CIBtnCtl::OnLButtonUp(CPoint pt) {
+  if (!m_bTracking) return;
+  m_bTracking = false;
+  if (m_pSite) m_pSite->ReleaseCapture();
+  bool bClick = m_rcButton.PtInRect(pt);
+  m_bPressed = false;
+  DrawFace();
+  Invalidate(false);
+  UpdateWindow();
+  if (bClick && m_pParentClient) m_pParentClient->OnCommand(m_nCtrlID, BN_CLICKED);
+}
