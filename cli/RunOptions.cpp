@@ -1,0 +1,141 @@
+#include "cli/RunOptions.h"
+
+#include <cerrno>
+#include <cmath>
+#include <cstdlib>
+#include <cstring>
+
+#include "app/QuibDoc.h"
+
+namespace {
+
+struct COptionSpec {
+  const char* pszName;
+  const char* pszArgument;  // null for a switch
+  const char* pszHelp;
+  // FALSE with strError set when the argument is not acceptable.
+  bool (*pfnApply)(CRunOptions& opt, const std::string& strArg, std::string& strError);
+};
+
+bool ParseCount(const std::string& str, int64_t& n) {
+  if (str.empty() || str[0] < '0' || str[0] > '9') return false;
+  errno = 0;
+  char* pEnd = nullptr;
+  long long v = std::strtoll(str.c_str(), &pEnd, 10);
+  if (errno != 0 || *pEnd != '\0') return false;
+  n = v;
+  return true;
+}
+
+bool ParseSeconds(const std::string& str, double& d) {
+  if (str.empty() || !(str[0] == '.' || (str[0] >= '0' && str[0] <= '9'))) return false;
+  char* pEnd = nullptr;
+  double v = std::strtod(str.c_str(), &pEnd);
+  if (*pEnd != '\0' || !std::isfinite(v)) return false;
+  d = v;
+  return true;
+}
+
+const COptionSpec kOptions[] = {
+    {"--max-steps", "N", "stop the run after N scheduler steps (0: load, do not run)",
+     [](CRunOptions& opt, const std::string& strArg, std::string& strError) {
+       if (ParseCount(strArg, opt.nMaxSteps)) return true;
+       strError = "--max-steps needs a whole number of steps, not \"" + strArg + "\"";
+       return false;
+     }},
+    {"--max-seconds", "S", "stop the run after S seconds",
+     [](CRunOptions& opt, const std::string& strArg, std::string& strError) {
+       if (ParseSeconds(strArg, opt.dMaxSeconds)) return true;
+       strError = "--max-seconds needs a number of seconds, not \"" + strArg + "\"";
+       return false;
+     }},
+    {"--save-document", "OUT.quib", "store the document after the run",
+     [](CRunOptions& opt, const std::string& strArg, std::string&) {
+       opt.m_afterRun.push_back([strArg](CQuibDoc& doc) { return doc.SaveToFile(strArg); });
+       return true;
+     }},
+    {"--quiet", nullptr, "print neither module messages nor the summary",
+     [](CRunOptions& opt, const std::string&, std::string&) {
+       opt.bQuiet = true;
+       return true;
+     }},
+    {"--help", nullptr, "print this help",
+     [](CRunOptions& opt, const std::string&, std::string&) {
+       opt.bHelp = true;
+       return true;
+     }},
+};
+
+const COptionSpec* FindOption(const std::string& strName) {
+  for (const COptionSpec& o : kOptions)
+    if (strName == o.pszName) return &o;
+  return nullptr;
+}
+
+}  // namespace
+
+bool ParseRunOptions(int argc, char** argv, CRunOptions& opt, std::string& strError) {
+  bool bOptionsEnd = false;
+  for (int i = 1; i < argc; ++i) {
+    std::string strArg = argv[i];
+    if (bOptionsEnd || strArg.size() < 2 || strArg.compare(0, 1, "-") != 0) {
+      if (!opt.strDocument.empty()) {
+        strError = "only one document can be run, \"" + strArg + "\" is one too many";
+        return false;
+      }
+      opt.strDocument = strArg;
+      continue;
+    }
+    if (strArg == "--") {
+      bOptionsEnd = true;
+      continue;
+    }
+    std::string strName = strArg, strValue;
+    bool bInline = false;
+    if (size_t nEq = strArg.find('='); nEq != std::string::npos) {
+      strName = strArg.substr(0, nEq);
+      strValue = strArg.substr(nEq + 1);
+      bInline = true;
+    }
+    if (strName == "-h") strName = "--help";
+    const COptionSpec* pSpec = FindOption(strName);
+    if (!pSpec) {
+      strError = "unknown option " + strName;
+      return false;
+    }
+    if (pSpec->pszArgument && !bInline) {
+      if (i + 1 >= argc) {
+        strError = strName + " needs " + pSpec->pszArgument;
+        return false;
+      }
+      strValue = argv[++i];
+    } else if (!pSpec->pszArgument && bInline) {
+      strError = strName + " takes no value";
+      return false;
+    }
+    if (!pSpec->pfnApply(opt, strValue, strError)) return false;
+  }
+  if (opt.strDocument.empty() && !opt.bHelp) {
+    strError = "no document given";
+    return false;
+  }
+  return true;
+}
+
+std::string RunUsage() {
+  std::string str = "Usage: quib-run FILE.quib [options]\n";
+  str += "Loads a document, runs its process list without windows and prints a summary.\n\nOptions:\n";
+  for (const COptionSpec& o : kOptions) {
+    std::string strLeft = std::string("  ") + o.pszName;
+    if (o.pszArgument) strLeft += std::string(" ") + o.pszArgument;
+    if (strLeft.size() < 26)
+      strLeft.resize(26, ' ');
+    else
+      strLeft += "  ";
+    str += strLeft + o.pszHelp + "\n";
+  }
+  str +=
+      "\nExit status: 0 when the run ended by itself or by a limit, 1 when the document could not be\n"
+      "loaded or an output not written, 2 when a module refused to start, 64 for a bad command line.\n";
+  return str;
+}

@@ -1,0 +1,35 @@
+// The command line of quib-run. Options live in one table (RunOptions.cpp):
+// an option that writes something after the run adds a task to m_afterRun.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <vector>
+
+class CQuibDoc;
+
+// Exit statuses.
+enum : int {
+  kExitOK = 0,          // the run ended by itself or by a limit
+  kExitFileError = 1,   // the document could not be loaded or an output not written
+  kExitRunRefused = 2,  // a module refused to start
+  kExitUsage = 64,      // the command line made no sense
+};
+
+// Work done after the run, in command-line order; FALSE when it failed (it
+// has shown its message).
+using CAfterRunTask = std::function<bool(CQuibDoc& doc)>;
+
+struct CRunOptions {
+  std::string strDocument;
+  int64_t nMaxSteps = -1;     // -1: no limit
+  double dMaxSeconds = -1.0;  // below 0: no limit
+  bool bQuiet = false;
+  bool bHelp = false;
+  std::vector<CAfterRunTask> m_afterRun;
+};
+
+// FALSE with a message for a command line that cannot be used.
+bool ParseRunOptions(int argc, char** argv, CRunOptions& opt, std::string& strError);
+std::string RunUsage();

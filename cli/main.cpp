@@ -1,0 +1,20 @@
+// quib-run: runs a document without windows.
+#include <cstdio>
+#include <string>
+
+#include "cli/RunDocument.h"
+#include "cli/RunOptions.h"
+
+int main(int argc, char** argv) {
+  CRunOptions opt;
+  std::string strError;
+  if (!ParseRunOptions(argc, argv, opt, strError)) {
+    std::fprintf(stderr, "quib-run: %s\n%s", strError.c_str(), RunUsage().c_str());
+    return kExitUsage;
+  }
+  if (opt.bHelp) {
+    std::fputs(RunUsage().c_str(), stdout);
+    return kExitOK;
+  }
+  return RunDocument(opt);
+}

@@ -1,0 +1,178 @@
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <regex>
+
+#include "app/AvailableProcesses.h"
+#include "app/QuibDoc.h"
+#include "engine/ActionEnd.h"
+#include "framework/HeadlessHost.h"
+#include "tests/app/DocTestSupport.h"
+
+namespace {
+
+const std::string kQuibRun = std::string(QUIB_BINARY_DIR) + "/quib-run";
+const std::string kData = QUIB_TEST_DATA;
+
+struct CResult {
+  int nStatus = -1;
+  std::string strOut;
+  std::string strErr;
+};
+
+std::string Slurp(const std::string& strPath) {
+  std::vector<uint8_t> v = ReadBytes(strPath);
+  return std::string(v.begin(), v.end());
+}
+
+CResult RunQuib(const CScratchDir& dir, std::vector<std::string> args) {
+  const std::string strOut = dir / "stdout.txt", strErr = dir / "stderr.txt";
+  args.insert(args.begin(), kQuibRun);
+  std::vector<char*> argv;
+  for (auto& s : args) argv.push_back(s.data());
+  argv.push_back(nullptr);
+  pid_t pid = fork();
+  if (pid == 0) {
+    int fdOut = open(strOut.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    int fdErr = open(strErr.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    dup2(fdOut, 1);
+    dup2(fdErr, 2);
+    execv(argv[0], argv.data());
+    _exit(127);
+  }
+  CResult r;
+  int nWait = 0;
+  if (pid > 0 && waitpid(pid, &nWait, 0) == pid && WIFEXITED(nWait)) r.nStatus = WEXITSTATUS(nWait);
+  r.strOut = Slurp(strOut);
+  r.strErr = Slurp(strErr);
+  std::remove(strOut.c_str());
+  std::remove(strErr.c_str());
+  return r;
+}
+
+class QuibRun : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ASSERT_EQ(access(kQuibRun.c_str(), X_OK), 0) << kQuibRun << " is not built";
+    RegisterAllActionClasses();
+  }
+  // A document saved by the document model itself.
+  std::string SaveChain(const std::string& strName, int nPassThrough) {
+    CScopedHeadlessHost host;
+    CQuibDoc doc;
+    doc.OnNewDocument();
+    for (int i = 0; i < nPassThrough; ++i) doc.m_list.Insert(new CAction, doc.m_list.GetAt(0));
+    doc.m_rcMainFrame = {0, 0, 800, 600};
+    const std::string strPath = m_dir / strName;
+    EXPECT_TRUE(doc.SaveToFile(strPath));
+    return strPath;
+  }
+  CScratchDir m_dir;
+};
+
+TEST_F(QuibRun, HelpPrintsTheUsage) {
+  CResult r = RunQuib(m_dir, {"--help"});
+  EXPECT_EQ(r.nStatus, 0);
+  for (const char* psz :
+       {"quib-run FILE.quib", "--max-steps N", "--max-seconds S", "--save-document OUT.quib", "--quiet", "--help"})
+    EXPECT_NE(r.strOut.find(psz), std::string::npos) << psz;
+}
+
+TEST_F(QuibRun, BadCommandLinesAreRefused) {
+  const std::string strDoc = SaveChain("a.quib", 0);
+  const std::vector<std::vector<std::string>> cases = {
+      {},
+      {strDoc, "--max-steps"},
+      {strDoc, "--max-steps", "-3"},
+      {strDoc, "--max-steps", "12x"},
+      {strDoc, "--max-seconds", "soon"},
+      {strDoc, "--frobnicate"},
+      {strDoc, "--quiet=yes"},
+      {strDoc, strDoc},
+  };
+  for (const auto& args : cases) {
+    CResult r = RunQuib(m_dir, args);
+    EXPECT_EQ(r.nStatus, 64) << testing::PrintToString(args);
+    EXPECT_NE(r.strErr.find("Usage: quib-run"), std::string::npos);
+  }
+}
+
+TEST_F(QuibRun, RunsASavedDocumentForTheStepsAsked) {
+  const std::string strDoc = SaveChain("chain.quib", 2);
+  CResult r = RunQuib(m_dir, {strDoc, "--max-steps", "25"});
+  EXPECT_EQ(r.nStatus, 0) << r.strErr;
+  EXPECT_TRUE(std::regex_match(r.strOut, std::regex("25 steps, 0 records at the end, [0-9]+\\.[0-9]{3} s\n")))
+      << r.strOut;
+  EXPECT_EQ(r.strErr, "");
+
+  CResult inline_ = RunQuib(m_dir, {"--max-steps=3", strDoc});
+  EXPECT_EQ(inline_.nStatus, 0);
+  EXPECT_EQ(inline_.strOut.rfind("3 steps,", 0), 0u) << inline_.strOut;
+}
+
+TEST_F(QuibRun, TimeLimitEndsARunThatWouldNotEnd) {
+  const std::string strDoc = SaveChain("chain.quib", 1);
+  CResult r = RunQuib(m_dir, {strDoc, "--max-seconds", "0.2"});
+  EXPECT_EQ(r.nStatus, 0);
+  std::smatch m;
+  ASSERT_TRUE(std::regex_match(r.strOut, m, std::regex("([0-9]+) steps, 0 records at the end, ([0-9.]+) s\n")))
+      << r.strOut;
+  EXPECT_GT(std::stoll(m[1]), 0);
+  EXPECT_GE(std::stod(m[2]), 0.2);
+  EXPECT_LT(std::stod(m[2]), 5.0);
+}
+
+TEST_F(QuibRun, SaveDocumentWithoutRunningConvertsTheFile) {
+  const std::string strOut = m_dir / "copy.quib";
+  CResult r = RunQuib(m_dir, {kData + "/action_action_end.quib", "--max-steps", "0", "--save-document", strOut});
+  EXPECT_EQ(r.nStatus, 0) << r.strErr;
+  EXPECT_EQ(r.strOut.rfind("0 steps, 0 records at the end, ", 0), 0u) << r.strOut;
+  EXPECT_EQ(ReadBytes(strOut), ReadBytes(kData + "/action_action_end.quib"));
+}
+
+TEST_F(QuibRun, SavesTheDocumentAfterARun) {
+  const std::string strDoc = SaveChain("chain.quib", 1);
+  const std::string strOut = m_dir / "after.quib";
+  CResult r = RunQuib(m_dir, {strDoc, "--max-steps", "4", "--save-document", strOut, "--quiet"});
+  EXPECT_EQ(r.nStatus, 0) << r.strErr;
+  EXPECT_EQ(r.strOut, "");
+  EXPECT_EQ(ReadBytes(strOut), ReadBytes(strDoc));
+}
+
+TEST_F(QuibRun, FilesThatCannotBeLoadedExitWithOne) {
+  const std::string strBad = m_dir / "bad.quib";
+  WriteBytes(strBad, {0x01, 0x00, 0xFF, 0xFF, 0x00, 0x00, 0x03, 0x00, 'C', 'A', 'x'});
+  const std::string strMissing = m_dir / "missing.quib";
+  struct {
+    std::vector<std::string> args;
+    std::string strErr;
+  } cases[] = {
+      {{strBad}, "QUIB - Venquist: Unexpected file format.\n"},
+      {{strBad, "--quiet"}, "QUIB - Venquist: Unexpected file format.\n"},
+      {{strMissing}, "QUIB - Venquist: " + strMissing + " was not found.\n"},
+  };
+  for (const auto& c : cases) {
+    CResult r = RunQuib(m_dir, c.args);
+    EXPECT_EQ(r.nStatus, 1) << c.args[0];
+    EXPECT_EQ(r.strErr, c.strErr);
+    EXPECT_EQ(r.strOut, "");
+  }
+}
+
+TEST_F(QuibRun, AFailedSaveExitsWithOne) {
+  const std::string strDoc = SaveChain("chain.quib", 0);
+  const std::string strOut = m_dir / "nowhere/out.quib";
+  CResult r = RunQuib(m_dir, {strDoc, "--max-steps", "0", "--save-document", strOut});
+  EXPECT_EQ(r.nStatus, 1);
+  EXPECT_EQ(r.strErr, "QUIB - Venquist: The folder of " + strOut + " was not found.\n");
+}
+
+TEST_F(QuibRun, TheDemoDocumentLoads) {
+  CResult r = RunQuib(m_dir, {kData + "/demo.quib", "--max-steps", "50"});
+  EXPECT_EQ(r.nStatus, 0) << r.strErr;
+  EXPECT_EQ(r.strOut.rfind("50 steps", 0), 0u) << r.strOut;
+}
+
+}  // namespace
