@@ -5,6 +5,7 @@
 #include <cstdint>
 
 #include "engine/CountedObject.h"
+#include "framework/Types.h"  // RGBQUAD
 
 enum : int32_t {
   dspDOUBLE = 1,        // double samples, full scale -1.0 .. +1.0
@@ -12,12 +13,6 @@ enum : int32_t {
   dspPALETTEINDEX = 3,  // pixels as application palette indices (32-bit)
 };
 
-struct RGBQUAD {
-  uint8_t rgbBlue;
-  uint8_t rgbGreen;
-  uint8_t rgbRed;
-  uint8_t rgbReserved;
-};
 
 class CDspRecord : public CCountedObject {
  public:

@@ -17,6 +17,15 @@ struct CSize {
   bool operator==(const CSize&) const = default;
 };
 
+// A pixel colour as pictures store it: blue, green, red, reserved.
+struct RGBQUAD {
+  uint8_t rgbBlue;
+  uint8_t rgbGreen;
+  uint8_t rgbRed;
+  uint8_t rgbReserved;
+  bool operator==(const RGBQUAD&) const = default;
+};
+
 struct CRect {
   int32_t left = 0;
   int32_t top = 0;

@@ -26,13 +26,6 @@ struct BITMAPINFOHEADER {
   uint32_t biClrUsed = 0;
   uint32_t biClrImportant = 0;
 };
-struct RGBQUAD {
-  uint8_t rgbBlue = 0;
-  uint8_t rgbGreen = 0;
-  uint8_t rgbRed = 0;
-  uint8_t rgbReserved = 0;
-  bool operator==(const RGBQUAD&) const = default;
-};
 // The header block every image carries: header plus 256 colour entries.
 struct BITMAPINFO {
   BITMAPINFOHEADER bmiHeader;
