@@ -28,7 +28,8 @@ void CatchInterrupt() {
   sigaction(SIGTERM, &sa, nullptr);
 }
 
-// Messages shown while quiet are still printed when they explain a failure.
+// Messages shown while quiet are still printed when they explain a failure
+// (a file not loaded or written, a refused run).
 void ShowMessagesSince(const CHeadlessHost& host, size_t nFirst) {
   if (!host.m_bQuiet) return;
   for (size_t i = nFirst; i < host.m_messages.size(); ++i)
@@ -108,7 +109,9 @@ int RunDocument(const CRunOptions& opt) {
       nStatus = kExitFileError;
     } else {
       CRunTotals totals;
+      nFirst = host.m_messages.size();
       if (!RunSteps(opt, doc.m_list, totals)) {
+        ShowMessagesSince(host, nFirst);
         nStatus = kExitRunRefused;
       } else {
         for (const CAfterRunTask& task : opt.m_afterRun) {

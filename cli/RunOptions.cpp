@@ -54,7 +54,7 @@ const COptionSpec kOptions[] = {
        opt.m_afterRun.push_back([strArg](CQuibDoc& doc) { return doc.SaveToFile(strArg); });
        return true;
      }},
-    {"--quiet", nullptr, "print neither module messages nor the summary",
+    {"--quiet", nullptr, "print no summary and no module messages (except those explaining a failure)",
      [](CRunOptions& opt, const std::string&, std::string&) {
        opt.bQuiet = true;
        return true;

@@ -2,6 +2,7 @@
 
 #include "app/DocumentArchive.h"
 #include "app/QuibDoc.h"
+#include "dsp/ActionGain.h"
 #include "engine/ActionEnd.h"
 #include "framework/HeadlessHost.h"
 #include "tests/app/DocTestSupport.h"
@@ -74,7 +75,34 @@ TEST_F(DocumentFormat, WithoutWindowsTheRectanglesKeepTheirValues) {
   EXPECT_EQ(std::vector<uint8_t>(data.begin() + 34, data.begin() + 50), CBytes().Rect(9, 9, 99, 99).v);
 }
 
-TEST_F(DocumentFormat, SecondActionOfAClassTakesTheClassTag) {
+TEST_F(DocumentFormat, SecondGainTakesTheClassTag) {
+  // Gain (class 1, object 2), Gain (tag 0x8001, object 3), End (class 4, object 5).
+  CQuibDoc doc;
+  auto* p1 = new CActionGain;
+  auto* p2 = new CActionGain;
+  p1->m_rcPanel = {10, 10, 260, 160};
+  p1->m_dGain = 2.5;
+  p2->m_dGain = 0.5;
+  doc.m_list.AddTail(p1);
+  doc.m_list.AddTail(p2);
+  doc.m_list.AddTail(new CActionEnd);
+  doc.m_rcMainFrame = {0, 0, 1024, 768};
+  doc.m_rcControlFrame = {20, 20, 420, 320};
+  const std::vector<uint8_t> golden = ReadBytes(kData + "/gain_gain_end.quib");
+  EXPECT_EQ(Store(doc), golden);
+
+  CQuibDoc loaded;
+  ASSERT_TRUE(Load(loaded, golden));
+  ASSERT_EQ(loaded.m_list.GetCount(), 3);
+  auto* pGain = dynamic_cast<CActionGain*>(loaded.m_list.GetAt(1));
+  ASSERT_NE(pGain, nullptr);
+  EXPECT_EQ(pGain->m_dGain, 0.5);
+  EXPECT_EQ(dynamic_cast<CActionGain*>(loaded.m_list.GetAt(0))->m_rcPanel, CRect(10, 10, 260, 160));
+  EXPECT_NE(dynamic_cast<CActionEnd*>(loaded.m_list.GetAt(2)), nullptr);
+  EXPECT_EQ(loaded.m_rcControlFrame, CRect(20, 20, 420, 320));
+}
+
+TEST_F(DocumentFormat, TheBaseClassIsStoredAndLoadedUnderItsName) {
   CQuibDoc doc;
   auto* p1 = new CAction;
   auto* p2 = new CAction;
@@ -90,7 +118,6 @@ TEST_F(DocumentFormat, SecondActionOfAClassTakesTheClassTag) {
   ASSERT_EQ(loaded.m_list.GetCount(), 3);
   EXPECT_EQ(ActionClassName(loaded.m_list.GetAt(0)), "CAction");
   EXPECT_EQ(ActionClassName(loaded.m_list.GetAt(1)), "CAction");
-  EXPECT_EQ(ActionClassName(loaded.m_list.GetAt(2)), "CActionEnd");
   EXPECT_EQ(loaded.m_list.GetAt(1)->m_rcPanel, CRect(5, 6, 7, 8));
 }
 
