@@ -107,7 +107,8 @@ TEST(AppPalette, EmptyUntilBuiltAndRebuildReplaces) {
   EXPECT_TRUE(p.Build());
   EXPECT_EQ(p.GetEntryCount(), 256);
   ExpectEntry(p, 225, 212, 212, 212);
-  EXPECT_EQ(p.GetPaletteEntries(250, 10, buf), 0 + 4);  // only 4 asked for
+  EXPECT_EQ(p.GetPaletteEntries(2, 4, buf), 4);
+  EXPECT_EQ(buf[3], p.GetEntry(5));
   PALETTEENTRY tail[10];
   EXPECT_EQ(p.GetPaletteEntries(250, 10, tail), 6);
   EXPECT_EQ(tail[5], p.GetEntry(255));
