@@ -1,0 +1,75 @@
+// The WAVE file source: plays an 8- or 16-bit PCM WAVE file into the process
+// list as dspDOUBLE records of up to 512 samples at 11025 samples per second.
+// 22050 and 44100 files keep every second or fourth sample; files at other
+// rates go through a resampler; several channels are mixed to their mean.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "audio/RiffFile.h"
+#include "engine/Action.h"
+#include "engine/SampleSource.h"
+
+class CResampler;
+
+class CActionWaveFile : public CAction, public CSampleSource {
+ public:
+  CActionWaveFile();
+  ~CActionWaveFile() override;
+
+  void OnPanelOK() override;
+  void OnPanelCancel() override;
+  void CreatePanel() override;
+  void SetStep(int32_t nStep) override;
+  bool Start(int32_t nStep, bool bHasInput) override;
+  bool Process(int32_t nPosition, int32_t nReserved) override;
+  void Stop() override;
+  const char* GetTitle() override;
+  void Serialize(CArchive& ar) override;
+  void OnCommand(int nID, int nCode) override;
+
+  int64_t GetSamplesProduced() const override { return m_nProduced; }
+
+  // Records hold up to this many samples.
+  static constexpr int32_t kRecordSize = 512;
+  // Raw bytes read from the file at a time.
+  static constexpr size_t kReadBlock = 1 << 20;
+
+  std::string m_strPath;
+  std::string m_strFileTitle = "(none)";
+  std::string m_strPendingPath;
+  CWaveFormat m_format;
+  int64_t m_nDataSize = 0;  // bytes of sound the file really holds
+  // In output samples (at 11025 per second).
+  int64_t m_nTotalSamples = 0;
+  int64_t m_nSamplesRemaining = 0;
+  int32_t m_nSequence = 0;
+
+ private:
+  void RefreshPanel();
+  void OnOpen();
+  void CloseInput();
+  bool Refuse(const std::string& strText);
+  // Fills the raw buffer so that at least nNeed bytes are held (fewer at the
+  // end of the data); FALSE on a read error.
+  bool FillBuffer(size_t nNeed);
+  int32_t ReadDecimated(double* pOut, int32_t nMax);
+  int32_t ReadResampled(double* pOut, int32_t nMax);
+
+  CRiffFile m_file;
+  int m_nDecimation = 0;  // 1, 2 or 4; 0 when the resampler is used
+  size_t m_nFrameBytes = 0;
+  int64_t m_nBytesLeft = 0;  // data bytes not yet read from the file
+  std::vector<uint8_t> m_raw;
+  size_t m_nRawPos = 0;
+  size_t m_nRawLen = 0;
+  std::unique_ptr<CResampler> m_pResampler;
+  std::vector<double> m_mono;  // resampler input
+  size_t m_nMonoPos = 0;
+  size_t m_nMonoLen = 0;
+  int64_t m_nProduced = 0;
+  std::string m_strTitle;
+};

@@ -1,0 +1,168 @@
+#include "audio/ActionWaveSave.h"
+
+#include "audio/WaveFileDialog.h"
+#include "audio/WaveSamples.h"
+#include "framework/Archive.h"
+#include "framework/Format.h"
+
+namespace {
+constexpr const char* kWaveFilter = "WAVE files (*.WAV)|*.WAV|All files (*.*)|*.*||";
+
+std::string FileTitleOf(const std::string& strPath) {
+  size_t n = strPath.find_last_of('/');
+  return n == std::string::npos ? strPath : strPath.substr(n + 1);
+}
+}  // namespace
+
+CActionWaveSave::CActionWaveSave() {
+  m_strName = "Wave File Save";
+  m_strDescription =
+      "This module saves DSP records as a WAVE file. The output file is 16 bits per sample 11.025 kHz sample rate. "
+      "An input signal level of 1.0 corresponds to maximum output level.";
+}
+
+CActionWaveSave::~CActionWaveSave() = default;
+
+const char* CActionWaveSave::GetTitle() {
+  m_strTitle = "Wave Save - " + m_strFileTitle;
+  return m_strTitle.c_str();
+}
+
+void CActionWaveSave::Serialize(CArchive& ar) {
+  CAction::Serialize(ar);
+  if (ar.IsStoring())
+    ar << m_strPath << m_strFileTitle;
+  else
+    ar >> m_strPath >> m_strFileTitle;
+}
+
+void CActionWaveSave::CreatePanel() {
+  if (!CreateDialogPanel(IDI_WAVESAVE, kWaveSaveDialog)) return;
+  RefreshPanel();
+  ActivatePanel();
+}
+
+void CActionWaveSave::RefreshPanel() {
+  m_strPendingPath = m_strPath;
+  CDialogModel* p = GetPanel();
+  if (!p) return;
+  p->SetText(IDC_WAVE_FILENAME, m_strFileTitle);
+  p->SetToolTip(IDC_WAVE_FILENAME, m_strPath);
+  p->Enable(IDOK, false);
+  p->Enable(IDCANCEL, false);
+}
+
+void CActionWaveSave::OnPanelOK() {
+  SetStep(0);
+  m_strPath = m_strPendingPath;
+  if (CDialogModel* p = GetPanel()) {
+    m_strFileTitle = p->GetText(IDC_WAVE_FILENAME);
+    p->SetToolTip(IDC_WAVE_FILENAME, m_strPath);
+    p->Enable(IDOK, false);
+    p->Enable(IDCANCEL, false);
+  }
+  NotifyChange(1);
+}
+
+void CActionWaveSave::OnPanelCancel() { RefreshPanel(); }
+
+void CActionWaveSave::OnCommand(int nID, int nCode) {
+  CDialogModel* p = GetPanel();
+  if (nID == IDC_WAVE_FILENAME && nCode == EN_CHANGE) {
+    if (p) {
+      p->Enable(IDOK, true);
+      p->Enable(IDCANCEL, true);
+    }
+  } else if (nID == IDC_WAVESAVE_SELECT && nCode == BN_CLICKED) {
+    OnSelect();
+  } else {
+    CAction::OnCommand(nID, nCode);
+  }
+}
+
+void CActionWaveSave::OnSelect() {
+  std::string strPath = m_strPath;
+  if (!QuibHost().GetSaveFileName(kWaveFilter, "", strPath)) return;
+  m_strPendingPath = strPath;
+  if (CDialogModel* p = GetPanel()) p->SetText(IDC_WAVE_FILENAME, FileTitleOf(strPath));
+  OnPanelOK();
+}
+
+bool CActionWaveSave::Refuse(const std::string& strText) {
+  // Closed at once, so that the next run can open the file again.
+  m_file.Close();
+  Warn(strText);
+  return false;
+}
+
+bool CActionWaveSave::Start(int32_t nStep, bool bHasInput) {
+  CAction::Start(nStep, bHasInput);
+  if (!bHasInput) return Refuse("This module requires an input.");
+  if (m_strPath.empty()) return Refuse("No file selected.");
+  // A run that another module refused after this one started left the file open.
+  m_file.Close();
+  if (!m_file.Open(m_strPath, CRiffFile::modeWrite, kFourCCWave)) return Refuse("The output file could not be opened.");
+  if (!m_file.CreateChunk(kFourCCFmt, CWaveFormat::kBytes)) return Refuse("Failed to create fmt chunk");
+  CWaveFormat fmt;
+  fmt.wFormatTag = 1;
+  fmt.nChannels = 1;
+  fmt.nSamplesPerSec = 11025;
+  fmt.nAvgBytesPerSec = 22050;
+  fmt.nBlockAlign = 2;
+  fmt.wBitsPerSample = 16;
+  uint8_t b[CWaveFormat::kBytes];
+  fmt.ToBytes(b);
+  if (m_file.Write(b, sizeof b) < static_cast<int32_t>(sizeof b))
+    return Refuse("The WAVE file format chunk could not be written.");
+  m_file.Ascend();
+  if (!m_file.CreateChunk(kFourCCData, 0)) return Refuse("Failed to create data chunk");
+  m_nSamplesWritten = 0;
+  return true;
+}
+
+bool CActionWaveSave::Process(int32_t, int32_t) {
+  CDspRecordRef rec;
+  if (!GetInput(rec)) return true;
+  if (rec->m_nType != dspDOUBLE) {
+    Warn("This module requires dspDOUBLE data");
+    return false;
+  }
+  const int32_t n = rec->m_nCount > 0 ? rec->m_nCount : 0;
+  m_pcm.resize(2 * static_cast<size_t>(n));
+  ConvertToWave16(rec->Doubles(), static_cast<size_t>(n), m_pcm.data());
+  if (m_file.Write(m_pcm.data(), 2 * n) != 2 * n) {
+    Warn("Error writing to WAVE file");
+    return false;
+  }
+  m_nSamplesWritten += n;
+  if (!m_file.Flush()) {
+    Warn("Error writing to WAVE file");
+    return false;
+  }
+  if (GetPanel()) GetPanel()->SetText(IDC_WAVE_PROGRESS, FormatSampleCount(m_nSamplesWritten));
+  PutOutput(rec);
+  return true;
+}
+
+void CActionWaveSave::Stop() {
+  if (!m_file.IsOpen()) return;
+  m_file.Ascend();
+  m_file.Close();
+}
+
+std::string CActionWaveSave::FormatSampleCount(int32_t k) {
+  std::string s;
+  bool bGrouped = false;
+  if (k >= 1000000) {
+    s += FormatLimited(31, "%d,", k / 1000000);
+    k %= 1000000;
+    bGrouped = true;
+  }
+  if (k >= 1000 || bGrouped) {
+    s += FormatLimited(31, bGrouped ? "%3.3d," : "%d,", k / 1000);
+    k %= 1000;
+    bGrouped = true;
+  }
+  s += FormatLimited(31, bGrouped ? "%3.3d samples" : "%d samples", k);
+  return s;
+}
