@@ -270,7 +270,8 @@ TEST_F(FirModule, EmptyRecordGivesAnEmptyRecord) {
 // Steady-state amplitude of a sine through the filter, as out / in.
 double Gain(CActionFIR& fir, double dHz) {
   std::vector<double> v(4096);
-  for (size_t i = 0; i < v.size(); ++i) v[i] = std::sin(2.0 * M_PI * dHz * static_cast<double>(i) / 11025.0);
+  for (size_t i = 0; i < v.size(); ++i)
+    v[i] = std::sin(2.0 * 3.141592653589793 * dHz * static_cast<double>(i) / 11025.0);
   CDspRecordRef in = MakeRecord(v);
   fir.m_qIn.AddTail(in);
   fir.Process(0, 0);
