@@ -1,0 +1,194 @@
+#include "qt/PanelWindowQt.h"
+
+#include <QCloseEvent>
+#include <QFrame>
+#include <QMdiArea>
+#include <QMdiSubWindow>
+#include <QPointer>
+#include <QVBoxLayout>
+#include <memory>
+
+#include "framework/PanelClient.h"
+#include "qt/DialogWidgets.h"
+#include "qt/ModuleIcons.h"
+#include "qt/PanelWindowQtImpl.h"
+#include "qt/SurfaceWidget.h"
+
+CPanelSubWindow::CPanelSubWindow(CPanelClient* pClient, QWidget* pParent) : QMdiSubWindow(pParent), m_pClient(pClient) {
+  setAttribute(Qt::WA_DeleteOnClose, false);
+}
+
+void CPanelSubWindow::closeEvent(QCloseEvent* e) {
+  // A panel lives as long as its module: closing only asks the module, which
+  // minimises it.
+  e->ignore();
+  if (m_pClient) m_pClient->OnFrameClose();
+}
+
+void CPanelSubWindow::moveEvent(QMoveEvent* e) {
+  QMdiSubWindow::moveEvent(e);
+  Report();
+}
+
+void CPanelSubWindow::resizeEvent(QResizeEvent* e) {
+  QMdiSubWindow::resizeEvent(e);
+  Report();
+}
+
+void CPanelSubWindow::Report() {
+  // The minimised stand-in's rectangle is not the panel's place.
+  if (!m_pClient || isMinimized()) return;
+  QRect g = geometry();
+  m_pClient->OnFrameMoved(CRect(g.left(), g.top(), g.left() + g.width(), g.top() + g.height()));
+}
+
+namespace {
+QWidget* MakeBar(CDialogPanelWidget* pPanel, bool bBottom) {
+  // A dialog bar spans the frame; the dialog sits at its left, with an edge
+  // towards the client area.
+  auto* pBar = new QWidget;
+  pBar->setAutoFillBackground(true);
+  QPalette pal = pBar->palette();
+  pal.setColor(QPalette::Window, CDialogPanelWidget::PanelColour());
+  pBar->setPalette(pal);
+  auto* pLayout = new QVBoxLayout(pBar);
+  pLayout->setContentsMargins(0, 0, 0, 0);
+  pLayout->setSpacing(0);
+  auto* pEdge = new QFrame;
+  pEdge->setFrameStyle(QFrame::HLine | QFrame::Sunken);
+  pEdge->setFixedHeight(2);
+  if (bBottom) pLayout->addWidget(pEdge);
+  pLayout->addWidget(pPanel, 0, Qt::AlignLeft | Qt::AlignTop);
+  if (!bBottom) pLayout->addWidget(pEdge);
+  pBar->setFixedHeight(pPanel->DialogSize().height() + 2);
+  pBar->setMinimumWidth(0);
+  return pBar;
+}
+}  // namespace
+
+CQtPanelWindow::CQtPanelWindow(QMdiArea* pArea, const CPanelWindowSpec& spec, CPanelClient* pClient)
+    : m_pArea(pArea), m_bFixed(spec.pDialog != nullptr && !spec.bResizable) {
+  auto* pSub = new CPanelSubWindow(pClient);
+  m_pSub = pSub;
+  Qt::WindowFlags flags = Qt::SubWindow | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint;
+  if (!m_bFixed) flags |= Qt::WindowSystemMenuHint | Qt::WindowMinMaxButtonsHint;
+  pSub->setWindowFlags(flags);
+  pSub->setWindowTitle(QString::fromStdString(spec.strCaption));
+  if (spec.nIconID) pSub->setWindowIcon(ModuleIcon(spec.nIconID));
+
+  m_pContent = new QWidget;
+  auto* pLayout = new QVBoxLayout(m_pContent);
+  pLayout->setContentsMargins(0, 0, 0, 0);
+  pLayout->setSpacing(0);
+  m_pTopBars = new QVBoxLayout;
+  m_pTopBars->setSpacing(0);
+  m_pBottomBars = new QVBoxLayout;
+  m_pBottomBars->setSpacing(0);
+  m_pClientArea = new QWidget;
+  m_pClientArea->setAutoFillBackground(true);
+  m_pClientLayout = new QVBoxLayout(m_pClientArea);
+  m_pClientLayout->setContentsMargins(0, 0, 0, 0);
+  pLayout->addLayout(m_pTopBars);
+  pLayout->addWidget(m_pClientArea, 1);
+  pLayout->addLayout(m_pBottomBars);
+
+  if (spec.pDialog) {
+    auto* pPanel = new CDialogPanelWidget(*spec.pDialog);
+    m_bValid = pPanel->IsComplete();
+    m_pDialogPanel = pPanel;
+    if (m_bFixed) {
+      // The frame shows exactly the dialog.
+      m_pClientArea->hide();
+      m_pTopBars->addWidget(pPanel);
+      m_pContent->setFixedSize(pPanel->DialogSize());
+    } else {
+      m_pTopBars->addWidget(MakeBar(pPanel, false));
+    }
+  }
+  pSub->setWidget(m_pContent);
+  pArea->addSubWindow(pSub, flags);
+
+  if (m_bFixed) {
+    pSub->adjustSize();
+    pSub->setFixedSize(pSub->size());
+    pSub->move(spec.rc.left, spec.rc.top);
+  } else {
+    pSub->setGeometry(spec.rc.left, spec.rc.top, spec.rc.Width(), spec.rc.Height());
+  }
+  if (m_bValid) pSub->show();
+}
+
+CQtPanelWindow::~CQtPanelWindow() {
+  if (m_pSub) {
+    m_pSub->SetClient(nullptr);
+    delete m_pSub.data();
+  }
+}
+
+void CQtPanelWindow::SetCaption(const std::string& str) {
+  if (m_pSub) m_pSub->setWindowTitle(QString::fromStdString(str));
+}
+
+std::string CQtPanelWindow::GetCaption() const { return m_pSub ? m_pSub->windowTitle().toStdString() : std::string(); }
+
+void CQtPanelWindow::MoveWindow(const CRect& rc) {
+  if (!m_pSub) return;
+  if (m_bFixed)
+    m_pSub->move(rc.left, rc.top);  // the dialog decides the size
+  else
+    m_pSub->setGeometry(rc.left, rc.top, rc.Width(), rc.Height());
+}
+
+CRect CQtPanelWindow::GetWindowRect() const {
+  if (!m_pSub) return CRect();
+  QRect g = m_pSub->geometry();
+  return CRect(g.left(), g.top(), g.left() + g.width(), g.top() + g.height());
+}
+
+void CQtPanelWindow::Minimize() {
+  if (m_pSub) m_pSub->showMinimized();
+}
+
+bool CQtPanelWindow::IsMinimized() const { return m_pSub && m_pSub->isMinimized(); }
+
+void CQtPanelWindow::Activate() {
+  if (!m_pSub || !m_pArea) return;
+  if (m_pSub->isHidden()) m_pSub->show();
+  m_pArea->setActiveSubWindow(m_pSub);
+}
+
+bool CQtPanelWindow::AddPanelBar(CDialogModel& model, bool bBottom) {
+  if (!m_pSub) return false;
+  auto* pPanel = new CDialogPanelWidget(model);
+  if (!pPanel->IsComplete()) {
+    delete pPanel;
+    return false;
+  }
+  QWidget* pBar = MakeBar(pPanel, bBottom);
+  if (bBottom)
+    m_pBottomBars->addWidget(pBar);
+  else
+    m_pTopBars->addWidget(pBar);
+  m_bars.push_back(pPanel);
+  return true;
+}
+
+void CQtPanelWindow::SetClientWindow(CCoreWindow* pWnd) {
+  if (!m_pSub) return;
+  if (m_pSurface) {
+    m_pSurface->DetachCoreWindow();
+    delete m_pSurface.data();
+  }
+  if (!pWnd) return;
+  m_pSurface = new CSurfaceWidget(pWnd, m_pClientArea);
+  m_pClientLayout->addWidget(m_pSurface);
+  m_pSurface->PlaceAt(m_pClientArea->rect());
+  m_pSurface->show();
+}
+
+CPanelWindow* CreateQtPanelWindow(QMdiArea* pArea, const CPanelWindowSpec& spec, CPanelClient* pClient) {
+  if (!pArea) return nullptr;
+  auto p = std::make_unique<CQtPanelWindow>(pArea, spec, pClient);
+  if (!p->IsValid()) return nullptr;
+  return p.release();
+}

@@ -1,0 +1,330 @@
+#include "qt/SurfaceWidget.h"
+
+#include <QMouseEvent>
+#include <QPainter>
+#include <QScrollBar>
+#include <QStyle>
+#include <QTimer>
+#include <algorithm>
+#include <cstring>
+
+#include "app/AppPalette.h"
+#include "framework/Host.h"
+
+namespace {
+bool UsablePalette(const CAppPalette* p) { return p && p->GetEntryCount() == CAppPalette::kNumEntries; }
+}  // namespace
+
+int ScrollCodeOfAction(int nAction) {
+  switch (nAction) {
+    case QAbstractSlider::SliderSingleStepAdd:
+      return SB_LINEDOWN;
+    case QAbstractSlider::SliderSingleStepSub:
+      return SB_LINEUP;
+    case QAbstractSlider::SliderPageStepAdd:
+      return SB_PAGEDOWN;
+    case QAbstractSlider::SliderPageStepSub:
+      return SB_PAGEUP;
+    case QAbstractSlider::SliderToMinimum:
+      return SB_TOP;
+    case QAbstractSlider::SliderToMaximum:
+      return SB_BOTTOM;
+    case QAbstractSlider::SliderMove:
+      return SB_THUMBTRACK;
+    default:
+      return -1;
+  }
+}
+
+CSurfaceWidget::CSurfaceWidget(CCoreWindow* pWnd, QWidget* pParent) : QWidget(pParent), m_pWnd(pWnd) {
+  // The picture covers every pixel; Qt need not clear behind it.
+  setAttribute(Qt::WA_OpaquePaintEvent);
+  setMouseTracking(true);  // core windows hear every move, as on the platform
+  if (m_pWnd) m_pWnd->AttachSite(this);
+}
+
+CSurfaceWidget::~CSurfaceWidget() { DetachCoreWindow(); }
+
+void CSurfaceWidget::DetachCoreWindow() {
+  m_timers.clear();
+  if (m_pWnd && m_pWnd->GetSite() == this) m_pWnd->AttachSite(nullptr);
+  m_pWnd = nullptr;
+}
+
+void CSurfaceWidget::SetPalette(CAppPalette* pPalette) {
+  m_pPalette = pPalette;
+  m_bTableMade = false;
+  update();
+}
+
+CAppPalette* CSurfaceWidget::Palette() const { return m_pPalette ? m_pPalette : QuibHost().GetAppPalette(); }
+
+void CSurfaceWidget::PlaceAt(const QRect& rc) {
+  setGeometry(rc);
+  LayoutBars();
+  SendSizeIfChanged();
+}
+
+uint8_t CSurfaceWidget::BackgroundIndex() const {
+  // The colour the parent shows around this window, as a palette index.
+  const QWidget* pFrom = parentWidget() ? parentWidget() : this;
+  QColor c = pFrom->palette().color(pFrom->backgroundRole());
+  const CAppPalette* p = Palette();
+  if (UsablePalette(p))
+    return static_cast<uint8_t>(p->GetNearestPaletteIndex(
+        static_cast<uint8_t>(c.red()), static_cast<uint8_t>(c.green()), static_cast<uint8_t>(c.blue())));
+  return static_cast<uint8_t>(qGray(c.rgb()));  // grey-ramp colour table
+}
+
+CSize CSurfaceWidget::GetClientSize() const {
+  int cx = width(), cy = height();
+  if (m_pBars[1] && !m_pBars[1]->isHidden()) cx -= m_pBars[1]->width();
+  if (m_pBars[0] && !m_pBars[0]->isHidden()) cy -= m_pBars[0]->height();
+  return {std::max(cx, 0), std::max(cy, 0)};
+}
+
+CRect CSurfaceWidget::GetRectInParent() const {
+  QRect g = geometry();
+  return CRect(g.left(), g.top(), g.left() + g.width(), g.top() + g.height());
+}
+
+bool CSurfaceWidget::CopyParentPixels(const CRect& rcParent, uint8_t* pDst, int nStride) {
+  // The panel under a control is its plain background colour.
+  if (!pDst || rcParent.Width() <= 0 || rcParent.Height() <= 0 || nStride < rcParent.Width()) return false;
+  uint8_t nIndex = BackgroundIndex();
+  for (int y = 0; y < rcParent.Height(); ++y)
+    std::memset(pDst + static_cast<ptrdiff_t>(y) * nStride, nIndex, static_cast<size_t>(rcParent.Width()));
+  return true;
+}
+
+void CSurfaceWidget::Invalidate(const CRect* prc, bool bErase) {
+  m_bInvalid = true;
+  if (bErase) m_bErase = true;
+  if (prc)
+    update(QRect(prc->left, prc->top, prc->Width(), prc->Height()));
+  else
+    update();
+}
+
+void CSurfaceWidget::UpdateWindow() {
+  if (m_bInPaint) return;  // painting already
+  if (m_bInvalid) RenderCore();
+  if (isVisible()) repaint();
+}
+
+void CSurfaceWidget::SetTimer(int nIDEvent, unsigned nElapseMs) {
+  auto& pTimer = m_timers[nIDEvent];
+  if (!pTimer) {
+    pTimer = std::make_unique<QTimer>();
+    connect(pTimer.get(), &QTimer::timeout, this, [this, nIDEvent] {
+      if (m_pWnd) m_pWnd->OnTimer(nIDEvent);
+    });
+  }
+  pTimer->start(static_cast<int>(std::min<unsigned>(nElapseMs, 0x7FFFFFFF)));
+}
+
+void CSurfaceWidget::KillTimer(int nIDEvent) { m_timers.erase(nIDEvent); }
+
+void CSurfaceWidget::SetScrollRange(int nBar, int nMin, int nMax) {
+  nBar &= 1;
+  QScrollBar*& pBar = m_pBars[nBar];
+  if (!pBar) {
+    pBar = new QScrollBar(nBar ? Qt::Vertical : Qt::Horizontal, this);
+    pBar->hide();
+    connect(pBar, &QAbstractSlider::actionTriggered, this, [this, nBar](int a) { OnBarAction(nBar, a); });
+    connect(pBar, &QAbstractSlider::sliderReleased, this, [this, nBar] { OnBarReleased(nBar); });
+  }
+  QSignalBlocker block(pBar);
+  pBar->setRange(std::min(nMin, nMax), std::max(nMin, nMax));
+  pBar->setPageStep(std::max(1, (pBar->maximum() - pBar->minimum()) / 10));
+  pBar->setValue(m_nBarPos[nBar]);
+  // An empty range hides the bar, as on the platform.
+  pBar->setVisible(nMin != nMax);
+  LayoutBars();
+  SendSizeIfChanged();
+}
+
+void CSurfaceWidget::SetScrollPos(int nBar, int nPos) {
+  nBar &= 1;
+  m_nBarPos[nBar] = nPos;
+  if (QScrollBar* pBar = m_pBars[nBar]) {
+    QSignalBlocker block(pBar);
+    pBar->setValue(nPos);
+  }
+}
+
+void CSurfaceWidget::OnBarAction(int nBar, int nAction) {
+  QScrollBar* pBar = m_pBars[nBar];
+  int nCode = ScrollCodeOfAction(nAction);
+  if (nCode < 0 || !pBar) return;
+  int nPos = pBar->sliderPosition();
+  if (m_pWnd) {
+    if (nBar)
+      m_pWnd->OnVScroll(nCode, nPos);
+    else
+      m_pWnd->OnHScroll(nCode, nPos);
+  }
+  // The bar shows what the window set, not what Qt would step to; only the
+  // dragged thumb follows the mouse.
+  if (nCode != SB_THUMBTRACK) pBar->setSliderPosition(m_nBarPos[nBar]);
+}
+
+void CSurfaceWidget::OnBarReleased(int nBar) {
+  QScrollBar* pBar = m_pBars[nBar];
+  if (!pBar) return;
+  int nPos = pBar->sliderPosition();
+  if (m_pWnd) {
+    if (nBar) {
+      m_pWnd->OnVScroll(SB_THUMBPOSITION, nPos);
+      m_pWnd->OnVScroll(SB_ENDSCROLL, nPos);
+    } else {
+      m_pWnd->OnHScroll(SB_THUMBPOSITION, nPos);
+      m_pWnd->OnHScroll(SB_ENDSCROLL, nPos);
+    }
+  }
+  QSignalBlocker block(pBar);
+  pBar->setValue(m_nBarPos[nBar]);
+}
+
+void CSurfaceWidget::LayoutBars() {
+  int nExtent = style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, this);
+  bool bH = m_pBars[0] && !m_pBars[0]->isHidden();
+  bool bV = m_pBars[1] && !m_pBars[1]->isHidden();
+  if (bH) m_pBars[0]->setGeometry(0, height() - nExtent, width() - (bV ? nExtent : 0), nExtent);
+  if (bV) m_pBars[1]->setGeometry(width() - nExtent, 0, nExtent, height() - (bH ? nExtent : 0));
+}
+
+void CSurfaceWidget::SendSizeIfChanged() {
+  CSize sz = GetClientSize();
+  QSize q(sz.cx, sz.cy);
+  if (q == m_szSent) return;
+  m_szSent = q;
+  PrepareImage();
+  m_bInvalid = m_bErase = true;
+  if (m_pWnd) m_pWnd->OnSize(sz.cx, sz.cy);
+  update();
+}
+
+void CSurfaceWidget::PrepareImage() {
+  CSize sz = GetClientSize();
+  if (m_image.isNull() || m_image.width() != sz.cx || m_image.height() != sz.cy) {
+    m_image = QImage(std::max(sz.cx, 1), std::max(sz.cy, 1), QImage::Format_Indexed8);
+    m_bTableMade = false;
+  }
+  const CAppPalette* p = Palette();
+  const CAppPalette* pTable = UsablePalette(p) ? p : nullptr;
+  if (m_bTableMade && pTable == m_pTablePalette) return;
+  QList<QRgb> table(256);
+  for (int i = 0; i < 256; ++i) {
+    if (pTable) {
+      const PALETTEENTRY& e = pTable->GetEntry(i);
+      table[i] = qRgb(e.peRed, e.peGreen, e.peBlue);
+    } else {
+      table[i] = qRgb(i, i, i);
+    }
+  }
+  m_image.setColorTable(table);
+  m_pTablePalette = pTable;
+  m_bTableMade = true;
+}
+
+void CSurfaceWidget::RenderCore() {
+  PrepareImage();
+  m_bInvalid = false;
+  bool bErase = m_bErase;
+  m_bErase = false;
+  bool bWasInPaint = m_bInPaint;
+  m_bInPaint = true;
+  if (!m_pWnd) {
+    m_image.fill(BackgroundIndex());
+  } else {
+    if (bErase && !m_pWnd->OnEraseBackground(*this)) m_image.fill(BackgroundIndex());
+    m_pWnd->OnPaint(*this);
+  }
+  m_bInPaint = bWasInPaint;
+}
+
+void CSurfaceWidget::paintEvent(QPaintEvent*) {
+  if (m_bInvalid || m_image.isNull()) RenderCore();
+  QPainter p(this);
+  CSize sz = GetClientSize();
+  p.drawImage(QPoint(0, 0), m_image, QRect(0, 0, sz.cx, sz.cy));
+  // The corner between two scroll bars.
+  if (m_pBars[0] && m_pBars[1] && !m_pBars[0]->isHidden() && !m_pBars[1]->isHidden())
+    p.fillRect(QRect(sz.cx, sz.cy, width() - sz.cx, height() - sz.cy), palette().window());
+}
+
+void CSurfaceWidget::resizeEvent(QResizeEvent*) {
+  LayoutBars();
+  SendSizeIfChanged();
+}
+
+CPoint CSurfaceWidget::ToPoint(const QMouseEvent* e) {
+  QPoint p = e->position().toPoint();
+  return CPoint{p.x(), p.y()};
+}
+
+void CSurfaceWidget::mousePressEvent(QMouseEvent* e) {
+  if (e->button() != Qt::LeftButton || !m_pWnd) return;
+  m_pWnd->OnLButtonDown(ToPoint(e));
+}
+
+void CSurfaceWidget::mouseReleaseEvent(QMouseEvent* e) {
+  if (e->button() != Qt::LeftButton || !m_pWnd) return;
+  m_pWnd->OnLButtonUp(ToPoint(e));
+}
+
+void CSurfaceWidget::mouseDoubleClickEvent(QMouseEvent* e) {
+  if (e->button() != Qt::LeftButton || !m_pWnd) return;
+  m_pWnd->OnLButtonDblClk(ToPoint(e));
+}
+
+void CSurfaceWidget::mouseMoveEvent(QMouseEvent* e) {
+  if (!m_pWnd) return;
+  // Outside the window only while it holds the capture (Qt keeps sending
+  // moves to the widget the button went down on).
+  CPoint pt = ToPoint(e);
+  CSize sz = GetClientSize();
+  bool bInside = pt.x >= 0 && pt.y >= 0 && pt.x < sz.cx && pt.y < sz.cy;
+  if (bInside || m_bCapture) m_pWnd->OnMouseMove(pt);
+}
+
+void CSurfaceWidget::Blit(int dx, int dy, int w, int h, const CBitmapView& src, int sx, int sy) {
+  if (!src.pBits || m_image.isNull()) return;
+  // Clip against the source, then against the picture.
+  if (sx < 0) dx -= sx, w += sx, sx = 0;
+  if (sy < 0) dy -= sy, h += sy, sy = 0;
+  w = std::min(w, src.nWidth - sx);
+  h = std::min(h, src.nHeight - sy);
+  if (dx < 0) sx -= dx, w += dx, dx = 0;
+  if (dy < 0) sy -= dy, h += dy, dy = 0;
+  w = std::min(w, m_image.width() - dx);
+  h = std::min(h, m_image.height() - dy);
+  if (w <= 0 || h <= 0) return;
+  for (int r = 0; r < h; ++r) std::memcpy(m_image.scanLine(dy + r) + dx, src.Pixel(sx, sy + r), static_cast<size_t>(w));
+}
+
+void CSurfaceWidget::StretchBlit(const CRect& rcDst, const CBitmapView& src, const CRect& rcSrc) {
+  int dw = rcDst.Width(), dh = rcDst.Height(), sw = rcSrc.Width(), sh = rcSrc.Height();
+  if (!src.pBits || m_image.isNull() || dw <= 0 || dh <= 0 || sw <= 0 || sh <= 0) return;
+  int x0 = std::max(rcDst.left, 0), x1 = std::min(rcDst.right, m_image.width());
+  int y0 = std::max(rcDst.top, 0), y1 = std::min(rcDst.bottom, m_image.height());
+  for (int y = y0; y < y1; ++y) {
+    int syy = rcSrc.top + static_cast<int>(static_cast<int64_t>(y - rcDst.top) * sh / dh);
+    if (syy < 0 || syy >= src.nHeight) continue;
+    uint8_t* pOut = m_image.scanLine(y);
+    for (int x = x0; x < x1; ++x) {
+      int sxx = rcSrc.left + static_cast<int>(static_cast<int64_t>(x - rcDst.left) * sw / dw);
+      if (sxx < 0 || sxx >= src.nWidth) continue;
+      pOut[x] = *src.Pixel(sxx, syy);
+    }
+  }
+}
+
+void CSurfaceWidget::FillRect(const CRect& rc, uint8_t nIndex) {
+  if (m_image.isNull()) return;
+  int x0 = std::max(rc.left, 0), x1 = std::min(rc.right, m_image.width());
+  int y0 = std::max(rc.top, 0), y1 = std::min(rc.bottom, m_image.height());
+  if (x1 <= x0) return;
+  for (int y = y0; y < y1; ++y) std::memset(m_image.scanLine(y) + x0, nIndex, static_cast<size_t>(x1 - x0));
+}
