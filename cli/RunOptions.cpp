@@ -1,5 +1,6 @@
 #include "cli/RunOptions.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cmath>
 #include <cstdlib>
@@ -123,19 +124,22 @@ bool ParseRunOptions(int argc, char** argv, CRunOptions& opt, std::string& strEr
 }
 
 std::string RunUsage() {
-  std::string str = "Usage: quib-run FILE.quib [options]\n";
-  str += "Loads a document, runs its process list without windows and prints a summary.\n\nOptions:\n";
+  std::string strLine = "Usage: quib-run FILE.quib", strList;
   for (const COptionSpec& o : kOptions) {
-    std::string strLeft = std::string("  ") + o.pszName;
-    if (o.pszArgument) strLeft += std::string(" ") + o.pszArgument;
-    if (strLeft.size() < 26)
-      strLeft.resize(26, ' ');
-    else
-      strLeft += "  ";
-    str += strLeft + o.pszHelp + "\n";
+    std::string strForm = o.pszName;
+    if (o.pszArgument) strForm += std::string(" ") + o.pszArgument;
+    if (std::strcmp(o.pszName, "--help") != 0) strLine += " [" + strForm + "]";
+    strForm = "  " + strForm;
+    strForm.resize(std::max<size_t>(strForm.size() + 2, 28), ' ');
+    strList += strForm + o.pszHelp + "\n";
   }
-  str +=
-      "\nExit status: 0 when the run ended by itself or by a limit, 1 when the document could not be\n"
-      "loaded or an output not written, 2 when a module refused to start, 64 for a bad command line.\n";
-  return str;
+  return strLine + "\n" +
+         "Loads a document, runs its process list without windows and prints a summary:\n"
+         "steps, records that reached the end of the chain, seconds and, for a source that\n"
+         "counts its samples, samples per second and the multiple of real time at 11025.\n\n"
+         "Options:\n" +
+         strList +
+         "\nExit status: 0 when the run ended by itself or by a limit, 1 when the document could not\n"
+         "be loaded or an output not written, 2 when a module refused to start, 64 for a bad command line.\n"
+         "Ctrl-C ends the run as Stop does.\n";
 }

@@ -7,6 +7,9 @@
 
 #include "app/AvailableProcesses.h"
 #include "app/QuibDoc.h"
+#include "audio/ActionWaveFile.h"
+#include "audio/ActionWaveSave.h"
+#include "dsp/ActionGain.h"
 #include "engine/ActionEnd.h"
 #include "framework/HeadlessHost.h"
 #include "tests/app/DocTestSupport.h"
@@ -27,7 +30,8 @@ std::string Slurp(const std::string& strPath) {
   return std::string(v.begin(), v.end());
 }
 
-CResult RunQuib(const CScratchDir& dir, std::vector<std::string> args) {
+// Runs quib-run in the folder strCwd (the scratch folder when empty).
+CResult RunQuib(const CScratchDir& dir, std::vector<std::string> args, const std::string& strCwd = "") {
   const std::string strOut = dir / "stdout.txt", strErr = dir / "stderr.txt";
   args.insert(args.begin(), kQuibRun);
   std::vector<char*> argv;
@@ -35,6 +39,7 @@ CResult RunQuib(const CScratchDir& dir, std::vector<std::string> args) {
   argv.push_back(nullptr);
   pid_t pid = fork();
   if (pid == 0) {
+    if (chdir(strCwd.empty() ? dir.m_path.c_str() : strCwd.c_str()) != 0) _exit(126);
     int fdOut = open(strOut.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
     int fdErr = open(strErr.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
     dup2(fdOut, 1);
@@ -169,10 +174,76 @@ TEST_F(QuibRun, AFailedSaveExitsWithOne) {
   EXPECT_EQ(r.strErr, "QUIB - Venquist: The folder of " + strOut + " was not found.\n");
 }
 
-TEST_F(QuibRun, TheDemoDocumentLoads) {
-  CResult r = RunQuib(m_dir, {kData + "/demo.quib", "--max-steps", "50"});
+TEST_F(QuibRun, ARefusedRunExitsWithTwo) {
+  // A gain control first in the chain has no input and refuses to start.
+  for (bool bQuiet : {false, true}) {
+    std::vector<std::string> args = {kData + "/gain_gain_end.quib"};
+    if (bQuiet) args.push_back("--quiet");
+    CResult r = RunQuib(m_dir, args);
+    EXPECT_EQ(r.nStatus, 2);
+    EXPECT_EQ(r.strErr, "QUIB - Venquist: This module requires an input.\n");
+    EXPECT_EQ(r.strOut, "");
+  }
+}
+
+// A mono 16-bit PCM WAVE file at 11025 samples per second.
+void WriteWave(const std::string& strPath, int nSamples) {
+  CBytes b;
+  b.Raw("RIFF").I32(36 + 2 * nSamples).Raw("WAVEfmt ").I32(16).U16(1).U16(1).I32(11025).I32(22050).U16(2).U16(16);
+  b.Raw("data").I32(2 * nSamples);
+  for (int i = 0; i < nSamples; ++i) b.U16(static_cast<uint16_t>((i % 50) * 400 - 10000));
+  WriteBytes(strPath, b.v);
+}
+
+// The "data" chunk's size field of a WAVE file, or -1.
+int64_t DataChunkSize(const std::vector<uint8_t>& v) {
+  for (size_t i = 12; i + 8 <= v.size();) {
+    uint32_t n = v[i + 4] | (v[i + 5] << 8) | (v[i + 6] << 16) | (uint32_t(v[i + 7]) << 24);
+    if (std::string(v.begin() + long(i), v.begin() + long(i) + 4) == "data") return n;
+    i += 8 + n + (n & 1);
+  }
+  return -1;
+}
+
+TEST_F(QuibRun, AWaveFileChainRunsToItsEndAndReportsThroughput) {
+  const std::string strIn = m_dir / "in.wav", strOut = m_dir / "out.wav", strDoc = m_dir / "chain.quib";
+  WriteWave(strIn, 11025);
+  {
+    CScopedHeadlessHost host;
+    CQuibDoc doc;
+    doc.OnNewDocument();
+    auto* pSource = new CActionWaveFile;
+    pSource->m_strPath = strIn;
+    auto* pGain = new CActionGain;
+    pGain->m_dGain = 0.5;
+    auto* pSink = new CActionWaveSave;
+    pSink->m_strPath = strOut;
+    CAction* pEnd = doc.m_list.GetAt(0);
+    doc.m_list.Insert(pSource, pEnd);
+    doc.m_list.Insert(pGain, pEnd);
+    doc.m_list.Insert(pSink, pEnd);
+    ASSERT_TRUE(doc.SaveToFile(strDoc));
+  }
+  CResult r = RunQuib(m_dir, {strDoc});
   EXPECT_EQ(r.nStatus, 0) << r.strErr;
-  EXPECT_EQ(r.strOut.rfind("50 steps", 0), 0u) << r.strOut;
+  // 11025 samples in records of 512: 22 records reach the end.
+  std::smatch m;
+  ASSERT_TRUE(std::regex_match(r.strOut, m,
+                               std::regex("([0-9]+) steps, 22 records at the end, [0-9]+\\.[0-9]{3} s, 11025 samples, "
+                                          "[0-9]+ samples/s, [0-9]+\\.[0-9]{2} x real time\n")))
+      << r.strOut;
+  EXPECT_GE(std::stoll(m[1]), 22);
+  // The writer was stopped the normal way and closed its file.
+  EXPECT_EQ(DataChunkSize(ReadBytes(strOut)), 2 * 11025);
+}
+
+TEST_F(QuibRun, TheDemoDocumentRunsToItsEndFromTheSourceFolder) {
+  // Its WAVE file is named relative to the top of the source tree.
+  CResult r = RunQuib(m_dir, {"tests/data/demo.quib"}, kData + "/../..");
+  EXPECT_EQ(r.nStatus, 0) << r.strErr;
+  EXPECT_NE(r.strOut.find(", 44 records at the end, "), std::string::npos) << r.strOut;
+  EXPECT_NE(r.strOut.find(", 22050 samples, "), std::string::npos) << r.strOut;
+  EXPECT_EQ(r.strErr, "");
 }
 
 }  // namespace
