@@ -4,6 +4,7 @@
 
 #include "dsp/FirDialog.h"
 #include "framework/Archive.h"
+#include "framework/Format.h"
 
 namespace {
 // The design's own roundings of 1/11025, 2 pi and pi; they are part of the
@@ -73,6 +74,11 @@ void CActionFIR::Design() {
   if (GetPanel()) {
     m_dEdge0 = GetItemDouble(IDC_FIR_EDGE0);
     m_dEdge1 = GetItemDouble(IDC_FIR_EDGE1);
+  } else {
+    // Without a panel (a headless run) the edges take the same way through
+    // the text the panel would show, so both designs agree.
+    m_dEdge0 = ParseLeadingDouble(FormatLimited(127, "%6.1f", m_dEdge0));
+    m_dEdge1 = ParseLeadingDouble(FormatLimited(127, "%6.1f", m_dEdge1));
   }
   if ((m_nType == IDC_FIR_BANDPASS || m_nType == IDC_FIR_BANDSTOP) && m_dEdge1 <= m_dEdge0) {
     Warn("For a bandpass or bandstop filter, band edge 1 must be greater than band edge 0");

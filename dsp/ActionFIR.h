@@ -19,7 +19,8 @@ class CActionFIR : public CAction {
   void Serialize(CArchive& ar) override;
   void OnCommand(int nID, int nCode) override;
 
-  // Reads the band edges from the panel (the stored ones without a panel),
+  // Reads the band edges from the panel (without one, the stored edges as
+  // the panel would show them),
   // repairs and clamps them, shows them and computes the coefficients; the
   // delay line starts from silence.
   void Design();

@@ -370,17 +370,28 @@ TEST_F(FirModule, ADesignDuringARunRestartsFromSilence) {
   EXPECT_EQ(Panel().GetCheck(IDC_FIR_N32), BST_UNCHECKED);
 }
 
-// Without a panel (a document run headless) the stored edges are designed.
-TEST(FirModuleNoPanel, DesignUsesTheStoredEdges) {
+// Without a panel (a document run headless) the stored edges are designed
+// as the panel would show them, so both runs filter alike.
+TEST(FirModuleNoPanel, DesignMatchesTheDesignWithAPanel) {
   CScopedHeadlessHost host;
   host->m_bQuiet = true;
-  CActionFIR fir;
-  fir.m_dEdge0 = 500.0;
-  fir.m_dEdge1 = 2000.0;
-  ASSERT_TRUE(fir.Start(2, true));
-  EXPECT_EQ(fir.m_dEdge0, 500.0);
-  EXPECT_EQ(fir.m_dEdge1, 2000.0);
-  EXPECT_NE(fir.GetCoefficient(0), 0.0);
+  const double cases[][2] = {{500.0, 2000.0}, {2756.25, 3000.0}, {NAN, 1000.0}, {300.0, INFINITY}, {1000.0, 900.0}};
+  for (const auto& c : cases) {
+    CActionFIR withPanel, headless;
+    for (CActionFIR* p : {&withPanel, &headless}) {
+      p->m_dEdge0 = c[0];
+      p->m_dEdge1 = c[1];
+    }
+    withPanel.CreatePanel();
+    ASSERT_TRUE(withPanel.Start(2, true));
+    ASSERT_TRUE(headless.Start(2, true));
+    EXPECT_FALSE(headless.HasWindow());
+    EXPECT_EQ(headless.m_dEdge0, withPanel.m_dEdge0) << c[0];
+    EXPECT_EQ(headless.m_dEdge1, withPanel.m_dEdge1) << c[1];
+    for (int i = 0; i < CFirFilter::kMaxTaps; ++i)
+      ASSERT_EQ(headless.GetCoefficient(i), withPanel.GetCoefficient(i)) << c[0] << " " << c[1] << " i = " << i;
+  }
+  EXPECT_EQ(host->m_messages.size(), 4u);  // the repairs of the last two, once for each
 }
 
 }  // namespace
