@@ -1,0 +1,551 @@
+#include "qt/MainFrame.h"
+
+#include <QApplication>
+#include <QCloseEvent>
+#include <QDialog>
+#include <QDragEnterEvent>
+#include <QDropEvent>
+#include <QGuiApplication>
+#include <QIcon>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QMdiArea>
+#include <QMdiSubWindow>
+#include <QMenuBar>
+#include <QMimeData>
+#include <QPainter>
+#include <QPainterPath>
+#include <QPushButton>
+#include <QStatusBar>
+#include <QStyle>
+#include <QTimer>
+#include <QToolBar>
+
+#include "app/ControlPanel.h"
+#include "framework/Host.h"
+#include "qt/ControlDlg.h"
+#include "qt/DocumentQt.h"
+#include "qt/QuibApp.h"
+
+#ifdef QUIB_HAVE_X11
+#include <X11/XKBlib.h>
+#undef Bool
+#undef None
+#undef Status
+#undef KeyPress
+#undef KeyRelease
+#undef FocusIn
+#undef FocusOut
+#undef CursorShape
+#endif
+
+namespace {
+
+// Tool bar pictures for commands the icon theme may lack, drawn at 16 x 16.
+QIcon DrawnIcon(const QString& strName) {
+  QPixmap pm(16, 16);
+  pm.fill(Qt::transparent);
+  QPainter p(&pm);
+  p.setRenderHint(QPainter::Antialiasing, false);
+  const QColor ink(0, 0, 0);
+  const QColor paper(255, 255, 255);
+  p.setPen(ink);
+  if (strName == QLatin1String("edit-cut")) {
+    p.drawEllipse(QRect(2, 10, 4, 4));
+    p.drawEllipse(QRect(9, 10, 4, 4));
+    p.drawLine(5, 10, 10, 2);
+    p.drawLine(10, 10, 5, 2);
+  } else if (strName == QLatin1String("edit-copy")) {
+    p.fillRect(QRect(2, 1, 8, 10), paper);
+    p.drawRect(QRect(2, 1, 8, 10));
+    p.fillRect(QRect(6, 5, 8, 10), paper);
+    p.drawRect(QRect(6, 5, 8, 10));
+    for (int y = 8; y <= 12; y += 2) p.drawLine(8, y, 12, y);
+  } else if (strName == QLatin1String("edit-paste")) {
+    p.fillRect(QRect(2, 2, 10, 12), QColor(160, 120, 60));
+    p.drawRect(QRect(2, 2, 10, 12));
+    p.fillRect(QRect(5, 1, 4, 3), QColor(128, 128, 128));
+    p.fillRect(QRect(7, 6, 7, 9), paper);
+    p.drawRect(QRect(7, 6, 7, 9));
+  } else if (strName == QLatin1String("document-print")) {
+    p.fillRect(QRect(4, 1, 8, 5), paper);
+    p.drawRect(QRect(4, 1, 8, 5));
+    p.fillRect(QRect(1, 6, 14, 6), QColor(192, 192, 192));
+    p.drawRect(QRect(1, 6, 14, 6));
+    p.fillRect(QRect(4, 10, 8, 5), paper);
+    p.drawRect(QRect(4, 10, 8, 5));
+  } else if (strName == QLatin1String("document-new")) {
+    p.fillRect(QRect(3, 1, 10, 14), paper);
+    p.drawRect(QRect(3, 1, 10, 14));
+  } else if (strName == QLatin1String("document-open")) {
+    p.fillRect(QRect(1, 4, 14, 10), QColor(255, 255, 0));
+    p.drawRect(QRect(1, 4, 14, 10));
+  } else if (strName == QLatin1String("document-save")) {
+    p.fillRect(QRect(1, 1, 14, 14), QColor(0, 0, 128));
+    p.fillRect(QRect(4, 2, 8, 5), paper);
+    p.fillRect(QRect(4, 10, 8, 5), QColor(192, 192, 192));
+  } else if (strName == QLatin1String("media-playback-start")) {
+    QPainterPath path;
+    path.moveTo(4, 2);
+    path.lineTo(13, 8);
+    path.lineTo(4, 14);
+    path.closeSubpath();
+    p.fillPath(path, QColor(0, 128, 0));
+  } else if (strName == QLatin1String("media-playback-pause")) {
+    p.fillRect(QRect(4, 3, 3, 10), QColor(0, 0, 160));
+    p.fillRect(QRect(9, 3, 3, 10), QColor(0, 0, 160));
+  } else if (strName == QLatin1String("media-playback-stop")) {
+    p.fillRect(QRect(3, 3, 10, 10), QColor(192, 0, 0));
+  } else if (strName == QLatin1String("help-about")) {
+    QFont f = p.font();
+    f.setBold(true);
+    f.setPixelSize(14);
+    p.setFont(f);
+    p.setPen(QColor(0, 0, 160));
+    p.drawText(QRect(0, 0, 16, 16), Qt::AlignCenter, QStringLiteral("?"));
+  }
+  p.end();
+  return QIcon(pm);
+}
+
+QIcon ToolIcon(const QString& strName) {
+  QIcon icon = QIcon::fromTheme(strName);
+  return icon.isNull() ? DrawnIcon(strName) : icon;
+}
+
+}  // namespace
+
+bool CMainFrame::BuildPalette() {
+  // Without a palette every module still works; it draws in black.
+  return m_palette.Build();
+}
+
+CMainFrame::CMainFrame(CQuibApp* pApp) : m_bPaletteBuilt(BuildPalette()), m_pApp(pApp) {
+  setObjectName(QStringLiteral("MainFrame"));
+  setWindowTitle(QString::fromLatin1(kAppTitle));
+  setWindowIcon(QIcon(QStringLiteral(":/quib/quib.svg")));
+  setAcceptDrops(true);
+
+  m_pArea = new QMdiArea(this);
+  m_pArea->setObjectName(QStringLiteral("MdiArea"));
+  m_pArea->setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+  m_pArea->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+  m_pArea->setBackground(QColor(128, 128, 128));
+  setCentralWidget(m_pArea);
+
+  CreateMenus();
+  CreateToolBar();
+  CreateStatusBar();
+
+  connect(m_pArea, &QMdiArea::subWindowActivated, this, [this](QMdiSubWindow*) {
+    UpdateCommands();
+    UpdateWindowMenu();
+  });
+  qApp->installEventFilter(this);
+  UpdateCommands();
+  UpdateRecentFileMenu();
+  resize(800, 600);
+}
+
+CMainFrame::~CMainFrame() { qApp->removeEventFilter(this); }
+
+QAction* CMainFrame::Command(int nID) const {
+  auto it = m_commands.find(nID);
+  return it == m_commands.end() ? nullptr : it->second;
+}
+
+QMenu* CMainFrame::Menu(const QString& strTitle) const {
+  auto it = m_menus.find(strTitle);
+  return it == m_menus.end() ? nullptr : it->second;
+}
+
+QAction* CMainFrame::AddCommand(QMenu* pMenu, int nID, const QString& strText, const QKeySequence& key) {
+  QAction* pAction = Command(nID);
+  if (!pAction) {
+    pAction = new QAction(strText, this);
+    pAction->setData(nID);
+    if (!key.isEmpty()) pAction->setShortcut(key);
+    m_commands[nID] = pAction;
+  }
+  if (pMenu) pMenu->addAction(pAction);
+  return pAction;
+}
+
+void CMainFrame::CreateMenus() {
+  QMenuBar* pBar = menuBar();
+  auto menu = [&](const QString& strTitle) {
+    QMenu* p = pBar->addMenu(strTitle);
+    m_menus[strTitle] = p;
+    return p;
+  };
+
+  QMenu* pFile = m_pFileMenu = menu(QStringLiteral("&File"));
+  AddCommand(pFile, ID_FILE_NEW, QStringLiteral("&New"), QKeySequence(QStringLiteral("Ctrl+N")));
+  AddCommand(pFile, ID_FILE_OPEN, QStringLiteral("&Open..."), QKeySequence(QStringLiteral("Ctrl+O")));
+  AddCommand(pFile, ID_FILE_CLOSE, QStringLiteral("&Close"));
+  AddCommand(pFile, ID_FILE_SAVE, QStringLiteral("&Save"), QKeySequence(QStringLiteral("Ctrl+S")));
+  AddCommand(pFile, ID_FILE_SAVE_AS, QStringLiteral("Save &As..."));
+  pFile->addSeparator();
+  AddCommand(pFile, ID_FILE_PRINT, QStringLiteral("&Print..."), QKeySequence(QStringLiteral("Ctrl+P")));
+  AddCommand(pFile, ID_FILE_PRINT_PREVIEW, QStringLiteral("Print Pre&view"));
+  AddCommand(pFile, ID_FILE_PRINT_SETUP, QStringLiteral("P&rint Setup..."));
+  pFile->addSeparator();
+  m_pRecentPlaceholder = AddCommand(pFile, ID_FILE_MRU_FILE1, QStringLiteral("Recent File"));
+  m_pRecentSeparator = pFile->addSeparator();
+  AddCommand(pFile, ID_APP_EXIT, QStringLiteral("E&xit"));
+
+  QMenu* pEdit = menu(QStringLiteral("&Edit"));
+  QAction* pUndo = AddCommand(pEdit, ID_EDIT_UNDO, QStringLiteral("&Undo"));
+  pUndo->setShortcuts({QKeySequence(QStringLiteral("Ctrl+Z")), QKeySequence(QStringLiteral("Alt+Backspace"))});
+  pEdit->addSeparator();
+  AddCommand(pEdit, ID_EDIT_CUT, QStringLiteral("Cu&t"))
+      ->setShortcuts({QKeySequence(QStringLiteral("Ctrl+X")), QKeySequence(QStringLiteral("Shift+Del"))});
+  AddCommand(pEdit, ID_EDIT_COPY, QStringLiteral("&Copy"))
+      ->setShortcuts({QKeySequence(QStringLiteral("Ctrl+C")), QKeySequence(QStringLiteral("Ctrl+Ins"))});
+  AddCommand(pEdit, ID_EDIT_PASTE, QStringLiteral("&Paste"))
+      ->setShortcuts({QKeySequence(QStringLiteral("Ctrl+V")), QKeySequence(QStringLiteral("Shift+Ins"))});
+
+  QMenu* pControl = menu(QStringLiteral("&Control"));
+  AddCommand(pControl, ID_CONTROL_RUN, QStringLiteral("&Run"))->setStatusTip(QStringLiteral("Run"));
+  AddCommand(pControl, ID_CONTROL_PAUSE, QStringLiteral("&Pause"))->setStatusTip(QStringLiteral("Pause"));
+  AddCommand(pControl, ID_CONTROL_STOP, QStringLiteral("&Stop"))->setStatusTip(QStringLiteral("Stop"));
+
+  QMenu* pView = menu(QStringLiteral("&View"));
+  AddCommand(pView, ID_VIEW_TOOLBAR, QStringLiteral("&Toolbar"))->setCheckable(true);
+  AddCommand(pView, ID_VIEW_STATUS_BAR, QStringLiteral("&Status Bar"))->setCheckable(true);
+
+  QMenu* pWindow = m_pWindowMenu = menu(QStringLiteral("&Window"));
+  AddCommand(pWindow, ID_WINDOW_NEW, QStringLiteral("&New Window"));
+  AddCommand(pWindow, ID_WINDOW_CASCADE, QStringLiteral("&Cascade"));
+  AddCommand(pWindow, ID_WINDOW_TILE_HORZ, QStringLiteral("&Tile"));
+  AddCommand(pWindow, ID_WINDOW_ARRANGE, QStringLiteral("&Arrange Icons"));
+  m_pWindowSeparator = pWindow->addSeparator();
+  connect(pWindow, &QMenu::aboutToShow, this, &CMainFrame::UpdateWindowMenu);
+
+  QMenu* pHelp = menu(QStringLiteral("&Help"));
+  AddCommand(pHelp, ID_APP_ABOUT, QStringLiteral("&About QUIB..."));
+
+  // Status bar prompts of the framework's commands.
+  const std::pair<int, const char*> prompts[] = {
+      {ID_FILE_NEW, "Create a new document"},
+      {ID_FILE_OPEN, "Open an existing document"},
+      {ID_FILE_CLOSE, "Close the active document"},
+      {ID_FILE_SAVE, "Save the active document"},
+      {ID_FILE_SAVE_AS, "Save the active document with a new name"},
+      {ID_FILE_PRINT, "Print the active document"},
+      {ID_FILE_PRINT_PREVIEW, "Display full pages"},
+      {ID_FILE_PRINT_SETUP, "Change the printer and printing options"},
+      {ID_FILE_MRU_FILE1, "Open this document"},
+      {ID_APP_EXIT, "Quit the application; prompts to save documents"},
+      {ID_EDIT_UNDO, "Undo the last action"},
+      {ID_EDIT_CUT, "Cut the selection and put it on the Clipboard"},
+      {ID_EDIT_COPY, "Copy the selection and put it on the Clipboard"},
+      {ID_EDIT_PASTE, "Insert Clipboard contents"},
+      {ID_VIEW_TOOLBAR, "Show or hide the toolbar"},
+      {ID_VIEW_STATUS_BAR, "Show or hide the status bar"},
+      {ID_WINDOW_NEW, "Open another window for the active document"},
+      {ID_WINDOW_CASCADE, "Arrange windows so they overlap"},
+      {ID_WINDOW_TILE_HORZ, "Arrange windows as non-overlapping tiles"},
+      {ID_WINDOW_ARRANGE, "Arrange icons at the bottom of the window"},
+      {ID_APP_ABOUT, "Display program information, version number and copyright"},
+  };
+  for (const auto& pr : prompts)
+    if (QAction* a = Command(pr.first)) a->setStatusTip(QString::fromLatin1(pr.second));
+
+  // Undo, Cut, Copy, Paste, Print and Print Preview have no handler.
+  for (int nID : std::initializer_list<int>{ID_EDIT_UNDO, ID_EDIT_CUT, ID_EDIT_COPY, ID_EDIT_PASTE, ID_FILE_PRINT,
+                                            ID_FILE_PRINT_PREVIEW})
+    Command(nID)->setEnabled(false);
+  m_pRecentPlaceholder->setEnabled(false);
+
+  CQuibApp* pApp = m_pApp;
+  connect(Command(ID_FILE_NEW), &QAction::triggered, this, [pApp] { pApp->OnFileNew(); });
+  connect(Command(ID_FILE_OPEN), &QAction::triggered, this, [pApp] { pApp->OnFileOpen(); });
+  connect(Command(ID_FILE_CLOSE), &QAction::triggered, this, [pApp] { pApp->OnFileClose(); });
+  connect(Command(ID_FILE_SAVE), &QAction::triggered, this, [pApp] { pApp->OnFileSave(); });
+  connect(Command(ID_FILE_SAVE_AS), &QAction::triggered, this, [pApp] { pApp->OnFileSaveAs(); });
+  connect(Command(ID_FILE_PRINT_SETUP), &QAction::triggered, this, [pApp] { pApp->OnPrintSetup(); });
+  connect(Command(ID_APP_EXIT), &QAction::triggered, this, [this] { close(); });
+  for (int nID : std::initializer_list<int>{ID_CONTROL_RUN, ID_CONTROL_PAUSE, ID_CONTROL_STOP})
+    connect(Command(nID), &QAction::triggered, this, [pApp, nID] { pApp->OnControlCommand(nID); });
+  connect(Command(ID_VIEW_TOOLBAR), &QAction::triggered, this, [this](bool b) { m_pToolBar->setVisible(b); });
+  connect(Command(ID_VIEW_STATUS_BAR), &QAction::triggered, this, [this](bool b) { statusBar()->setVisible(b); });
+  connect(Command(ID_WINDOW_NEW), &QAction::triggered, this, [pApp] { pApp->OnWindowNew(); });
+  connect(Command(ID_WINDOW_CASCADE), &QAction::triggered, m_pArea, &QMdiArea::cascadeSubWindows);
+  connect(Command(ID_WINDOW_TILE_HORZ), &QAction::triggered, m_pArea, &QMdiArea::tileSubWindows);
+  connect(Command(ID_WINDOW_ARRANGE), &QAction::triggered, this, [this] {
+    // Minimised frames go in a row along the bottom of the area.
+    const QSize area = m_pArea->viewport()->size();
+    int x = 0;
+    for (QMdiSubWindow* p : m_pArea->subWindowList(QMdiArea::CreationOrder)) {
+      if (!p->isVisible() || !p->isMinimized()) continue;
+      QSize sz = p->size();
+      if (x > 0 && x + sz.width() > area.width()) x = 0;
+      p->move(x, area.height() - sz.height());
+      x += sz.width();
+    }
+  });
+  connect(Command(ID_APP_ABOUT), &QAction::triggered, this, &CMainFrame::OnAppAbout);
+}
+
+void CMainFrame::CreateToolBar() {
+  m_pToolBar = new QToolBar(QStringLiteral("Toolbar"), this);
+  m_pToolBar->setObjectName(QStringLiteral("ToolBar"));
+  m_pToolBar->setMovable(false);
+  m_pToolBar->setIconSize(QSize(16, 16));
+  addToolBar(Qt::TopToolBarArea, m_pToolBar);
+  const std::pair<int, const char*> buttons[] = {
+      {ID_FILE_NEW, "document-new"},
+      {ID_FILE_OPEN, "document-open"},
+      {ID_FILE_SAVE, "document-save"},
+      {0, nullptr},
+      {ID_EDIT_CUT, "edit-cut"},
+      {ID_EDIT_COPY, "edit-copy"},
+      {ID_EDIT_PASTE, "edit-paste"},
+      {0, nullptr},
+      {ID_CONTROL_RUN, "media-playback-start"},
+      {ID_CONTROL_PAUSE, "media-playback-pause"},
+      {ID_CONTROL_STOP, "media-playback-stop"},
+      {0, nullptr},
+      {ID_FILE_PRINT, "document-print"},
+      {ID_APP_ABOUT, "help-about"},
+  };
+  for (const auto& b : buttons) {
+    if (!b.second) {
+      m_pToolBar->addSeparator();
+      continue;
+    }
+    QAction* pAction = Command(b.first);
+    if (b.first == ID_FILE_SAVE || b.first == ID_FILE_PRINT) {
+      // A twin of the menu item, which menu 2 hides.
+      QAction* pMenuAction = pAction;
+      pAction = new QAction(pMenuAction->text(), this);
+      pAction->setStatusTip(pMenuAction->statusTip());
+      pAction->setEnabled(pMenuAction->isEnabled());
+      connect(pAction, &QAction::triggered, pMenuAction, &QAction::trigger);
+      (b.first == ID_FILE_SAVE ? m_pToolSave : m_pToolPrint) = pAction;
+    }
+    pAction->setIcon(ToolIcon(QString::fromLatin1(b.second)));
+    // Tips without the mnemonic marks and the dots of the menu texts.
+    QString tip = pAction->text();
+    tip.remove(QLatin1Char('&'));
+    tip.remove(QStringLiteral("..."));
+    pAction->setToolTip(tip);
+    m_pToolBar->addAction(pAction);
+  }
+  Command(ID_VIEW_TOOLBAR)->setChecked(true);
+  connect(m_pToolBar, &QToolBar::visibilityChanged, this, [this](bool b) { Command(ID_VIEW_TOOLBAR)->setChecked(b); });
+}
+
+void CMainFrame::CreateStatusBar() {
+  QStatusBar* pBar = statusBar();
+  pBar->setObjectName(QStringLiteral("StatusBar"));
+  auto indicator = [&](const char* psz) {
+    auto* p = new QLabel(QString::fromLatin1(psz), pBar);
+    p->setObjectName(QString::fromLatin1(psz));
+    p->setFrameStyle(QFrame::Panel | QFrame::Sunken);
+    p->setAlignment(Qt::AlignCenter);
+    p->setMinimumWidth(p->fontMetrics().horizontalAdvance(QStringLiteral("SCRL")) + 12);
+    pBar->addPermanentWidget(p);
+    return p;
+  };
+  m_pCap = indicator("CAP");
+  m_pNum = indicator("NUM");
+  m_pScrl = indicator("SCRL");
+  pBar->showMessage(QStringLiteral("Ready"));
+  connect(pBar, &QStatusBar::messageChanged, this, [pBar](const QString& s) {
+    if (s.isEmpty()) pBar->showMessage(QStringLiteral("Ready"));
+  });
+  Command(ID_VIEW_STATUS_BAR)->setChecked(true);
+  UpdateIndicators();
+#ifdef QUIB_HAVE_X11
+  // The lock keys change outside the window too: look at them now and then.
+  auto* pTimer = new QTimer(this);
+  connect(pTimer, &QTimer::timeout, this, &CMainFrame::UpdateIndicators);
+  pTimer->start(250);
+#endif
+}
+
+void CMainFrame::UpdateIndicators() {
+#ifdef QUIB_HAVE_X11
+  if (auto* x11 = qApp->nativeInterface<QNativeInterface::QX11Application>()) {
+    unsigned n = 0;
+    if (Display* d = x11->display(); d && XkbGetIndicatorState(d, XkbUseCoreKbd, &n) == 0) {
+      m_bCaps = n & 1;
+      m_bNum = n & 2;
+      m_bScroll = n & 4;
+    }
+  }
+#endif
+  // An indicator shows its text only while its key is locked.
+  m_pCap->setEnabled(m_bCaps);
+  m_pNum->setEnabled(m_bNum);
+  m_pScrl->setEnabled(m_bScroll);
+}
+
+bool CMainFrame::eventFilter(QObject* pObj, QEvent* pEvent) {
+  if (pEvent->type() == QEvent::KeyRelease) {
+    auto* pKey = static_cast<QKeyEvent*>(pEvent);
+    bool bChanged = true;
+    switch (pKey->key()) {
+      case Qt::Key_CapsLock:
+        m_bCaps = !m_bCaps;
+        break;
+      case Qt::Key_NumLock:
+        m_bNum = !m_bNum;
+        break;
+      case Qt::Key_ScrollLock:
+        m_bScroll = !m_bScroll;
+        break;
+      default:
+        bChanged = false;
+        break;
+    }
+    if (bChanged) UpdateIndicators();
+  }
+  return QMainWindow::eventFilter(pObj, pEvent);
+}
+
+void CMainFrame::UpdateCommands() {
+  const bool bDocs = !m_pApp->Documents().empty();
+  // Menu 3 while a document is open, menu 2 otherwise.
+  for (const char* psz : {"&Edit", "&Control", "&Window"})
+    if (QMenu* p = Menu(QString::fromLatin1(psz))) p->menuAction()->setVisible(bDocs);
+  for (int nID :
+       std::initializer_list<int>{ID_FILE_CLOSE, ID_FILE_SAVE, ID_FILE_SAVE_AS, ID_FILE_PRINT, ID_FILE_PRINT_PREVIEW})
+    Command(nID)->setVisible(bDocs);
+  // The tool bar keeps its Save and Print buttons when the menu has none.
+  Command(ID_FILE_SAVE)->setEnabled(bDocs);
+  m_pToolSave->setEnabled(bDocs);
+  for (int nID : std::initializer_list<int>{ID_FILE_CLOSE, ID_FILE_SAVE_AS, ID_WINDOW_NEW})
+    Command(nID)->setEnabled(bDocs);
+  for (int nID : std::initializer_list<int>{ID_CONTROL_RUN, ID_CONTROL_PAUSE, ID_CONTROL_STOP})
+    Command(nID)->setEnabled(m_pApp->IsControlCommandEnabled(nID));
+  const bool bChildren = !m_pArea->subWindowList().isEmpty();
+  for (int nID : std::initializer_list<int>{ID_WINDOW_CASCADE, ID_WINDOW_TILE_HORZ, ID_WINDOW_ARRANGE})
+    Command(nID)->setEnabled(bChildren);
+  UpdateTitle();
+}
+
+void CMainFrame::UpdateTitle() {
+  QString s = QString::fromLatin1(kAppTitle);
+  if (CQtDocument* pDoc = m_pApp->ActiveDocument())
+    s += QStringLiteral(" - ") + QString::fromStdString(pDoc->Doc().GetTitle());
+  setWindowTitle(s);
+}
+
+void CMainFrame::UpdateRecentFileMenu() {
+  for (QAction* p : m_recentActions) {
+    m_pFileMenu->removeAction(p);
+    p->deleteLater();
+  }
+  m_recentActions.clear();
+  CRecentFileList& list = m_pApp->RecentFiles();
+  m_pRecentPlaceholder->setVisible(list.GetCount() == 0);
+  for (int i = 0; i < list.GetCount(); ++i) {
+    auto* pAction = new QAction(list.GetMenuText(i), this);
+    pAction->setData(ID_FILE_MRU_FILE1 + i);
+    pAction->setStatusTip(QStringLiteral("Open this document"));
+    CQuibApp* pApp = m_pApp;
+    connect(pAction, &QAction::triggered, this, [pApp, i] { pApp->OnOpenRecentFile(i); });
+    m_pFileMenu->insertAction(m_pRecentSeparator, pAction);
+    m_recentActions.push_back(pAction);
+  }
+}
+
+void CMainFrame::UpdateWindowMenu() {
+  for (QAction* p : m_windowActions) {
+    m_pWindowMenu->removeAction(p);
+    p->deleteLater();
+  }
+  m_windowActions.clear();
+  QMdiSubWindow* pCurrent = m_pArea->currentSubWindow();
+  int n = 0;
+  for (QMdiSubWindow* p : m_pArea->subWindowList(QMdiArea::CreationOrder)) {
+    if (!p->isVisible() && !p->isMinimized()) continue;
+    if (++n > 9) break;
+    auto* pAction = new QAction(QStringLiteral("&%1 %2").arg(n).arg(p->windowTitle()), this);
+    pAction->setCheckable(true);
+    pAction->setChecked(p == pCurrent);
+    connect(pAction, &QAction::triggered, this, [this, w = QPointer<QMdiSubWindow>(p)] {
+      if (!w) return;
+      if (w->isMinimized()) w->showNormal();
+      m_pArea->setActiveSubWindow(w);
+    });
+    m_pWindowMenu->addAction(pAction);
+    m_windowActions.push_back(pAction);
+  }
+  m_pWindowSeparator->setVisible(n > 0);
+}
+
+void CMainFrame::OnAppAbout() {
+  // Dialog 100, "About QUIB", 215 x 94 dialog units.
+  static const CDialogTemplate kAbout = {
+      100,
+      "About QUIB",
+      0,
+      0,
+      215,
+      94,
+      "MS Sans Serif",
+      8,
+      {{-1, EControlKind::Icon, "", 11, 17, 20, 20},
+       {-1, EControlKind::LText, "Venquist Version 1.0", 40, 10, 119, 8},
+       {IDOK, EControlKind::DefPushButton, "OK", 176, 6, 32, 14}},
+  };
+  QDialog dlg(this);
+  dlg.setObjectName(QStringLiteral("AboutDlg"));
+  dlg.setWindowTitle(QString::fromStdString(kAbout.strCaption));
+  QFont font = DialogFont(kAbout);
+  dlg.setFont(font);
+  QPalette pal = dlg.palette();
+  pal.setColor(QPalette::Window, QColor(192, 192, 192));
+  pal.setColor(QPalette::WindowText, Qt::black);
+  pal.setColor(QPalette::Button, QColor(192, 192, 192));
+  pal.setColor(QPalette::ButtonText, Qt::black);
+  dlg.setPalette(pal);
+  const CDialogBaseUnits bu = DialogBaseUnitsFor(font, kAbout);
+  for (const CDialogControl& c : kAbout.controls) {
+    CRect rc = DialogRectToPixels(c, bu);
+    QRect geom(rc.left, rc.top, rc.Width(), rc.Height());
+    if (c.eKind == EControlKind::Icon) {
+      auto* p = new QLabel(&dlg);
+      p->setPixmap(QIcon(QStringLiteral(":/quib/quib.svg")).pixmap(32, 32));
+      p->setGeometry(geom.x(), geom.y(), 32, 32);
+    } else if (c.eKind == EControlKind::LText) {
+      auto* p = new QLabel(QString::fromStdString(c.strText), &dlg);
+      p->setGeometry(geom);
+    } else {
+      auto* p = new QPushButton(QString::fromStdString(c.strText), &dlg);
+      p->setObjectName(QStringLiteral("OK"));
+      p->setGeometry(geom);
+      p->setDefault(true);
+      connect(p, &QPushButton::clicked, &dlg, &QDialog::accept);
+    }
+  }
+  CSize sz = DialogClientSize(kAbout, bu);
+  dlg.setFixedSize(sz.cx, sz.cy);
+  dlg.exec();
+}
+
+void CMainFrame::closeEvent(QCloseEvent* pEvent) {
+  // Every document asks to be saved; one Cancel keeps the program running.
+  if (!m_pApp->SaveAllModified()) {
+    pEvent->ignore();
+    return;
+  }
+  m_pApp->CloseAllDocuments();
+  pEvent->accept();
+}
+
+void CMainFrame::dragEnterEvent(QDragEnterEvent* pEvent) {
+  if (pEvent->mimeData()->hasUrls()) pEvent->acceptProposedAction();
+}
+
+void CMainFrame::dropEvent(QDropEvent* pEvent) {
+  const QList<QUrl> urls = pEvent->mimeData()->urls();
+  pEvent->acceptProposedAction();
+  activateWindow();
+  for (const QUrl& url : urls)
+    if (url.isLocalFile()) m_pApp->OpenDocumentFile(url.toLocalFile());
+}

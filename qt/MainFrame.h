@@ -1,0 +1,96 @@
+// The main window: the application palette (built first), an MDI area, the
+// menus of "no document" and "a document open", the tool bar and the status
+// bar with the key-state indicators.
+#pragma once
+
+#include <QMainWindow>
+#include <map>
+
+#include "app/AppPalette.h"
+
+class CQuibApp;
+class QAction;
+class QLabel;
+class QMdiArea;
+class QMenu;
+class QToolBar;
+
+// Command numbers of the menus and the tool bar.
+enum : int {
+  ID_FILE_PRINT_SETUP = 57606,
+  ID_FILE_PRINT = 57607,
+  ID_FILE_PRINT_PREVIEW = 57608,
+  ID_FILE_MRU_FILE1 = 57616,
+  ID_EDIT_COPY = 57634,
+  ID_EDIT_CUT = 57635,
+  ID_EDIT_PASTE = 57637,
+  ID_EDIT_UNDO = 57643,
+  ID_WINDOW_NEW = 57648,
+  ID_WINDOW_ARRANGE = 57649,
+  ID_WINDOW_CASCADE = 57650,
+  ID_WINDOW_TILE_HORZ = 57651,
+  ID_APP_ABOUT = 57664,
+  ID_APP_EXIT = 57665,
+  ID_VIEW_TOOLBAR = 59392,
+  ID_VIEW_STATUS_BAR = 59393,
+};
+
+class CMainFrame : public QMainWindow {
+  Q_OBJECT
+ public:
+  explicit CMainFrame(CQuibApp* pApp);
+  ~CMainFrame() override;
+
+  CAppPalette& Palette() { return m_palette; }
+  QMdiArea* MdiArea() const { return m_pArea; }
+  QToolBar* ToolBar() const { return m_pToolBar; }
+  QAction* ToolSave() const { return m_pToolSave; }
+  // The action of a command number, or null.
+  QAction* Command(int nID) const;
+  QMenu* Menu(const QString& strTitle) const;
+
+  // Menus, enabling and the title follow the documents and the active view.
+  void UpdateCommands();
+  void UpdateRecentFileMenu();
+  void UpdateWindowMenu();
+  void UpdateTitle();
+
+  // The About box (dialog 100), modal.
+  void OnAppAbout();
+
+ protected:
+  void closeEvent(QCloseEvent* pEvent) override;
+  void dragEnterEvent(QDragEnterEvent* pEvent) override;
+  void dropEvent(QDropEvent* pEvent) override;
+  bool eventFilter(QObject* pObj, QEvent* pEvent) override;
+
+ private:
+  bool BuildPalette();
+  QAction* AddCommand(QMenu* pMenu, int nID, const QString& strText, const QKeySequence& key = {});
+  void CreateMenus();
+  void CreateToolBar();
+  void CreateStatusBar();
+  void UpdateIndicators();
+
+  // First member: built before anything else of the window.
+  CAppPalette m_palette;
+  bool m_bPaletteBuilt;
+  CQuibApp* m_pApp;
+  QMdiArea* m_pArea = nullptr;
+  QToolBar* m_pToolBar = nullptr;
+  QAction* m_pToolSave = nullptr;
+  QAction* m_pToolPrint = nullptr;
+  std::map<int, QAction*> m_commands;
+  std::map<QString, QMenu*> m_menus;
+  QMenu* m_pFileMenu = nullptr;
+  QMenu* m_pWindowMenu = nullptr;
+  QAction* m_pRecentPlaceholder = nullptr;
+  QAction* m_pRecentSeparator = nullptr;
+  std::vector<QAction*> m_recentActions;
+  std::vector<QAction*> m_windowActions;
+  QAction* m_pWindowSeparator = nullptr;
+  QLabel* m_pCap = nullptr;
+  QLabel* m_pNum = nullptr;
+  QLabel* m_pScrl = nullptr;
+  bool m_bCaps = false, m_bNum = false, m_bScroll = false;
+};

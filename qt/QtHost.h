@@ -1,0 +1,59 @@
+// The desktop for the core: message boxes, file dialogs, module frames in the
+// main window's MDI area, repeating timers, a monotonic clock and the main
+// frame's palette.
+#pragma once
+
+#include <QElapsedTimer>
+#include <QObject>
+#include <QPointer>
+#include <QString>
+#include <QWidget>
+#include <functional>
+#include <map>
+#include <memory>
+#include <utility>
+
+#include "framework/Host.h"
+
+class QMdiArea;
+class QTimer;
+
+// "Name|*.x|Other (*.y;*.z)|*.y;*.z||" as a Qt filter:
+// "Name (*.x);;Other (*.y *.z)".
+QString ConvertFileFilter(const std::string& strFilter);
+
+class CQtHost : public QObject, public CHost {
+  Q_OBJECT
+ public:
+  CQtHost();
+  ~CQtHost() override;
+
+  // Where message boxes and dialogs are centred and panel frames live.
+  void SetMainWindow(QWidget* pWnd) { m_pMainWnd = pWnd; }
+  void SetMdiArea(QMdiArea* pArea) { m_pArea = pArea; }
+  void SetPalette(CAppPalette* p) { m_pPalette = p; }
+
+  int MessageBox(const std::string& strText, unsigned nType) override;
+  bool GetOpenFileName(const std::string& strFilter, const std::string& strDefExt, std::string& strPath) override;
+  bool GetSaveFileName(const std::string& strFilter, const std::string& strDefExt, std::string& strPath) override;
+  CPanelWindow* CreatePanelWindow(const CPanelWindowSpec& spec, CPanelClient* pClient) override;
+  void SetTimer(CTimerClient* pClient, int nIDEvent, unsigned nElapseMs) override;
+  void KillTimer(CTimerClient* pClient, int nIDEvent) override;
+  int64_t QueryPerformanceCounter() override;
+  int64_t QueryPerformanceFrequency() override { return 1000000000; }
+  CAppPalette* GetAppPalette() override { return m_pPalette; }
+
+  int TimerCount() const { return static_cast<int>(m_timers.size()); }
+  // The module whose frame this MDI child is, or null.
+  CPanelClient* PanelClientOf(const QObject* pSubWindow) const;
+
+ private:
+  bool FileDialog(bool bSave, const std::string& strFilter, const std::string& strDefExt, std::string& strPath);
+
+  QPointer<QWidget> m_pMainWnd;
+  QMdiArea* m_pArea = nullptr;
+  CAppPalette* m_pPalette = nullptr;
+  QElapsedTimer m_clock;
+  std::map<std::pair<CTimerClient*, int>, std::unique_ptr<QTimer>> m_timers;
+  std::map<const QObject*, CPanelClient*> m_panelClients;
+};

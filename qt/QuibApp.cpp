@@ -1,0 +1,307 @@
+#include "qt/QuibApp.h"
+
+#include <QApplication>
+#include <QFileInfo>
+#include <QMdiArea>
+#include <QMdiSubWindow>
+#include <QMessageBox>
+
+#include "app/AvailableProcesses.h"
+#include "framework/PanelClient.h"
+#include "qt/ControlDlg.h"
+#include "qt/DocumentQt.h"
+#include "qt/MainFrame.h"
+
+#if __has_include("controls/RegisterControls.h")
+#include "controls/RegisterControls.h"
+#define QUIB_HAVE_CONTROLS 1
+#endif
+
+#if __has_include(<QPageSetupDialog>) && defined(QUIB_HAVE_PRINTSUPPORT)
+#include <QPageSetupDialog>
+#include <QPrinter>
+#endif
+
+// The program's own resources live in the static Qt layer.
+static void InitAppResources() { Q_INIT_RESOURCE(QuibApp); }
+
+namespace {
+QString CanonicalPath(const QString& strPath) {
+  QFileInfo fi(strPath);
+  QString s = fi.canonicalFilePath();
+  return s.isEmpty() ? fi.absoluteFilePath() : s;
+}
+}  // namespace
+
+CQuibApp::CQuibApp() {
+  InitAppResources();
+  m_idle.setInterval(0);
+  connect(&m_idle, &QTimer::timeout, this, &CQuibApp::OnIdleTimer);
+}
+
+CQuibApp::~CQuibApp() {
+  m_idle.stop();
+  CloseAllDocuments();
+  m_pMainFrame.reset();
+  SetQuibHost(nullptr);
+}
+
+bool CQuibApp::CreateMainWindow() {
+  SetQuibHost(&m_host);
+#ifdef QUIB_HAVE_CONTROLS
+  RegisterControlClasses();
+#endif
+  RegisterAllActionClasses();
+  m_recent.ReadList();
+  m_pMainFrame = std::make_unique<CMainFrame>(this);
+  if (!m_pMainFrame) return false;
+  m_host.SetMainWindow(m_pMainFrame.get());
+  m_host.SetMdiArea(m_pMainFrame->MdiArea());
+  m_host.SetPalette(&m_pMainFrame->Palette());
+  m_pMainFrame->UpdateRecentFileMenu();
+  m_pMainFrame->UpdateCommands();
+  return true;
+}
+
+bool CQuibApp::InitInstance(const CCommandLine& cl) {
+  if (!CreateMainWindow()) return false;
+  m_pMainFrame->show();
+  switch (cl.eAction) {
+    case CCommandLine::FileNew:
+      OnFileNew();
+      break;
+    case CCommandLine::FileOpen:
+      OpenDocumentFile(cl.strFileName);
+      break;
+    default:
+      break;
+  }
+  return true;
+}
+
+// Documents.
+
+CQtDocument* CQuibApp::NewDocumentObject() {
+  m_docs.push_back(std::make_unique<CQtDocument>(this));
+  return m_docs.back().get();
+}
+
+void CQuibApp::ShowFrame(CControlFrame* pFrame) {
+  pFrame->show();
+  pFrame->View()->OnInitialUpdate();
+  m_pMainFrame->MdiArea()->setActiveSubWindow(pFrame);
+  m_pMainFrame->UpdateCommands();
+  m_pMainFrame->UpdateWindowMenu();
+}
+
+CQtDocument* CQuibApp::OnFileNew() {
+  CQtDocument* pDoc = NewDocumentObject();
+  pDoc->Doc().OnNewDocument();
+  CControlFrame* pFrame = pDoc->AddFrame();
+  pDoc->UpdateFrameTitles();
+  ShowFrame(pFrame);
+  return pDoc;
+}
+
+void CQuibApp::OnFileOpen() {
+  std::string strPath;
+  if (!m_host.GetOpenFileName(kDocFileFilter, kDocExtension, strPath)) return;
+  OpenDocumentFile(QString::fromStdString(strPath));
+}
+
+CQtDocument* CQuibApp::OpenDocumentFile(const QString& strPathIn) {
+  if (strPathIn.isEmpty()) return nullptr;
+  const QString strPath = CanonicalPath(strPathIn);
+  // A document that is open already is only brought forward.
+  for (const auto& p : m_docs) {
+    const std::string& s = p->Doc().GetPathName();
+    if (!s.empty() && CanonicalPath(QString::fromStdString(s)) == strPath) {
+      if (CControlFrame* pFrame = p->FirstFrame()) {
+        if (pFrame->isMinimized()) pFrame->showNormal();
+        m_pMainFrame->MdiArea()->setActiveSubWindow(pFrame);
+      }
+      return p.get();
+    }
+  }
+  CQtDocument* pDoc = NewDocumentObject();
+  // The frame exists (hidden) while the file loads, so that it can be placed.
+  CControlFrame* pFrame = pDoc->AddFrame();
+  pFrame->hide();
+  if (!pDoc->Doc().LoadFromFile(strPath.toStdString())) {
+    CloseDocument(pDoc);
+    return nullptr;
+  }
+  pDoc->UpdateFrameTitles();
+  ShowFrame(pFrame);
+  m_recent.Add(strPath);
+  m_recent.WriteList();
+  m_pMainFrame->UpdateRecentFileMenu();
+  return pDoc;
+}
+
+void CQuibApp::OnOpenRecentFile(int nIndex) {
+  QString strPath = m_recent.GetAt(nIndex);
+  if (strPath.isEmpty()) return;
+  if (!OpenDocumentFile(strPath)) {
+    m_recent.Remove(nIndex);
+    m_recent.WriteList();
+    m_pMainFrame->UpdateRecentFileMenu();
+  }
+}
+
+bool CQuibApp::DoSave(CQtDocument* pDoc, bool bAskName) {
+  CQuibDoc& doc = pDoc->Doc();
+  std::string strPath = doc.GetPathName();
+  if (bAskName || strPath.empty()) {
+    if (strPath.empty()) strPath = doc.GetTitle();
+    if (QFileInfo(QString::fromStdString(strPath)).suffix().isEmpty()) strPath += kDocExtension;
+    if (!m_host.GetSaveFileName(kDocFileFilter, kDocExtension, strPath)) return false;
+  }
+  if (!doc.SaveToFile(strPath)) return false;
+  pDoc->UpdateFrameTitles();
+  m_recent.Add(QString::fromStdString(strPath));
+  m_recent.WriteList();
+  m_pMainFrame->UpdateRecentFileMenu();
+  m_pMainFrame->UpdateTitle();
+  return true;
+}
+
+void CQuibApp::OnFileSave() {
+  // A module frame may save what it shows (a picture) instead.
+  if (CPanelClient* p = PanelClientOf(ActiveChild()))
+    if (p->OnFrameCommand(ID_FILE_SAVE)) return;
+  if (CQtDocument* pDoc = ActiveDocument()) DoSave(pDoc, false);
+}
+
+void CQuibApp::OnFileSaveAs() {
+  if (CPanelClient* p = PanelClientOf(ActiveChild()))
+    if (p->OnFrameCommand(ID_FILE_SAVE_AS)) return;
+  if (CQtDocument* pDoc = ActiveDocument()) DoSave(pDoc, true);
+}
+
+void CQuibApp::OnFileClose() {
+  CQtDocument* pDoc = ActiveDocument();
+  if (!pDoc || !SaveModified(pDoc)) return;
+  CloseDocument(pDoc);
+}
+
+bool CQuibApp::SaveModified(CQtDocument* pDoc) {
+  if (!pDoc->Doc().IsModified()) return true;
+  std::string strName = pDoc->Doc().GetPathName().empty() ? pDoc->Doc().GetTitle() : pDoc->Doc().GetPathName();
+  switch (m_host.MessageBox("Save changes to " + strName + "?", MB_YESNOCANCEL | MB_ICONQUESTION)) {
+    case IDYES:
+      return DoSave(pDoc, false);
+    case IDNO:
+      return true;
+    default:
+      return false;
+  }
+}
+
+void CQuibApp::CloseDocument(CQtDocument* pDoc) {
+  auto it = std::find_if(m_docs.begin(), m_docs.end(), [pDoc](const auto& p) { return p.get() == pDoc; });
+  if (it == m_docs.end()) return;
+  std::unique_ptr<CQtDocument> pOwned = std::move(*it);
+  m_docs.erase(it);
+  pOwned.reset();  // views first, then the list with its modules and panels
+  if (m_pMainFrame) {
+    m_pMainFrame->UpdateCommands();
+    m_pMainFrame->UpdateWindowMenu();
+  }
+}
+
+bool CQuibApp::SaveAllModified() {
+  for (size_t i = 0; i < m_docs.size(); ++i)
+    if (!SaveModified(m_docs[i].get())) return false;
+  return true;
+}
+
+void CQuibApp::CloseAllDocuments() {
+  while (!m_docs.empty()) CloseDocument(m_docs.back().get());
+}
+
+void CQuibApp::OnCloseFrame(CControlFrame* pFrame) {
+  CQtDocument* pDoc = pFrame->Document();
+  if (pDoc->Frames().size() > 1) {
+    pDoc->RemoveFrame(pFrame);
+    m_pMainFrame->UpdateCommands();
+    m_pMainFrame->UpdateWindowMenu();
+    return;
+  }
+  if (!SaveModified(pDoc)) return;
+  CloseDocument(pDoc);
+}
+
+void CQuibApp::OnWindowNew() {
+  CQtDocument* pDoc = ActiveDocument();
+  if (!pDoc) return;
+  CControlFrame* pFrame = pDoc->AddFrame();
+  ShowFrame(pFrame);
+}
+
+void CQuibApp::OnPrintSetup() {
+#if __has_include(<QPageSetupDialog>) && defined(QUIB_HAVE_PRINTSUPPORT)
+  static QPrinter printer;
+  QPageSetupDialog dlg(&printer, m_pMainFrame.get());
+  dlg.exec();
+#else
+  m_host.MessageBox("No printers are installed.", MB_OK | MB_ICONWARNING);
+#endif
+}
+
+// Command routing.
+
+QMdiSubWindow* CQuibApp::ActiveChild() const {
+  if (!m_pMainFrame) return nullptr;
+  // The current child stays current while another program is active.
+  return m_pMainFrame->MdiArea()->currentSubWindow();
+}
+
+CControlFrame* CQuibApp::ActiveControlFrame() const {
+  auto* p = qobject_cast<CControlFrame*>(ActiveChild());
+  return p && p->View() ? p : nullptr;
+}
+
+CControlDlg* CQuibApp::ActiveView() const {
+  CControlFrame* p = ActiveControlFrame();
+  return p ? p->View() : nullptr;
+}
+
+CQtDocument* CQuibApp::ActiveDocument() const {
+  if (CControlFrame* p = ActiveControlFrame()) return p->Document();
+  // A module frame belongs to the document whose list holds its module.
+  if (CPanelClient* pClient = PanelClientOf(ActiveChild())) {
+    for (const auto& d : m_docs)
+      for (CAction* a : d->Doc().m_list)
+        if (static_cast<CPanelClient*>(a) == pClient) return d.get();
+  }
+  return m_docs.size() == 1 ? m_docs.front().get() : nullptr;
+}
+
+CPanelClient* CQuibApp::PanelClientOf(QMdiSubWindow* pWnd) const { return pWnd ? m_host.PanelClientOf(pWnd) : nullptr; }
+
+void CQuibApp::OnControlCommand(int nID) {
+  if (CControlDlg* p = ActiveView()) p->Panel().OnCommand(nID);
+}
+
+bool CQuibApp::IsControlCommandEnabled(int nID) const {
+  CControlDlg* p = ActiveView();
+  return p && p->Panel().IsCommandEnabled(nID);
+}
+
+// The run: one timer shot is one idle call, at most one scheduler step.
+
+void CQuibApp::WakeIdle() {
+  if (m_pControlView && m_pControlView->WantsSteps() && !m_idle.isActive()) m_idle.start();
+}
+
+void CQuibApp::OnIdleTimer() {
+  // A message box inside a step runs its own event loop; the timer waits
+  // for the step to finish instead of spinning.
+  if (m_bInIdle) return;
+  m_idle.stop();
+  m_bInIdle = true;
+  OnIdle();
+  m_bInIdle = false;
+  if (m_pControlView && m_pControlView->WantsSteps()) m_idle.start();
+}

@@ -1,0 +1,89 @@
+// The application: start-up, the open documents, the file commands, the
+// recent-file list and the idle steps of the one control view it drives.
+#pragma once
+
+#include <QObject>
+#include <QString>
+#include <QTimer>
+#include <map>
+#include <memory>
+#include <vector>
+
+#include "app/ControlPanel.h"
+#include "qt/CommandLine.h"
+#include "qt/QtHost.h"
+#include "qt/RecentFiles.h"
+
+class CControlDlg;
+class CControlFrame;
+class CMainFrame;
+class CPanelClient;
+class CQtDocument;
+class QMdiSubWindow;
+
+class CQuibApp : public QObject, public CControlViewHolder {
+  Q_OBJECT
+ public:
+  CQuibApp();
+  ~CQuibApp() override;
+
+  // Start-up: host, classes, main window, then what the command line asks.
+  // FALSE when the main window could not be made.
+  bool InitInstance(const CCommandLine& cl);
+  // The start-up without the command line (tests use it too).
+  bool CreateMainWindow();
+
+  CMainFrame* MainFrame() const { return m_pMainFrame.get(); }
+  CQtHost& Host() { return m_host; }
+  CRecentFileList& RecentFiles() { return m_recent; }
+  const std::vector<std::unique_ptr<CQtDocument>>& Documents() const { return m_docs; }
+
+  // File commands.
+  CQtDocument* OnFileNew();
+  void OnFileOpen();
+  // Opens (or, when it is open already, activates) a document; null on failure.
+  CQtDocument* OpenDocumentFile(const QString& strPath);
+  void OnOpenRecentFile(int nIndex);
+  void OnFileSave();
+  void OnFileSaveAs();
+  void OnFileClose();
+  bool DoSave(CQtDocument* pDoc, bool bAskName);
+  // The prompt: FALSE when the user cancelled (or the save failed).
+  bool SaveModified(CQtDocument* pDoc);
+  void CloseDocument(CQtDocument* pDoc);
+  // Every document asks to be saved; FALSE when one was cancelled.
+  bool SaveAllModified();
+  void CloseAllDocuments();
+  void OnWindowNew();
+  void OnPrintSetup();
+
+  // The control frame's close button.
+  void OnCloseFrame(CControlFrame* pFrame);
+
+  // Where the commands go: the active MDI child, the document it belongs to.
+  QMdiSubWindow* ActiveChild() const;
+  CControlFrame* ActiveControlFrame() const;
+  CControlDlg* ActiveView() const;
+  CQtDocument* ActiveDocument() const;
+  CPanelClient* PanelClientOf(QMdiSubWindow* pWnd) const;
+
+  // Control commands of the menu and tool bar, for the active view.
+  void OnControlCommand(int nID);
+  bool IsControlCommandEnabled(int nID) const;
+
+  // CControlViewHolder
+  void WakeIdle() override;
+  bool IsIdleActive() const { return m_idle.isActive(); }
+
+ private:
+  void OnIdleTimer();
+  CQtDocument* NewDocumentObject();
+  void ShowFrame(CControlFrame* pFrame);
+
+  CQtHost m_host;
+  std::unique_ptr<CMainFrame> m_pMainFrame;
+  std::vector<std::unique_ptr<CQtDocument>> m_docs;
+  CRecentFileList m_recent;
+  QTimer m_idle;
+  bool m_bInIdle = false;
+};
