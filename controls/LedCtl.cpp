@@ -54,8 +54,8 @@ bool CLedCtl::OnEraseBackground(CPaintTarget&) { return true; }
 
 void CLedCtl::OnPaint(CPaintTarget& dc) {
   if (!m_bBackgroundCaptured) {
-    CaptureParentBackground(m_pSite, m_background);
-    m_bBackgroundCaptured = true;
+    // Without the parent's pixels the face colour stands in; try again next time.
+    m_bBackgroundCaptured = CaptureParentBackground(m_pSite, m_background);
     Compose();
   }
   m_display.Blit(dc);

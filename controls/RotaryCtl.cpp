@@ -144,8 +144,8 @@ void CRotaryCtl::OnSize(int cx, int cy) {
 
 void CRotaryCtl::OnPaint(CPaintTarget& dc) {
   if (!m_bBackgroundCaptured) {
-    CaptureParentBackground(m_pSite, m_background);
-    m_bBackgroundCaptured = true;
+    // Without the parent's pixels the face colour stands in; try again next time.
+    m_bBackgroundCaptured = CaptureParentBackground(m_pSite, m_background);
     Compose();
   }
   m_composed.Blit(dc);
