@@ -2,6 +2,7 @@
 
 #include <map>
 #include <string>
+#include <typeinfo>
 #include <vector>
 
 #include "engine/ActionClasses.h"
@@ -43,6 +44,9 @@ bool StoreActionList(CArchive& ar, CActionList& list) {
   std::map<std::string, uint32_t> classIndex;
   for (CAction* pAction : list) {
     std::string strName = ActionClassName(pAction);
+    // A class that was never registered would be written under the base
+    // name with fields the base cannot read back.
+    if (strName == "CAction" && typeid(*pAction) != typeid(CAction)) return Fail(ar);
     auto it = classIndex.find(strName);
     if (it == classIndex.end()) {
       const CActionClass* pClass = FindActionClass(strName);

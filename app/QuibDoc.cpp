@@ -1,5 +1,6 @@
 #include "app/QuibDoc.h"
 
+#include "app/AvailableProcesses.h"
 #include "app/DocumentArchive.h"
 #include "app/DocumentFile.h"
 #include "app/DocumentWindows.h"
@@ -31,6 +32,7 @@ bool CQuibDoc::Serialize(CArchive& ar) {
     return !ar.Failed();
   }
 
+  RegisterAllActionClasses();
   // Read everything aside first, so that a bad file changes nothing.
   CActionList list;
   if (!LoadActionList(ar, list)) return false;

@@ -325,6 +325,15 @@ TEST_F(DocumentFormat, ReaderRefusesANewClassOnceTheCounterPassed32766) {
   EXPECT_FALSE(Load(refused, EndsThenNewClass(32764)));
 }
 
+TEST_F(DocumentFormat, AnUnregisteredClassIsNotWrittenUnderTheBaseName) {
+  struct CUnregistered : CAction {};
+  CQuibDoc doc;
+  doc.OnNewDocument();
+  doc.m_list.Insert(new CUnregistered, doc.m_list.GetAt(0));
+  std::vector<uint8_t> data;
+  EXPECT_FALSE(doc.StoreToBytes(data));
+}
+
 TEST_F(DocumentFormat, WriterFailsWhenTheCounterWouldPass32766) {
   CQuibDoc doc;
   for (int i = 0; i < 32764; ++i) doc.m_list.AddTail(new CActionEnd);
