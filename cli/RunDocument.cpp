@@ -72,7 +72,6 @@ bool RunSteps(const CRunOptions& opt, CActionList& list, CRunTotals& t) {
   auto elapsed = [&] { return std::chrono::duration<double>(clock::now() - tStart).count(); };
   if (opt.nMaxSteps != 0) {
     if (!run.Run()) return false;
-    CatchInterrupt();
     while (run.IsRunning()) {
       bool bLimit = (opt.nMaxSteps >= 0 && t.nSteps >= opt.nMaxSteps) ||
                     (opt.dMaxSeconds >= 0.0 && elapsed() >= opt.dMaxSeconds) || g_bInterrupted;
@@ -99,6 +98,7 @@ int RunDocument(const CRunOptions& opt) {
   host.m_bRealClock = true;
   SetQuibHost(&host);
   RegisterAllActionClasses();
+  CatchInterrupt();
 
   int nStatus = kExitOK;
   {

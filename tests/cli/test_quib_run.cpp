@@ -1,5 +1,6 @@
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <signal.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -31,7 +32,9 @@ std::string Slurp(const std::string& strPath) {
 }
 
 // Runs quib-run in the folder strCwd (the scratch folder when empty).
-CResult RunQuib(const CScratchDir& dir, std::vector<std::string> args, const std::string& strCwd = "") {
+// nInterruptMs > 0: send SIGINT after that many milliseconds.
+CResult RunQuib(const CScratchDir& dir, std::vector<std::string> args, const std::string& strCwd = "",
+                int nInterruptMs = 0) {
   const std::string strOut = dir / "stdout.txt", strErr = dir / "stderr.txt";
   args.insert(args.begin(), kQuibRun);
   std::vector<char*> argv;
@@ -46,6 +49,10 @@ CResult RunQuib(const CScratchDir& dir, std::vector<std::string> args, const std
     dup2(fdErr, 2);
     execv(argv[0], argv.data());
     _exit(127);
+  }
+  if (pid > 0 && nInterruptMs > 0) {
+    usleep(static_cast<useconds_t>(nInterruptMs) * 1000);
+    kill(pid, SIGINT);
   }
   CResult r;
   int nWait = 0;
@@ -127,6 +134,13 @@ TEST_F(QuibRun, TimeLimitEndsARunThatWouldNotEnd) {
   EXPECT_GT(std::stoll(m[1]), 0);
   EXPECT_GE(std::stod(m[2]), 0.2);
   EXPECT_LT(std::stod(m[2]), 5.0);
+}
+
+TEST_F(QuibRun, CtrlCEndsTheRunLikeStop) {
+  const std::string strDoc = SaveChain("chain.quib", 1);
+  CResult r = RunQuib(m_dir, {strDoc}, "", 300);
+  EXPECT_EQ(r.nStatus, 0);
+  EXPECT_TRUE(std::regex_match(r.strOut, std::regex("[0-9]+ steps, 0 records at the end, [0-9.]+ s\n"))) << r.strOut;
 }
 
 TEST_F(QuibRun, SaveDocumentWithoutRunningConvertsTheFile) {
