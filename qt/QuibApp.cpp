@@ -2,20 +2,18 @@
 
 #include <QApplication>
 #include <QFileInfo>
+#include <QIcon>
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QMessageBox>
+#include <QPalette>
 
 #include "app/AvailableProcesses.h"
+#include "controls/RegisterControls.h"
 #include "framework/PanelClient.h"
 #include "qt/ControlDlg.h"
 #include "qt/DocumentQt.h"
 #include "qt/MainFrame.h"
-
-#if __has_include("controls/RegisterControls.h")
-#include "controls/RegisterControls.h"
-#define QUIB_HAVE_CONTROLS 1
-#endif
 
 #if __has_include(<QPageSetupDialog>) && defined(QUIB_HAVE_PRINTSUPPORT)
 #include <QPageSetupDialog>
@@ -47,10 +45,17 @@ CQuibApp::~CQuibApp() {
 }
 
 bool CQuibApp::CreateMainWindow() {
+  // Dialogs are light grey (192, 192, 192) with black text.
+  QPalette pal = QApplication::palette();
+  for (QPalette::ColorRole role : {QPalette::Window, QPalette::Button}) pal.setColor(role, QColor(192, 192, 192));
+  for (QPalette::ColorRole role : {QPalette::WindowText, QPalette::ButtonText}) pal.setColor(role, Qt::black);
+  pal.setColor(QPalette::Disabled, QPalette::WindowText, QColor(128, 128, 128));
+  pal.setColor(QPalette::Disabled, QPalette::ButtonText, QColor(128, 128, 128));
+  QApplication::setPalette(pal);
+  // Without a desktop's icon theme the tool bar looks in a common one.
+  if (QIcon::fallbackThemeName().isEmpty()) QIcon::setFallbackThemeName(QStringLiteral("Adwaita"));
   SetQuibHost(&m_host);
-#ifdef QUIB_HAVE_CONTROLS
   RegisterControlClasses();
-#endif
   RegisterAllActionClasses();
   m_recent.ReadList();
   m_pMainFrame = std::make_unique<CMainFrame>(this);

@@ -15,6 +15,7 @@
 #include <QMenu>
 #include <QMenuBar>
 #include <QMessageBox>
+#include <QMimeData>
 #include <QPushButton>
 #include <QSettings>
 #include <QStatusBar>
@@ -665,6 +666,87 @@ TEST_F(Workbench, HostMessageBoxesAndTimers) {
   EXPECT_GE(QuibHost().QueryPerformanceCounter() - t0, QuibHost().QueryPerformanceFrequency() / 200);
   EXPECT_NE(QuibHost().GetAppPalette(), nullptr);
   EXPECT_EQ(QuibHost().GetAppPalette()->GetEntryCount(), 256);
+}
+
+TEST_F(Workbench, DemoChainRunsToItsEndOnIdleTime) {
+  // The demo names its WAVE file relative to the source tree.
+  const QString old = QDir::currentPath();
+  QDir::setCurrent(QStringLiteral(QUIB_TEST_DATA "/../.."));
+  CQtDocument* pDoc = app->OpenDocumentFile(QStringLiteral("tests/data/demo.quib"));
+  ASSERT_NE(pDoc, nullptr);
+  CControlDlg* v = View();
+  ASSERT_EQ(v->Panel().GetProcessCount(), 3);
+  v->Button(IDC_RUN)->click();
+  ASSERT_TRUE(v->Panel().GetRunState().IsRunning());
+  for (int i = 0; i < 500 && v->Panel().GetRunState().IsRunning(); ++i) QTest::qWait(5);
+  EXPECT_FALSE(v->Panel().GetRunState().IsRunning()) << "the file's end ends the run";
+  EXPECT_GT(v->Panel().GetRunState().m_nRecordsAtEnd, 0);
+  EXPECT_FALSE(app->IsIdleActive());
+  EXPECT_TRUE(v->Button(IDC_RUN)->isEnabled());
+  QDir::setCurrent(old);
+}
+
+// A module that shows a message box from inside its first Process call.
+class CAskingModule : public CAction {
+ public:
+  bool Process(int32_t nPosition, int32_t nReserved) override {
+    ++m_nCalls;
+    if (m_nCalls == 1) {
+      int nBefore = m_nCalls;
+      QuibMessageBox("Inside a step", MB_OK | MB_ICONWARNING);
+      m_nCallsDuringBox = m_nCalls - nBefore;
+    }
+    return CAction::Process(nPosition, nReserved);
+  }
+  int m_nCalls = 0;
+  int m_nCallsDuringBox = -1;
+};
+
+TEST_F(Workbench, AMessageBoxInsideAStepDoesNotReenterTheScheduler) {
+  CQtDocument* pDoc = app->OnFileNew();
+  auto* p = new CAskingModule;
+  pDoc->Doc().m_list.Insert(p, pDoc->Doc().m_list.GetAt(0));
+  pDoc->UpdateAllViews();
+  View()->Button(IDC_RUN)->click();
+  for (int i = 0; i < 200 && p->m_nCalls < 3; ++i) QTest::qWait(5);
+  ASSERT_EQ(modal.m_seen.size(), 1u);
+  EXPECT_EQ(p->m_nCallsDuringBox, 0);
+  EXPECT_GE(p->m_nCalls, 3) << "the steps go on after the box";
+  View()->Button(IDC_STOP)->click();
+  QTest::qWait(20);
+  EXPECT_FALSE(View()->Panel().GetRunState().IsRunning());
+}
+
+TEST_F(Workbench, DroppedFilesOpenAndClosingTheMainWindowAsksForEach) {
+  QStringList paths;
+  QList<QUrl> urls;
+  for (const char* psz : {"d1.quib", "d2.quib"}) {
+    CQuibDoc doc;
+    doc.OnNewDocument();
+    ASSERT_TRUE(doc.SaveToFile(Path(psz).toStdString()));
+    urls << QUrl::fromLocalFile(Path(psz));
+  }
+  QMimeData mime;
+  mime.setUrls(urls);
+  QDragEnterEvent enter(QPoint(100, 100), Qt::CopyAction, &mime, Qt::LeftButton, Qt::NoModifier);
+  QApplication::sendEvent(Frame(), &enter);
+  EXPECT_TRUE(enter.isAccepted());
+  QDropEvent drop(QPointF(100, 100), Qt::CopyAction, &mime, Qt::LeftButton, Qt::NoModifier);
+  QApplication::sendEvent(Frame(), &drop);
+  ASSERT_EQ(app->Documents().size(), 2u);
+  EXPECT_EQ(app->Documents()[0]->Doc().GetTitle(), "d1.quib");
+  EXPECT_EQ(app->Documents()[1]->Doc().GetTitle(), "d2.quib");
+
+  // Cancel at the second prompt keeps everything open.
+  modal.Answer(QMessageBox::No);
+  modal.Answer(QMessageBox::Cancel);
+  EXPECT_FALSE(Frame()->close());
+  EXPECT_EQ(app->Documents().size(), 2u);
+  modal.Answer(QMessageBox::No);
+  modal.Answer(QMessageBox::No);
+  EXPECT_TRUE(Frame()->close());
+  EXPECT_TRUE(app->Documents().empty());
+  EXPECT_EQ(modal.m_seen.size(), 4u);
 }
 
 }  // namespace
