@@ -10,6 +10,7 @@
 #include <QListWidget>
 #include <QPainter>
 #include <QPlainTextEdit>
+#include <QPointer>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QRegularExpressionValidator>
@@ -218,6 +219,15 @@ CSurfaceWidget* CDialogPanelWidget::CustomWidget(int nID) const {
   return qobject_cast<CSurfaceWidget*>(ControlWidget(nID));
 }
 
+void CDialogPanelWidget::ClickAndShow(int nID) {
+  // Qt has already toggled the box; the model's state is what counts, also
+  // when the click changed nothing there. The module may take the panel
+  // down while it handles the click.
+  QPointer<CDialogPanelWidget> pSelf(this);
+  m_model.UserClick(nID);
+  if (pSelf) OnControlChanged(nID, CDialogModelListener::Check);
+}
+
 void CDialogPanelWidget::PressDefault() {
   for (const auto& c : m_model.Controls())
     if (c.pDef->eKind == EControlKind::DefPushButton) {
@@ -296,7 +306,7 @@ QWidget* CDialogPanelWidget::MakeWidget(CControlState& st) {
       c->setTristate(def.eKind == EControlKind::Auto3State);
       rc = FitLine(rc, font());
       // The model decides the new state; the widget shows it afterwards.
-      connect(c, &QCheckBox::clicked, this, [this, nID] { m_model.UserClick(nID); });
+      connect(c, &QCheckBox::clicked, this, [this, nID] { ClickAndShow(nID); });
       w = c;
       break;
     }
@@ -304,7 +314,7 @@ QWidget* CDialogPanelWidget::MakeWidget(CControlState& st) {
       auto* rb = new QRadioButton(this);
       rb->setAutoExclusive(false);  // groups are the model's
       rc = FitLine(rc, font());
-      connect(rb, &QRadioButton::clicked, this, [this, nID] { m_model.UserClick(nID); });
+      connect(rb, &QRadioButton::clicked, this, [this, nID] { ClickAndShow(nID); });
       w = rb;
       break;
     }

@@ -56,6 +56,7 @@ class CDialogPanelWidget : public QWidget, public CDialogModelListener {
  private:
   QWidget* MakeWidget(CControlState& st);
   void Mirror(size_t nIndex, unsigned nWhat);
+  void ClickAndShow(int nID);
   void PressDefault();
   void PressCancel();
   int IndexOf(int nID) const;

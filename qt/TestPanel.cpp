@@ -155,7 +155,10 @@ CTestPanel::CTestPanel(QMdiArea* pArea) : m_model(TemplateWithControls(), this) 
   SetStatus("Ready");
 }
 
-CTestPanel::~CTestPanel() { m_pWnd.reset(); }
+CTestPanel::~CTestPanel() {
+  QObject::disconnect(m_areaGone);
+  m_pWnd.reset();
+}
 
 CQtPanelWindow* CTestPanel::Window() const { return static_cast<CQtPanelWindow*>(m_pWnd.get()); }
 
@@ -276,7 +279,7 @@ CTestPanel* ShowTestPanel(QMdiArea* pArea) {
     delete p;
     return nullptr;
   }
-  QObject::connect(pArea, &QObject::destroyed, [p] { delete p; });
+  p->m_areaGone = QObject::connect(pArea, &QObject::destroyed, [p] { delete p; });
   if (CQtPanelWindow* w = p->Window()) w->Activate();
   return p;
 }

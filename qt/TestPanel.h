@@ -2,6 +2,7 @@
 // status line: for looking at the panel widgets and trying them by hand.
 #pragma once
 
+#include <QMetaObject>
 #include <memory>
 #include <string>
 
@@ -64,6 +65,9 @@ class CTestPanel : public CPanelClient {
   CDialogModel m_model;
   std::unique_ptr<CPanelWindow> m_pWnd;
   bool m_bPower = false;
+
+ public:
+  QMetaObject::Connection m_areaGone;  // deletes the panel with its area
 };
 
 // Shows the test panel in the area; it lives as long as the area.
