@@ -67,7 +67,7 @@ class CActionWaveFile : public CAction, public CSampleSource {
   size_t m_nRawPos = 0;
   size_t m_nRawLen = 0;
   std::unique_ptr<CResampler> m_pResampler;
-  std::vector<double> m_mono;  // resampler input
+  std::vector<float> m_mono;  // resampler input
   size_t m_nMonoPos = 0;
   size_t m_nMonoLen = 0;
   int64_t m_nProduced = 0;

@@ -13,7 +13,7 @@ bool CResampler::Create(double dInRate, double dOutRate) {
   Destroy();
   if (!(dInRate > 0.0) || !(dOutRate > 0.0)) return false;
   soxr_error_t err = nullptr;
-  soxr_io_spec_t io = soxr_io_spec(SOXR_FLOAT64_I, SOXR_FLOAT64_I);
+  soxr_io_spec_t io = soxr_io_spec(SOXR_FLOAT32_I, SOXR_FLOAT64_I);
   soxr_quality_spec_t q = soxr_quality_spec(SOXR_HQ, 0);
   soxr_runtime_spec_t rt = soxr_runtime_spec(1);
   m_pSoxr = soxr_create(dInRate, dOutRate, 1, &err, &io, &q, &rt);
@@ -26,7 +26,7 @@ void CResampler::Destroy() {
   m_pSoxr = nullptr;
 }
 
-int64_t CResampler::Process(const double* pIn, size_t nIn, size_t& nConsumed, double* pOut, size_t nOutMax) {
+int64_t CResampler::Process(const float* pIn, size_t nIn, size_t& nConsumed, double* pOut, size_t nOutMax) {
   nConsumed = 0;
   if (!m_pSoxr) return -1;
   size_t nDone = 0;
@@ -42,7 +42,7 @@ int64_t CResampler::Process(const double* pIn, size_t nIn, size_t& nConsumed, do
 bool CResampler::IsAvailable() { return false; }
 bool CResampler::Create(double, double) { return false; }
 void CResampler::Destroy() {}
-int64_t CResampler::Process(const double*, size_t, size_t& nConsumed, double*, size_t) {
+int64_t CResampler::Process(const float*, size_t, size_t& nConsumed, double*, size_t) {
   nConsumed = 0;
   return -1;
 }

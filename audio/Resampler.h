@@ -1,6 +1,7 @@
-// Sample-rate conversion of one channel of doubles, for WAVE files whose rate
-// is not 11025, 22050 or 44100 samples per second. Built on libsoxr (high
-// quality, linear phase); without it Create fails.
+// Sample-rate conversion of one channel, for WAVE files whose rate is not
+// 11025, 22050 or 44100 samples per second: single precision in (exact for
+// 16-bit samples), double out. Built on libsoxr (high quality, linear
+// phase); without it Create fails.
 #pragma once
 
 #include <cstddef>
@@ -22,7 +23,7 @@ class CResampler {
   // Takes up to nIn input samples (pIn null: the input has ended, drain what
   // is left) and writes up to nOutMax output samples; returns the number
   // written and sets nConsumed. Returns -1 on error.
-  int64_t Process(const double* pIn, size_t nIn, size_t& nConsumed, double* pOut, size_t nOutMax);
+  int64_t Process(const float* pIn, size_t nIn, size_t& nConsumed, double* pOut, size_t nOutMax);
 
   // Output samples for nIn input samples, as the converter makes them:
   // nIn * out / in rounded to the nearest, halves up.

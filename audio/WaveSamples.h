@@ -25,6 +25,8 @@ inline int16_t DoubleToWave16(double x) {
 // nBits (8 or 16) bits: each output is the mean of the channels of the last
 // frame of a group of nStep frames. pIn holds nOut * nStep frames.
 void ConvertWaveFrames(const uint8_t* pIn, int nBits, int nChannels, int nStep, size_t nOut, double* pOut);
+// The same in single precision (the resampler's input).
+void ConvertWaveFrames(const uint8_t* pIn, int nBits, int nChannels, int nStep, size_t nOut, float* pOut);
 
 // n samples as 16-bit little-endian PCM (2n bytes).
 void ConvertToWave16(const double* pIn, size_t n, uint8_t* pOut);

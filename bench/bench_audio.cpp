@@ -1,0 +1,167 @@
+// WAVE source read and conversion, the resampled source, the signal
+// generator and the headless chain file -> writer: cost per output sample
+// and, for the chain, the multiple of real time (11025 samples per second).
+#include <benchmark/benchmark.h>
+#include <unistd.h>
+
+#include <cmath>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "audio/ActionSigGen.h"
+#include "audio/ActionWaveFile.h"
+#include "audio/ActionWaveSave.h"
+#include "engine/ActionEnd.h"
+#include "engine/ActionList.h"
+#include "engine/RunState.h"
+#include "framework/HeadlessHost.h"
+
+namespace {
+
+// A mono 16-bit file of a 1 kHz tone, made once per rate and length.
+std::string ToneFile(uint32_t nRate, uint16_t nChannels, double dSeconds) {
+  const std::string strPath = (std::filesystem::temp_directory_path() /
+                               ("quib-bench-" + std::to_string(nRate) + "-" + std::to_string(nChannels) + "-" +
+                                std::to_string(static_cast<int>(dSeconds)) + "-" + std::to_string(::getpid()) + ".wav"))
+                                  .string();
+  if (std::filesystem::exists(strPath)) return strPath;
+  const uint32_t nFrames = static_cast<uint32_t>(nRate * dSeconds);
+  const uint32_t nData = nFrames * 2 * nChannels;
+  std::vector<uint8_t> v;
+  auto put32 = [&](uint32_t n) {
+    for (int i = 0; i < 4; ++i) v.push_back(static_cast<uint8_t>(n >> (8 * i)));
+  };
+  auto put16 = [&](uint16_t n) {
+    v.push_back(static_cast<uint8_t>(n));
+    v.push_back(static_cast<uint8_t>(n >> 8));
+  };
+  auto id = [&](const char* p) {
+    for (int i = 0; i < 4; ++i) v.push_back(static_cast<uint8_t>(p[i]));
+  };
+  v.reserve(44 + nData);
+  id("RIFF");
+  put32(36 + nData);
+  id("WAVE");
+  id("fmt ");
+  put32(16);
+  put16(1);
+  put16(nChannels);
+  put32(nRate);
+  put32(nRate * 2 * nChannels);
+  put16(static_cast<uint16_t>(2 * nChannels));
+  put16(16);
+  id("data");
+  put32(nData);
+  for (uint32_t i = 0; i < nFrames; ++i) {
+    const auto s = static_cast<uint16_t>(static_cast<int16_t>(20000 * std::sin(2 * M_PI * 1000.0 * i / nRate)));
+    for (int c = 0; c < nChannels; ++c) put16(s);
+  }
+  std::ofstream(strPath, std::ios::binary).write(reinterpret_cast<const char*>(v.data()), v.size());
+  return strPath;
+}
+
+// Removes the bench files at exit.
+struct CCleanup {
+  ~CCleanup() {
+    std::error_code ec;
+    for (const auto& e : std::filesystem::directory_iterator(std::filesystem::temp_directory_path(), ec)) {
+      const std::string s = e.path().filename().string();
+      if (s.rfind("quib-bench-", 0) == 0 && s.find("-" + std::to_string(::getpid())) != std::string::npos)
+        std::filesystem::remove(e.path(), ec);
+    }
+  }
+} g_cleanup;
+
+// The whole file through the source's Process, as the scheduler calls it
+// (records made and released, progress label updated).
+void WaveSourceRun(benchmark::State& state, uint32_t nRate, uint16_t nChannels) {
+  CScopedHeadlessHost host;
+  host->m_bQuiet = true;
+  const std::string strPath = ToneFile(nRate, nChannels, 30.0);
+  CActionWaveFile src;
+  src.CreatePanel();
+  src.m_strPath = strPath;
+  int64_t nSamples = 0;
+  for (auto _ : state) {
+    if (!src.Start(1, false)) {
+      state.SkipWithError(host->m_messages.empty() ? "refused" : host->m_messages.back().c_str());
+      return;
+    }
+    while (src.Process(0, 0)) src.m_qOut.RemoveAll();
+    nSamples += src.GetSamplesProduced();
+    src.Stop();
+  }
+  state.counters["ns_per_sample"] = benchmark::Counter(static_cast<double>(nSamples) * 1e-9,
+                                                       benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+  state.SetItemsProcessed(nSamples);
+}
+
+void BM_WaveSource11025(benchmark::State& s) { WaveSourceRun(s, 11025, 1); }
+void BM_WaveSource44100(benchmark::State& s) { WaveSourceRun(s, 44100, 1); }
+void BM_WaveSource44100Stereo(benchmark::State& s) { WaveSourceRun(s, 44100, 2); }
+void BM_WaveSource48000Resampled(benchmark::State& s) { WaveSourceRun(s, 48000, 1); }
+void BM_WaveSource48000StereoResampled(benchmark::State& s) { WaveSourceRun(s, 48000, 2); }
+BENCHMARK(BM_WaveSource11025)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_WaveSource44100)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_WaveSource44100Stereo)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_WaveSource48000Resampled)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_WaveSource48000StereoResampled)->Unit(benchmark::kMillisecond);
+
+// One Block-mode record per Process; range: shape.
+void BM_SigGenBlock(benchmark::State& state) {
+  CScopedHeadlessHost host;
+  CActionSigGen gen;
+  gen.m_settings.nShape = static_cast<int32_t>(state.range(0));
+  gen.Start(1, false);
+  for (auto _ : state) {
+    gen.Process(0, 0);
+    gen.m_qOut.RemoveAll();
+  }
+  const double n = static_cast<double>(state.iterations()) * CActionSigGen::kRecordSize;
+  state.counters["ns_per_sample"] =
+      benchmark::Counter(n * 1e-9, benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+  state.SetItemsProcessed(static_cast<int64_t>(n));
+}
+BENCHMARK(BM_SigGenBlock)->Arg(kShapeSine)->Arg(kShapeSquare)->Arg(kShapeTriangle)->Arg(kShapeGaussian);
+
+// The headless chain of quib-run: a 44100 file of 10 minutes -> writer -> End,
+// stepped by the scheduler until the source ends.
+void BM_ChainWaveFileToWaveSave(benchmark::State& state) {
+  CScopedHeadlessHost host;
+  host->m_bQuiet = true;
+  const std::string strIn = ToneFile(44100, 1, 600.0);
+  const std::string strOut = strIn + ".out.wav";
+  CActionList list;
+  auto* pSrc = new CActionWaveFile;
+  auto* pSave = new CActionWaveSave;
+  list.AddTail(pSrc);
+  list.AddTail(pSave);
+  list.AddTail(new CActionEnd);
+  list.Renumber();
+  list.CreatePanels();
+  pSrc->m_strPath = strIn;
+  pSave->m_strPath = strOut;
+  int64_t nSamples = 0;
+  for (auto _ : state) {
+    CRunState run(&list);
+    if (!run.Run()) {
+      state.SkipWithError("refused");
+      return;
+    }
+    while (run.IsRunning()) {
+      if (!run.IdleStep() && run.IsRunning() && !run.IsStopRequested()) run.Stop();
+      nSamples = std::max(nSamples, pSrc->GetSamplesProduced());
+    }
+  }
+  std::filesystem::remove(strOut);
+  const double dSamples = static_cast<double>(nSamples) * static_cast<double>(state.iterations());
+  state.counters["x_real_time"] = benchmark::Counter(dSamples / 11025.0, benchmark::Counter::kIsRate);
+  state.counters["ns_per_sample"] =
+      benchmark::Counter(dSamples * 1e-9, benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+}
+BENCHMARK(BM_ChainWaveFileToWaveSave)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+}  // namespace
