@@ -466,18 +466,24 @@ void CDIB::DoubleRegion(CDIB* pDst, int dx, int dy, int w, int h, int sx, int sy
   if (!pDst || GetBitCount() != 8 || pDst->GetBitCount() != 8 || w <= 0 || h <= 0) return;
   bool bAll = nTransparent == kCopyAllPixels;
   uint8_t t = static_cast<uint8_t>(nTransparent & 0xFF);
-  for (int j = 0; j < h; ++j) {
-    for (int i = 0; i < w; ++i) {
-      const uint8_t* s = GetPixelPtr(sx + i, sy + j);
+  // Only source pixels inside this image whose 2 x 2 block meets the destination.
+  int64_t j0 = std::max<int64_t>({0, -static_cast<int64_t>(sy), (-static_cast<int64_t>(dy) - 1) / 2});
+  int64_t j1 = std::min<int64_t>(
+      {h, static_cast<int64_t>(GetHeight()) - sy, (static_cast<int64_t>(pDst->GetHeight()) - dy + 1) / 2});
+  int64_t i0 = std::max<int64_t>({0, -static_cast<int64_t>(sx), (-static_cast<int64_t>(dx) - 1) / 2});
+  int64_t i1 = std::min<int64_t>(
+      {w, static_cast<int64_t>(GetWidth()) - sx, (static_cast<int64_t>(pDst->GetWidth()) - dx + 1) / 2});
+  for (int64_t j = j0; j < j1; ++j)
+    for (int64_t i = i0; i < i1; ++i) {
+      const uint8_t* s = GetPixelPtr(static_cast<int>(sx + i), static_cast<int>(sy + j));
       if (!s) continue;
       uint8_t v = *s;
       if (!bAll && v == t) continue;
       for (int k = 0; k < 4; ++k) {
-        int64_t x = static_cast<int64_t>(dx) + 2 * static_cast<int64_t>(i) + (k & 1);
-        int64_t y = static_cast<int64_t>(dy) + 2 * static_cast<int64_t>(j) + (k >> 1);
-        if (x < 0 || y < 0 || x > INT32_MAX || y > INT32_MAX) continue;
+        int64_t x = dx + 2 * i + (k & 1);
+        int64_t y = dy + 2 * j + (k >> 1);
+        if (x < 0 || y < 0 || x >= pDst->GetWidth() || y >= pDst->GetHeight()) continue;
         if (uint8_t* d = pDst->GetPixelPtr(static_cast<int>(x), static_cast<int>(y))) *d = v;
       }
     }
-  }
 }

@@ -12,6 +12,19 @@ namespace {
 
 constexpr double kTwoPi = 6.283185307179586;
 
+// Shapes are kept within this many pixels of the origin so that their
+// arithmetic cannot overflow; nothing that large is ever visible.
+constexpr int kCoordLimit = 1 << 29;
+int Safe(int v) { return std::clamp(v, -kCoordLimit, kCoordLimit); }
+void SafeBox(int& l, int& t, int& r, int& b) {
+  l = Safe(l);
+  t = Safe(t);
+  r = Safe(r);
+  b = Safe(b);
+  if (l > r) std::swap(l, r);
+  if (t > b) std::swap(t, b);
+}
+
 int PenWidth(const CPen& pen) { return std::clamp(pen.nWidth, 1, 3); }
 
 // Whether a pixel centre at (px, py) from the ellipse's centre lies inside the
@@ -137,8 +150,7 @@ void CSurfaceDC::FillRect(const CRect& rc, const CBrush& brush) {
 }
 
 void CSurfaceDC::Rectangle(int l, int t, int r, int b) {
-  if (l > r) std::swap(l, r);
-  if (t > b) std::swap(t, b);
+  SafeBox(l, t, r, b);
   if (m_pen.nStyle == PS_NULL) {
     // Without an outline the platform fills one pixel less each way.
     FillRect(CRect(l, t, r - 1, b - 1), m_brush);
@@ -200,8 +212,7 @@ void CSurfaceDC::LineTo(int x, int y) {
 }
 
 void CSurfaceDC::Ellipse(int l, int t, int r, int b) {
-  if (l > r) std::swap(l, r);
-  if (t > b) std::swap(t, b);
+  SafeBox(l, t, r, b);
   if (r - l <= 0 || b - t <= 0) return;
   double cx = (static_cast<double>(l) + r) / 2, cy = (static_cast<double>(t) + b) / 2;
   double a = (static_cast<double>(r) - l) / 2, bb = (static_cast<double>(b) - t) / 2;
@@ -226,8 +237,7 @@ void CSurfaceDC::Ellipse(int l, int t, int r, int b) {
 
 void CSurfaceDC::Arc(int l, int t, int r, int b, int x1, int y1, int x2, int y2) {
   if (m_pen.nStyle == PS_NULL) return;
-  if (l > r) std::swap(l, r);
-  if (t > b) std::swap(t, b);
+  SafeBox(l, t, r, b);
   if (r - l <= 0 || b - t <= 0) return;
   double cx = (static_cast<double>(l) + r) / 2, cy = (static_cast<double>(t) + b) / 2;
   double a = (static_cast<double>(r) - l) / 2, bb = (static_cast<double>(b) - t) / 2;
@@ -262,6 +272,8 @@ CSize CSurfaceDC::GetTextExtent(const std::string& str) const {
 }
 
 void CSurfaceDC::TextOut(int x, int y, const std::string& str) {
+  x = Safe(x);
+  y = Safe(y);
   CSize sz = GetTextExtent(str);
   if (sz.cx <= 0 || sz.cy <= 0) return;
   if (m_nBkMode == OPAQUE) FillSolidRect(CRect(x, y, x + sz.cx, y + sz.cy), m_crBk);
@@ -279,17 +291,19 @@ void CSurfaceDC::TextOut(int x, int y, const std::string& str) {
 
 int CSurfaceDC::DrawText(const std::string& str, const CRect& rc, unsigned nFormat) {
   CSize sz = GetTextExtent(str);
-  int x = rc.left, y = rc.top;
+  int64_t x = rc.left, y = rc.top;
   if (nFormat & DT_CENTER)
-    x = rc.left + (rc.Width() - sz.cx) / 2;
+    x = rc.left + (static_cast<int64_t>(rc.right) - rc.left - sz.cx) / 2;
   else if (nFormat & DT_RIGHT)
-    x = rc.right - sz.cx;
+    x = static_cast<int64_t>(rc.right) - sz.cx;
   if (nFormat & DT_VCENTER)
-    y = rc.top + (rc.Height() - sz.cy) / 2;
+    y = rc.top + (static_cast<int64_t>(rc.bottom) - rc.top - sz.cy) / 2;
   else if (nFormat & DT_BOTTOM)
-    y = rc.bottom - sz.cy;
+    y = static_cast<int64_t>(rc.bottom) - sz.cy;
+  x = std::clamp<int64_t>(x, -kCoordLimit, kCoordLimit);
+  y = std::clamp<int64_t>(y, -kCoordLimit, kCoordLimit);
   if (nFormat & DT_NOCLIP) {
-    TextOut(x, y, str);
+    TextOut(static_cast<int>(x), static_cast<int>(y), str);
   } else {
     bool bOld = m_bClip;
     CRect rcOld = m_rcClip;
@@ -297,7 +311,7 @@ int CSurfaceDC::DrawText(const std::string& str, const CRect& rc, unsigned nForm
     CRect rcNew(std::max(c.left, rc.left), std::max(c.top, rc.top), std::min(c.right, rc.right),
                 std::min(c.bottom, rc.bottom));
     SetClipRect(&rcNew);
-    TextOut(x, y, str);
+    TextOut(static_cast<int>(x), static_cast<int>(y), str);
     m_bClip = bOld;
     m_rcClip = rcOld;
   }
