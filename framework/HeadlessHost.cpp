@@ -91,6 +91,16 @@ bool CHeadlessHost::GetSaveFileName(const std::string& strFilter, const std::str
   return Answer(m_saveAnswers, strPath);
 }
 
+bool CHeadlessHost::GetSaveFileNameEx(const std::string& strFilter, const std::string& strDefExt,
+                                      std::string& strPath, int& nFilterIndex) {
+  nFilterIndex = 1;
+  if (!m_saveFilterAnswers.empty()) {
+    nFilterIndex = m_saveFilterAnswers.front();
+    m_saveFilterAnswers.pop_front();
+  }
+  return GetSaveFileName(strFilter, strDefExt, strPath);
+}
+
 CPanelWindow* CHeadlessHost::CreatePanelWindow(const CPanelWindowSpec& spec, CPanelClient* pClient) {
   if (m_bFailPanels) return nullptr;
   auto* p = new CTrackedPanelWindow(this, spec, pClient);

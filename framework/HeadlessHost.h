@@ -48,6 +48,8 @@ class CHeadlessHost : public CHost {
   int MessageBox(const std::string& strText, unsigned nType) override;
   bool GetOpenFileName(const std::string& strFilter, const std::string& strDefExt, std::string& strPath) override;
   bool GetSaveFileName(const std::string& strFilter, const std::string& strDefExt, std::string& strPath) override;
+  bool GetSaveFileNameEx(const std::string& strFilter, const std::string& strDefExt, std::string& strPath,
+                         int& nFilterIndex) override;
   CPanelWindow* CreatePanelWindow(const CPanelWindowSpec& spec, CPanelClient* pClient) override;
   void SetTimer(CTimerClient* pClient, int nIDEvent, unsigned nElapseMs) override;
   void KillTimer(CTimerClient* pClient, int nIDEvent) override;
@@ -67,6 +69,7 @@ class CHeadlessHost : public CHost {
   std::deque<int> m_answers;            // answers to message boxes; default: the first button
   std::deque<std::optional<std::string>> m_openAnswers;  // nullopt or empty deque: cancelled
   std::deque<std::optional<std::string>> m_saveAnswers;
+  std::deque<int> m_saveFilterAnswers;  // filter chosen with each save answer; default: the first
   std::vector<std::string> m_fileFilters;  // filters of the file questions asked
   std::map<std::pair<CTimerClient*, int>, unsigned> m_timers;
   std::vector<CHeadlessPanelWindow*> m_windows;  // made so far, still alive

@@ -61,6 +61,13 @@ class CHost {
   // strPath is the initial name; on TRUE it holds the chosen path.
   virtual bool GetOpenFileName(const std::string& strFilter, const std::string& strDefExt, std::string& strPath) = 0;
   virtual bool GetSaveFileName(const std::string& strFilter, const std::string& strDefExt, std::string& strPath) = 0;
+  // A save question that also tells which filter the user chose, counted
+  // from 1 in the order of strFilter. Hosts that cannot tell report 1.
+  virtual bool GetSaveFileNameEx(const std::string& strFilter, const std::string& strDefExt, std::string& strPath,
+                                 int& nFilterIndex) {
+    nFilterIndex = 1;
+    return GetSaveFileName(strFilter, strDefExt, strPath);
+  }
 
   // A new frame window for a module, or null when it could not be made.
   virtual CPanelWindow* CreatePanelWindow(const CPanelWindowSpec& spec, CPanelClient* pClient) = 0;
