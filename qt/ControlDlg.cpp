@@ -3,6 +3,7 @@
 #include <QFontInfo>
 #include <QFontMetrics>
 #include <QItemSelectionModel>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QListView>
 #include <QPainter>
@@ -174,6 +175,17 @@ void CControlDlg::SyncSelection(QListView* pList, int nSel) {
     pList->scrollTo(index);
   }
   m_bSyncing = false;
+}
+
+void CControlDlg::keyPressEvent(QKeyEvent* pEvent) {
+  if (pEvent->key() == Qt::Key_Return || pEvent->key() == Qt::Key_Enter) {
+    auto* pFocus = qobject_cast<QPushButton*>(focusWidget());
+    QPushButton* p = pFocus ? pFocus : Button(IDC_RUN);
+    if (p && p->isEnabled()) p->click();
+    pEvent->accept();
+    return;
+  }
+  QWidget::keyPressEvent(pEvent);
 }
 
 void CControlDlg::OnListsChanged() {

@@ -78,6 +78,8 @@ class CControlDlg : public QWidget, public CControlSite {
 
  private:
   void SyncSelection(QListView* pList, int nSel);
+  // Enter presses the focused button, or else the default one (Run).
+  void keyPressEvent(QKeyEvent* pEvent) override;
 
   std::unique_ptr<CControlPanel> m_pPanel;
   QListView* m_pProcess = nullptr;

@@ -75,11 +75,21 @@ QIcon DrawnIcon(const QString& strName) {
     p.fillRect(QRect(4, 10, 8, 5), paper);
     p.drawRect(QRect(4, 10, 8, 5));
   } else if (strName == QLatin1String("document-new")) {
-    p.fillRect(QRect(3, 1, 10, 14), paper);
-    p.drawRect(QRect(3, 1, 10, 14));
+    // A sheet with a folded corner.
+    const QPoint sheet[] = {{3, 1}, {10, 1}, {13, 4}, {13, 14}, {3, 14}};
+    p.setBrush(paper);
+    p.drawPolygon(sheet, 5);
+    p.drawLine(10, 1, 10, 4);
+    p.drawLine(10, 4, 13, 4);
   } else if (strName == QLatin1String("document-open")) {
-    p.fillRect(QRect(1, 4, 14, 10), QColor(255, 255, 0));
-    p.drawRect(QRect(1, 4, 14, 10));
+    // An open folder.
+    const QPoint back[] = {{1, 3}, {5, 3}, {6, 4}, {12, 4}, {12, 6}, {1, 6}};
+    p.setBrush(QColor(200, 160, 40));
+    p.drawPolygon(back, 6);
+    const QPoint front[] = {{1, 14}, {3, 7}, {15, 7}, {13, 14}};
+    p.setBrush(QColor(255, 220, 80));
+    p.drawPolygon(front, 4);
+    p.drawLine(1, 6, 1, 14);
   } else if (strName == QLatin1String("document-save")) {
     p.fillRect(QRect(1, 1, 14, 14), QColor(0, 0, 128));
     p.fillRect(QRect(4, 2, 8, 5), paper);
@@ -294,43 +304,44 @@ void CMainFrame::CreateToolBar() {
   m_pToolBar->setMovable(false);
   m_pToolBar->setIconSize(QSize(16, 16));
   addToolBar(Qt::TopToolBarArea, m_pToolBar);
-  const std::pair<int, const char*> buttons[] = {
-      {ID_FILE_NEW, "document-new"},
-      {ID_FILE_OPEN, "document-open"},
-      {ID_FILE_SAVE, "document-save"},
-      {0, nullptr},
-      {ID_EDIT_CUT, "edit-cut"},
-      {ID_EDIT_COPY, "edit-copy"},
-      {ID_EDIT_PASTE, "edit-paste"},
-      {0, nullptr},
-      {ID_CONTROL_RUN, "media-playback-start"},
-      {ID_CONTROL_PAUSE, "media-playback-pause"},
-      {ID_CONTROL_STOP, "media-playback-stop"},
-      {0, nullptr},
-      {ID_FILE_PRINT, "document-print"},
-      {ID_APP_ABOUT, "help-about"},
+  struct CButton {
+    int nID;
+    const char* pszIcon;
+    const char* pszTip;
+  };
+  const CButton buttons[] = {
+      {ID_FILE_NEW, "document-new", "New"},
+      {ID_FILE_OPEN, "document-open", "Open"},
+      {ID_FILE_SAVE, "document-save", "Save"},
+      {0, nullptr, nullptr},
+      {ID_EDIT_CUT, "edit-cut", "Cut"},
+      {ID_EDIT_COPY, "edit-copy", "Copy"},
+      {ID_EDIT_PASTE, "edit-paste", "Paste"},
+      {0, nullptr, nullptr},
+      {ID_CONTROL_RUN, "media-playback-start", "Run"},
+      {ID_CONTROL_PAUSE, "media-playback-pause", "Pause"},
+      {ID_CONTROL_STOP, "media-playback-stop", "Stop"},
+      {0, nullptr, nullptr},
+      {ID_FILE_PRINT, "document-print", "Print"},
+      {ID_APP_ABOUT, "help-about", "About"},
   };
   for (const auto& b : buttons) {
-    if (!b.second) {
+    if (!b.pszIcon) {
       m_pToolBar->addSeparator();
       continue;
     }
-    QAction* pAction = Command(b.first);
-    if (b.first == ID_FILE_SAVE || b.first == ID_FILE_PRINT) {
+    QAction* pAction = Command(b.nID);
+    if (b.nID == ID_FILE_SAVE || b.nID == ID_FILE_PRINT) {
       // A twin of the menu item, which menu 2 hides.
       QAction* pMenuAction = pAction;
       pAction = new QAction(pMenuAction->text(), this);
       pAction->setStatusTip(pMenuAction->statusTip());
       pAction->setEnabled(pMenuAction->isEnabled());
       connect(pAction, &QAction::triggered, pMenuAction, &QAction::trigger);
-      (b.first == ID_FILE_SAVE ? m_pToolSave : m_pToolPrint) = pAction;
+      (b.nID == ID_FILE_SAVE ? m_pToolSave : m_pToolPrint) = pAction;
     }
-    pAction->setIcon(ToolIcon(QString::fromLatin1(b.second)));
-    // Tips without the mnemonic marks and the dots of the menu texts.
-    QString tip = pAction->text();
-    tip.remove(QLatin1Char('&'));
-    tip.remove(QStringLiteral("..."));
-    pAction->setToolTip(tip);
+    pAction->setIcon(ToolIcon(QString::fromLatin1(b.pszIcon)));
+    pAction->setToolTip(QString::fromLatin1(b.pszTip));
     m_pToolBar->addAction(pAction);
   }
   Command(ID_VIEW_TOOLBAR)->setChecked(true);

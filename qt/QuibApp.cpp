@@ -247,8 +247,12 @@ void CQuibApp::OnWindowNew() {
 void CQuibApp::OnPrintSetup() {
 #if __has_include(<QPageSetupDialog>) && defined(QUIB_HAVE_PRINTSUPPORT)
   static QPrinter printer;
-  QPageSetupDialog dlg(&printer, m_pMainFrame.get());
-  dlg.exec();
+  if (printer.outputFormat() == QPrinter::NativeFormat) {
+    QPageSetupDialog dlg(&printer, m_pMainFrame.get());
+    dlg.exec();
+    return;
+  }
+  m_host.MessageBox("No printers are installed.", MB_OK | MB_ICONWARNING);
 #else
   m_host.MessageBox("No printers are installed.", MB_OK | MB_ICONWARNING);
 #endif

@@ -267,7 +267,7 @@ TEST_F(Workbench, ToolBarAndStatusBar) {
   QStringList tools;
   for (QAction* a : Frame()->ToolBar()->actions()) tools << (a->isSeparator() ? QStringLiteral("-") : a->toolTip());
   EXPECT_EQ(tools, (QStringList{"New", "Open", "Save", "-", "Cut", "Copy", "Paste", "-", "Run", "Pause", "Stop", "-",
-                                "Print", "About QUIB"}));
+                                "Print", "About"}));
   for (QAction* a : Frame()->ToolBar()->actions()) {
     if (a->isSeparator()) continue;
     EXPECT_FALSE(a->icon().isNull()) << a->toolTip().toStdString();
@@ -290,10 +290,23 @@ TEST_F(Workbench, ToolBarAndStatusBar) {
   EXPECT_TRUE(Frame()->statusBar()->isVisible());
 }
 
-TEST_F(Workbench, AboutBox) {
+TEST_F(Workbench, AboutBoxAndPrintSetup) {
   Frame()->Command(ID_APP_ABOUT)->trigger();
   ASSERT_EQ(modal.m_dialogs.size(), 1u);
   EXPECT_EQ(modal.m_dialogs[0], QStringLiteral("About QUIB | Venquist Version 1.0"));
+  // Print Setup is the desktop's page set-up (or a message without printing).
+  Frame()->Command(ID_FILE_PRINT_SETUP)->trigger();
+  EXPECT_EQ(modal.m_dialogs.size() + modal.m_seen.size(), 2u);
+}
+
+TEST_F(Workbench, EnterPressesRun) {
+  app->OnFileNew();
+  View()->ProcessList()->setFocus();
+  QTest::keyClick(View()->ProcessList(), Qt::Key_Return);
+  EXPECT_TRUE(View()->Panel().GetRunState().IsRunning());
+  View()->Button(IDC_STOP)->click();
+  QTest::qWait(20);
+  EXPECT_FALSE(View()->Panel().GetRunState().IsRunning());
 }
 
 TEST_F(Workbench, NewDocumentsAreNumberedAndShowTheEnd) {
