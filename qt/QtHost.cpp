@@ -84,7 +84,8 @@ int CQtHost::MessageBox(const std::string& strText, unsigned nType) {
   return buttons.size() == 1 ? buttons.front().second : IDCANCEL;
 }
 
-bool CQtHost::FileDialog(bool bSave, const std::string& strFilter, const std::string& strDefExt, std::string& strPath) {
+bool CQtHost::FileDialog(bool bSave, const std::string& strFilter, const std::string& strDefExt, std::string& strPath,
+                         int* pFilterIndex) {
   QFileDialog dlg(m_pMainWnd, QString::fromLatin1(kAppTitle));
   dlg.setOption(QFileDialog::DontUseNativeDialog, true);
   dlg.setAcceptMode(bSave ? QFileDialog::AcceptSave : QFileDialog::AcceptOpen);
@@ -108,6 +109,8 @@ bool CQtHost::FileDialog(bool bSave, const std::string& strFilter, const std::st
   QStringList files = dlg.selectedFiles();
   if (files.isEmpty()) return false;
   strPath = files.front().toStdString();
+  if (pFilterIndex)
+    *pFilterIndex = std::max<int>(1, static_cast<int>(dlg.nameFilters().indexOf(dlg.selectedNameFilter())) + 1);
   return true;
 }
 
@@ -117,6 +120,12 @@ bool CQtHost::GetOpenFileName(const std::string& strFilter, const std::string& s
 
 bool CQtHost::GetSaveFileName(const std::string& strFilter, const std::string& strDefExt, std::string& strPath) {
   return FileDialog(true, strFilter, strDefExt, strPath);
+}
+
+bool CQtHost::GetSaveFileNameEx(const std::string& strFilter, const std::string& strDefExt, std::string& strPath,
+                                int& nFilterIndex) {
+  nFilterIndex = 1;
+  return FileDialog(true, strFilter, strDefExt, strPath, &nFilterIndex);
 }
 
 CPanelWindow* CQtHost::CreatePanelWindow(const CPanelWindowSpec& spec, CPanelClient* pClient) {

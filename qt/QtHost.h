@@ -36,6 +36,8 @@ class CQtHost : public QObject, public CHost {
   int MessageBox(const std::string& strText, unsigned nType) override;
   bool GetOpenFileName(const std::string& strFilter, const std::string& strDefExt, std::string& strPath) override;
   bool GetSaveFileName(const std::string& strFilter, const std::string& strDefExt, std::string& strPath) override;
+  bool GetSaveFileNameEx(const std::string& strFilter, const std::string& strDefExt, std::string& strPath,
+                         int& nFilterIndex) override;
   CPanelWindow* CreatePanelWindow(const CPanelWindowSpec& spec, CPanelClient* pClient) override;
   void SetTimer(CTimerClient* pClient, int nIDEvent, unsigned nElapseMs) override;
   void KillTimer(CTimerClient* pClient, int nIDEvent) override;
@@ -48,7 +50,9 @@ class CQtHost : public QObject, public CHost {
   CPanelClient* PanelClientOf(const QObject* pSubWindow) const;
 
  private:
-  bool FileDialog(bool bSave, const std::string& strFilter, const std::string& strDefExt, std::string& strPath);
+  // nFilterIndex: the chosen filter, counted from 1.
+  bool FileDialog(bool bSave, const std::string& strFilter, const std::string& strDefExt, std::string& strPath,
+                  int* pFilterIndex = nullptr);
 
   QPointer<QWidget> m_pMainWnd;
   QMdiArea* m_pArea = nullptr;

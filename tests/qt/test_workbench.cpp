@@ -56,7 +56,10 @@ class CModalScript : public QObject {
   // The next message box is answered with this button (default: its default).
   void Answer(QMessageBox::StandardButton b) { m_answers.push_back(b); }
   // The next file dialog gets this path (nullopt: cancelled).
-  void File(std::optional<QString> s) { m_files.push_back(std::move(s)); }
+  void File(std::optional<QString> s, int nFilter = 0) {
+    m_files.push_back(std::move(s));
+    m_filters.push_back(nFilter);
+  }
 
   std::vector<CSeen> m_seen;
   std::vector<QString> m_dialogs;  // other dialogs, by title, closed with accept
@@ -77,10 +80,14 @@ class CModalScript : public QObject {
     } else if (auto* fd = qobject_cast<QFileDialog*>(w)) {
       m_dialogs.push_back(fd->windowTitle() + QStringLiteral(" | ") + fd->nameFilters().join(QStringLiteral(";;")));
       std::optional<QString> s;
+      int nFilter = 0;
       if (!m_files.empty()) {
         s = m_files.front();
         m_files.pop_front();
+        nFilter = m_filters.front();
+        m_filters.pop_front();
       }
+      if (nFilter > 0) fd->selectNameFilter(fd->nameFilters().value(nFilter - 1));
       if (!s) {
         fd->reject();
         return;
@@ -98,6 +105,7 @@ class CModalScript : public QObject {
   QTimer m_timer;
   std::deque<QMessageBox::StandardButton> m_answers;
   std::deque<std::optional<QString>> m_files;
+  std::deque<int> m_filters;
 };
 
 struct Workbench : ::testing::Test {
@@ -664,6 +672,17 @@ TEST_F(Workbench, HostMessageBoxesAndTimers) {
     EXPECT_EQ(modal.m_seen.back().eIcon, r.eIcon) << r.nType;
     EXPECT_EQ(modal.m_seen.back().strTitle, QStringLiteral("QUIB - Venquist"));
   }
+  // A save question tells which filter was chosen.
+  std::string strPath;
+  int nFilter = 0;
+  modal.File(Path("picture.bmp"), 2);
+  EXPECT_TRUE(
+      QuibHost().GetSaveFileNameEx("8-bit Bitmap (*.bmp)|*.bmp|24-bit Bitmap (*.bmp)|*.bmp||", "", strPath, nFilter));
+  EXPECT_EQ(nFilter, 2);
+  EXPECT_EQ(QString::fromStdString(strPath), Path("picture.bmp"));
+  modal.File(std::nullopt);
+  EXPECT_FALSE(QuibHost().GetOpenFileName("QUIB Files (*.quib)|*.quib||", ".quib", strPath));
+
   struct CCount : CTimerClient {
     int n = 0;
     void OnTimer(int) override {
