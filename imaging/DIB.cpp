@@ -415,7 +415,7 @@ bool ClipCopy(int& dx, int& dy, int& w, int& h, int& sx, int& sy, int sw, int sh
 
 }  // namespace
 
-void CDIB::CopyRegion(CDIB* pDst, int dx, int dy, int w, int h, int sx, int sy, uint32_t nTransparent) {
+void CDIB::CopyRegion(CDIB* pDst, int dx, int dy, int w, int h, int sx, int sy, uint32_t nTransparent) const {
   if (!pDst || GetBitCount() != 8 || pDst->GetBitCount() != 8) return;
   if (!ClipCopy(dx, dy, w, h, sx, sy, GetWidth(), GetHeight(), pDst->GetWidth(), pDst->GetHeight())) return;
   // From the bottom row of both rectangles up, as the rows are stored.
@@ -434,7 +434,7 @@ void CDIB::CopyRegion(CDIB* pDst, int dx, int dy, int w, int h, int sx, int sy, 
 }
 
 void CDIB::StretchRegion(CDIB* pDst, int dx, int dy, int dw, int dh, int sx, int sy, int sw, int sh,
-                         uint32_t nTransparent) {
+                         uint32_t nTransparent) const {
   if (!pDst || GetBitCount() != 8 || pDst->GetBitCount() != 8) return;
   if (dw <= 0 || dh <= 0 || sw <= 0 || sh <= 0) return;
   if (static_cast<int64_t>(dw) == 2 * static_cast<int64_t>(sw) &&
@@ -462,7 +462,7 @@ void CDIB::StretchRegion(CDIB* pDst, int dx, int dy, int dw, int dh, int sx, int
   }
 }
 
-void CDIB::DoubleRegion(CDIB* pDst, int dx, int dy, int w, int h, int sx, int sy, uint32_t nTransparent) {
+void CDIB::DoubleRegion(CDIB* pDst, int dx, int dy, int w, int h, int sx, int sy, uint32_t nTransparent) const {
   if (!pDst || GetBitCount() != 8 || pDst->GetBitCount() != 8 || w <= 0 || h <= 0) return;
   bool bAll = nTransparent == kCopyAllPixels;
   uint8_t t = static_cast<uint8_t>(nTransparent & 0xFF);

@@ -74,12 +74,12 @@ class CDIB {
   // Copies a w x h rectangle of 8-bit pixels at (sx, sy) to (dx, dy) of pDst,
   // leaving out pixels equal to the low byte of nTransparent unless it is
   // kCopyAllPixels. Clipped to both images.
-  virtual void CopyRegion(CDIB* pDst, int dx, int dy, int w, int h, int sx, int sy, uint32_t nTransparent);
+  virtual void CopyRegion(CDIB* pDst, int dx, int dy, int w, int h, int sx, int sy, uint32_t nTransparent) const;
   // Nearest-neighbour stretch of sw x sh at (sx, sy) into dw x dh at (dx, dy).
   virtual void StretchRegion(CDIB* pDst, int dx, int dy, int dw, int dh, int sx, int sy, int sw, int sh,
-                             uint32_t nTransparent);
+                             uint32_t nTransparent) const;
   // Each source pixel into a 2 x 2 block: w x h at (sx, sy) to (dx, dy).
-  virtual void DoubleRegion(CDIB* pDst, int dx, int dy, int w, int h, int sx, int sy, uint32_t nTransparent);
+  virtual void DoubleRegion(CDIB* pDst, int dx, int dy, int w, int h, int sx, int sy, uint32_t nTransparent) const;
 
   // A BMP image held in memory.
   bool LoadFromMemory(const void* pData, size_t nBytes);
