@@ -5,11 +5,12 @@
 
 #include "qt/ControlDlg.h"
 #include "qt/MainFrame.h"
+#include "qt/ModuleIcons.h"
 #include "qt/QuibApp.h"
 
 CControlFrame::CControlFrame(CQuibApp* pApp, CQtDocument* pDoc) : m_pApp(pApp), m_pDoc(pDoc) {
   setObjectName(QStringLiteral("ControlFrame"));
-  setWindowIcon(QIcon(QStringLiteral(":/quib/quib.svg")));
+  setWindowIcon(ModuleIcon(2));
 }
 
 void CControlFrame::FitToView() {

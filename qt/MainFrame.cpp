@@ -25,6 +25,7 @@
 #include "framework/Host.h"
 #include "qt/ControlDlg.h"
 #include "qt/DocumentQt.h"
+#include "qt/ModuleIcons.h"
 #include "qt/QuibApp.h"
 
 #ifdef QUIB_HAVE_X11
@@ -133,7 +134,7 @@ bool CMainFrame::BuildPalette() {
 CMainFrame::CMainFrame(CQuibApp* pApp) : m_bPaletteBuilt(BuildPalette()), m_pApp(pApp) {
   setObjectName(QStringLiteral("MainFrame"));
   setWindowTitle(QString::fromLatin1(kAppTitle));
-  setWindowIcon(QIcon(QStringLiteral(":/quib/quib.svg")));
+  setWindowIcon(ModuleIcon(2));
   setAcceptDrops(true);
 
   m_pArea = new QMdiArea(this);
@@ -521,7 +522,7 @@ void CMainFrame::OnAppAbout() {
     QRect geom(rc.left, rc.top, rc.Width(), rc.Height());
     if (c.eKind == EControlKind::Icon) {
       auto* p = new QLabel(&dlg);
-      p->setPixmap(QIcon(QStringLiteral(":/quib/quib.svg")).pixmap(32, 32));
+      p->setPixmap(ModuleIcon(2).pixmap(32, 32));
       p->setGeometry(geom.x(), geom.y(), 32, 32);
     } else if (c.eKind == EControlKind::LText) {
       auto* p = new QLabel(QString::fromStdString(c.strText), &dlg);

@@ -20,9 +20,6 @@
 #include <QPrinter>
 #endif
 
-// The program's own resources live in the static Qt layer.
-static void InitAppResources() { Q_INIT_RESOURCE(QuibApp); }
-
 namespace {
 QString CanonicalPath(const QString& strPath) {
   QFileInfo fi(strPath);
@@ -32,7 +29,6 @@ QString CanonicalPath(const QString& strPath) {
 }  // namespace
 
 CQuibApp::CQuibApp() {
-  InitAppResources();
   m_idle.setInterval(0);
   connect(&m_idle, &QTimer::timeout, this, &CQuibApp::OnIdleTimer);
 }

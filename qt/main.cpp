@@ -7,6 +7,7 @@
 #include <cstring>
 
 #include "qt/CommandLine.h"
+#include "qt/ModuleIcons.h"
 #include "qt/QuibApp.h"
 
 int main(int argc, char** argv) {
@@ -27,7 +28,7 @@ int main(int argc, char** argv) {
   QApplication::setApplicationName(QStringLiteral("QUIB"));
   QApplication::setApplicationVersion(QStringLiteral("1.0"));
   QApplication::setDesktopFileName(QStringLiteral("quib"));
-  QApplication::setWindowIcon(QIcon(QStringLiteral(":/quib/quib.svg")));
+  QApplication::setWindowIcon(ModuleIcon(2));
 
   // Qt took its own options out of argv; the rest is the command line.
   QStringList args;
