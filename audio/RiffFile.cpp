@@ -170,7 +170,8 @@ bool CRiffFile::CreateChunk(uint32_t ckid, uint32_t cksize) {
   uint8_t h[8];
   Store32(h, ckid);
   Store32(h + 4, cksize);
-  if (Write(h, 8) != 8) return false;
+  // Through to the file, so that a full disk shows when the run starts.
+  if (Write(h, 8) != 8 || !WriteThrough()) return false;
   m_chunk = CRiffChunk{ckid, cksize, 0, m_nPos, kChunkDirty};
   m_bInChunk = true;
   return true;

@@ -8,6 +8,7 @@
 #include "audio/ActionSigGen.h"
 #include "audio/ActionWaveFile.h"
 #include "audio/ActionWaveSave.h"
+#include "audio/RiffFile.h"
 #include "audio/WaveFileDialog.h"
 #include "engine/ActionEnd.h"
 #include "engine/ActionList.h"
@@ -248,6 +249,28 @@ TEST_F(WaveSaveTest, ShortWriteStopsTheRun) {
   ASSERT_EQ(b.size(), 44u + 3072u);
   EXPECT_EQ(Get32(b, 4), 36u + 3072u);
   EXPECT_EQ(Get32(b, 40), 3072u);
+}
+
+// A disk that is full after nLimit bytes refuses the run with the step's
+// message and leaves the file closed (another writer can open it).
+TEST_F(WaveSaveTest, FullDiskAtStart) {
+  const std::pair<int, const char*> cases[] = {{12, "Failed to create fmt chunk"}, {36, "Failed to create data chunk"}};
+  for (auto [nLimit, pszMessage] : cases) {
+    const std::string strPath = dir.Path("start.wav");
+    auto start = [&, nLimit = nLimit, pszMessage = pszMessage] {
+      signal(SIGXFSZ, SIG_IGN);
+      struct rlimit rl;
+      rl.rlim_cur = rl.rlim_max = static_cast<rlim_t>(nLimit);
+      setrlimit(RLIMIT_FSIZE, &rl);
+      CActionWaveSave w;
+      w.m_strPath = strPath;
+      if (w.Start(2, true)) std::_Exit(10);
+      if (host->m_messages.empty() || host->m_messages.back() != pszMessage) std::_Exit(11);
+      CRiffFile other;
+      std::_Exit(other.Open(strPath, CRiffFile::modeWrite, kFourCCWave) ? 0 : 12);
+    };
+    EXPECT_EXIT(start(), ::testing::ExitedWithCode(0), "") << pszMessage;
+  }
 }
 
 TEST_F(WaveSaveTest, SampleCounterText) {
