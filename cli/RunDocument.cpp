@@ -5,6 +5,7 @@
 #include <chrono>
 #include <cstdio>
 
+#include "app/AppPalette.h"
 #include "app/AvailableProcesses.h"
 #include "app/QuibDoc.h"
 #include "engine/RunState.h"
@@ -94,6 +95,10 @@ bool RunSteps(const CRunOptions& opt, CActionList& list, CRunTotals& t) {
 
 int RunDocument(const CRunOptions& opt) {
   CHeadlessHost host;
+  // Pictures are drawn in the application palette, as on the desktop.
+  CAppPalette palette;
+  palette.Build();
+  host.m_pPalette = &palette;
   host.m_bQuiet = opt.bQuiet;
   host.m_bRealClock = true;
   SetQuibHost(&host);

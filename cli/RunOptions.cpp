@@ -7,6 +7,8 @@
 #include <cstring>
 
 #include "app/QuibDoc.h"
+#include "framework/Format.h"
+#include "imaging/ActionImageView.h"
 
 namespace {
 
@@ -53,6 +55,27 @@ const COptionSpec kOptions[] = {
     {"--save-document", "OUT.quib", "store the document after the run",
      [](CRunOptions& opt, const std::string& strArg, std::string&) {
        opt.m_afterRun.push_back([strArg](CQuibDoc& doc) { return doc.SaveToFile(strArg); });
+       return true;
+     }},
+    {"--save-image", "STEP=PATH", "save the picture of the Image Viewer at step STEP as a BMP file after the run",
+     [](CRunOptions& opt, const std::string& strArg, std::string& strError) {
+       size_t nEq = strArg.find('=');
+       int64_t nStep = 0;
+       if (nEq == std::string::npos || !ParseCount(strArg.substr(0, nEq), nStep) || nStep < 1 || nStep > INT32_MAX ||
+           nEq + 1 == strArg.size()) {
+         strError = "--save-image needs STEP=PATH with a step number from 1, not \"" + strArg + "\"";
+         return false;
+       }
+       opt.m_afterRun.push_back([nStep, strPath = strArg.substr(nEq + 1)](CQuibDoc& doc) {
+         auto* pView = nStep <= doc.m_list.GetCount()
+                           ? dynamic_cast<CActionImageView*>(doc.m_list.GetAt(static_cast<int32_t>(nStep - 1)))
+                           : nullptr;
+         if (!pView) {
+           QuibMessageBox(FormatLimited(127, "Step %d is not an Image Viewer.", static_cast<int>(nStep)));
+           return false;
+         }
+         return pView->SavePicture(strPath);
+       });
        return true;
      }},
     {"--quiet", nullptr, "print no summary and no module messages (except those explaining a failure)",
