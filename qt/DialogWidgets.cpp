@@ -85,6 +85,24 @@ class CGroupFrame : public QWidget {
   QString m_strTitle;
 };
 
+// Check boxes and radio buttons take a click anywhere in their rectangle, as
+// the platform's buttons do, not only on the box and the text.
+class CPanelCheckBox : public QCheckBox {
+ public:
+  using QCheckBox::QCheckBox;
+
+ protected:
+  bool hitButton(const QPoint& pos) const override { return rect().contains(pos); }
+};
+
+class CPanelRadioButton : public QRadioButton {
+ public:
+  using QRadioButton::QRadioButton;
+
+ protected:
+  bool hitButton(const QPoint& pos) const override { return rect().contains(pos); }
+};
+
 // One line of text needs the font's line height; a shorter rectangle grows
 // around its middle so the text is not cut.
 QRect FitLine(const QRect& rc, const QFont& font, int nFrame = 0) {
@@ -92,6 +110,15 @@ QRect FitLine(const QRect& rc, const QFont& font, int nFrame = 0) {
   if (rc.height() >= nNeed) return rc;
   int nTop = rc.top() - (nNeed - rc.height()) / 2;
   return QRect(rc.left(), nTop, rc.width(), nNeed);
+}
+
+// The style's box or circle is drawn to fit the control's row, so that rows
+// laid out for a smaller indicator do not run into each other.
+void FitIndicator(QAbstractButton* b, const char* pszKind, int nRowHeight) {
+  int nStyle = b->style()->pixelMetric(QStyle::PM_IndicatorHeight, nullptr, b);
+  int n = std::clamp(nRowHeight - 1, 9, std::max(9, nStyle));
+  if (n >= nStyle) return;
+  b->setStyleSheet(QStringLiteral("%1::indicator { width: %2px; height: %2px; }").arg(QLatin1String(pszKind)).arg(n));
 }
 
 QPixmap StockIconPixmap(const QWidget* pWidget, const std::string& strName, int nSize) {
@@ -302,8 +329,9 @@ QWidget* CDialogPanelWidget::MakeWidget(CControlState& st) {
     }
     case EControlKind::CheckBox:
     case EControlKind::Auto3State: {
-      auto* c = new QCheckBox(this);
+      auto* c = new CPanelCheckBox(this);
       c->setTristate(def.eKind == EControlKind::Auto3State);
+      FitIndicator(c, "QCheckBox", rc.height());
       rc = FitLine(rc, font());
       // The model decides the new state; the widget shows it afterwards.
       connect(c, &QCheckBox::clicked, this, [this, nID] { ClickAndShow(nID); });
@@ -311,8 +339,9 @@ QWidget* CDialogPanelWidget::MakeWidget(CControlState& st) {
       break;
     }
     case EControlKind::RadioButton: {
-      auto* rb = new QRadioButton(this);
+      auto* rb = new CPanelRadioButton(this);
       rb->setAutoExclusive(false);  // groups are the model's
+      FitIndicator(rb, "QRadioButton", rc.height());
       rc = FitLine(rc, font());
       connect(rb, &QRadioButton::clicked, this, [this, nID] { ClickAndShow(nID); });
       w = rb;

@@ -4,6 +4,7 @@
 #include <QFrame>
 #include <QMdiArea>
 #include <QMdiSubWindow>
+#include <QMouseEvent>
 #include <QPointer>
 #include <QVBoxLayout>
 #include <memory>
@@ -23,6 +24,14 @@ void CPanelSubWindow::closeEvent(QCloseEvent* e) {
   // minimises it.
   e->ignore();
   if (m_pClient) m_pClient->OnFrameClose();
+}
+
+void CPanelSubWindow::mouseDoubleClickEvent(QMouseEvent* e) {
+  if (isMinimized() && e->button() == Qt::LeftButton) {
+    showNormal();
+    return;
+  }
+  QMdiSubWindow::mouseDoubleClickEvent(e);
 }
 
 void CPanelSubWindow::moveEvent(QMoveEvent* e) {
@@ -70,8 +79,11 @@ CQtPanelWindow::CQtPanelWindow(QMdiArea* pArea, const CPanelWindowSpec& spec, CP
     : m_pArea(pArea), m_bFixed(spec.pDialog != nullptr && !spec.bResizable) {
   auto* pSub = new CPanelSubWindow(pClient);
   m_pSub = pSub;
-  Qt::WindowFlags flags = Qt::SubWindow | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint;
-  if (!m_bFixed) flags |= Qt::WindowSystemMenuHint | Qt::WindowMinMaxButtonsHint;
+  // Closing a panel minimises it, so a fixed panel has a minimise button too:
+  // its minimised stand-in needs one to be restored.
+  Qt::WindowFlags flags = Qt::SubWindow | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint |
+                          Qt::WindowMinimizeButtonHint;
+  if (!m_bFixed) flags |= Qt::WindowSystemMenuHint | Qt::WindowMaximizeButtonHint;
   pSub->setWindowFlags(flags);
   pSub->setWindowTitle(QString::fromStdString(spec.strCaption));
   if (spec.nIconID) pSub->setWindowIcon(ModuleIcon(spec.nIconID));

@@ -24,6 +24,7 @@ class CPanelSubWindow : public QMdiSubWindow {
 
  protected:
   void closeEvent(QCloseEvent* e) override;
+  void mouseDoubleClickEvent(QMouseEvent* e) override;
   void moveEvent(QMoveEvent* e) override;
   void resizeEvent(QResizeEvent* e) override;
 

@@ -114,7 +114,8 @@ TEST_F(QtPanelTest, ClosingMinimisesAndKeepsThePanel) {
   EXPECT_FALSE(sub->isHidden());
   // The minimised stand-in is not the panel's place.
   EXPECT_EQ(a->m_rcPanel, rcBefore);
-  sub->showNormal();
+  // A double click on the stand-in brings it back.
+  QTest::mouseDClick(sub, Qt::LeftButton, {}, QPoint(sub->width() / 2, 5));
   QApplication::processEvents();
   EXPECT_FALSE(a->GetPanelWindow()->IsMinimized());
   EXPECT_EQ(ToQRect(a->m_rcPanel), sub->geometry());

@@ -170,7 +170,7 @@ TEST_F(QtPanelWidgets, CheckBoxesShowTheModelsState) {
   const Qt::CheckState kSeen[] = {Qt::Checked, Qt::PartiallyChecked, Qt::Unchecked};
   const int kModel[] = {BST_CHECKED, BST_INDETERMINATE, BST_UNCHECKED};
   for (int i = 0; i < 3; ++i) {
-    QTest::mouseClick(t, Qt::LeftButton, {}, QPoint(6, t->height() / 2));
+    QTest::mouseClick(t, Qt::LeftButton, {}, QPoint(t->width() - 2, t->height() / 2));  // anywhere counts
     EXPECT_EQ(m_m->GetCheck(IDC_THREE), kModel[i]) << "click " << i;
     EXPECT_EQ(t->checkState(), kSeen[i]) << "click " << i;
   }
