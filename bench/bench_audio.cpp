@@ -1,6 +1,8 @@
 // WAVE source read and conversion, the resampled source, the signal
 // generator and the headless chain file -> writer: cost per output sample
 // and, for the chain, the multiple of real time (11025 samples per second).
+// The library prints ns_per_sample with a trailing "s" (it is an inverted
+// rate); the number is nanoseconds.
 #include <benchmark/benchmark.h>
 #include <unistd.h>
 
