@@ -194,6 +194,8 @@ void CQtPanelWindow::SetClientWindow(CCoreWindow* pWnd) {
   if (!pWnd) return;
   m_pSurface = new CSurfaceWidget(pWnd, m_pClientArea);
   m_pClientLayout->addWidget(m_pSurface);
+  // The window's first size is the client area's real one.
+  m_pContent->layout()->activate();
   m_pSurface->PlaceAt(m_pClientArea->rect());
   m_pSurface->show();
 }
