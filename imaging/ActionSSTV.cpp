@@ -7,6 +7,7 @@
 #include "controls/RotaryCtl.h"
 #include "controls/UpDnCtl.h"
 #include "framework/Archive.h"
+#include "framework/Format.h"
 #include "imaging/SSTVDialog.h"
 
 namespace {
@@ -192,7 +193,11 @@ bool CActionSSTV::Process(int32_t, int32_t) {
     return false;
   }
   m_dRate = m_dSkew * in->m_dSampleRate;
-  SetItemPrintf(IDC_SSTV_RATE, "Sample Rate: %6.3f kHz", m_dRate * 0.001);
+  // The same text for record after record: the panel is told only of a change.
+  if (CDialogModel* p = GetPanel()) {
+    std::string str = FormatLimited(1023, "Sample Rate: %6.3f kHz", m_dRate * 0.001);
+    if (p->GetText(IDC_SSTV_RATE) != str) p->SetText(IDC_SSTV_RATE, str);
+  }
   m_dMsPerSample = 1000 / m_dRate;
   int32_t n = in->m_nCount < in->m_nSize ? in->m_nCount : in->m_nSize;
   if (n > 0 && in->m_pData) Decode(in->Doubles(), n);
