@@ -9,7 +9,9 @@
 #include <cstring>
 
 #include "app/AppPalette.h"
+#include "framework/FontRasterizer.h"
 #include "framework/Host.h"
+#include "qt/FontRasterizerQt.h"
 
 namespace {
 bool UsablePalette(const CAppPalette* p) { return p && p->GetEntryCount() == CAppPalette::kNumEntries; }
@@ -40,6 +42,8 @@ CSurfaceWidget::CSurfaceWidget(CCoreWindow* pWnd, QWidget* pParent) : QWidget(pP
   // The picture covers every pixel; Qt need not clear behind it.
   setAttribute(Qt::WA_OpaquePaintEvent);
   setMouseTracking(true);  // core windows hear every move, as on the platform
+  // Core windows shown on the desktop draw their text with its fonts.
+  if (!GetFontRasterizer()) InstallQtFontRasterizer();
   if (m_pWnd) m_pWnd->AttachSite(this);
 }
 
