@@ -60,8 +60,15 @@ CPicture TestCard(int nLines) {
 // 0.5 ms (a pixel and a bit) after the sync begins, relative to the pixels.
 // The sync leads the pixel timing by that much, as a transmitter tuned to
 // this receiver would send it.
-std::vector<int16_t> EncodeScottie1(CPicture& pic) {
-  const double fs = 11025.0, dPorch = 5.0, dPixel = 0.41666666666666663, dLine = 430.0, dSyncLead = 0.5;
+struct CModeTiming {
+  int32_t nMode;
+  double dPorch, dPixel, dLine;  // ms
+};
+constexpr CModeTiming kScottie1 = {1, 5.0, 0.41666666666666663, 430.0};
+constexpr CModeTiming kScottie2 = {2, 10.0, 0.26245098039215686, 277.7};
+
+std::vector<int16_t> EncodeScottie(CPicture& pic, const CModeTiming& m) {
+  const double fs = 11025.0, dPorch = m.dPorch, dPixel = m.dPixel, dLine = m.dLine, dSyncLead = 0.5;
   std::vector<double> freq;  // Hz per sample
   auto Tone = [&](double dHz, double dUntilMs) {
     while (freq.size() < static_cast<size_t>(dUntilMs * fs / 1000.0)) freq.push_back(dHz);
@@ -120,14 +127,23 @@ void WriteWave(const std::string& strPath, const std::vector<int16_t>& pcm) {
   WriteBytes(strPath, v);
 }
 
-TEST(SSTVEndToEnd, AScottie1RecordingDecodesToThePicture) {
+struct CEndToEndCase {
+  CModeTiming timing;
+  double dMaxError;  // mean absolute error per channel
+  double dMinExact;  // share of pixels decoded exactly
+};
+
+class SSTVEndToEnd : public ::testing::TestWithParam<CEndToEndCase> {};
+
+TEST_P(SSTVEndToEnd, ARecordingDecodesToThePicture) {
+  const CModeTiming kMode = GetParam().timing;
   ASSERT_EQ(access(kQuibRun.c_str(), X_OK), 0) << kQuibRun << " is not built";
   RegisterAllActionClasses();
   CScratchDir dir;
   const int nLines = 24;
   CPicture pic = TestCard(nLines);
   const std::string strWave = dir / "scottie1.wav", strDoc = dir / "sstv.quib", strBmp = dir / "picture.bmp";
-  WriteWave(strWave, EncodeScottie1(pic));
+  WriteWave(strWave, EncodeScottie(pic, kMode));
   {
     CScopedHeadlessHost host;
     CQuibDoc doc;
@@ -135,6 +151,7 @@ TEST(SSTVEndToEnd, AScottie1RecordingDecodesToThePicture) {
     auto* pSource = new CActionWaveFile;
     pSource->m_strPath = strWave;
     auto* pSSTV = new CActionSSTV;
+    pSSTV->m_nMode = kMode.nMode;
     auto* pView = new CActionImageView;
     pView->m_nBufferLines = nLines;
     CAction* pEnd = doc.m_list.GetAt(0);
@@ -159,9 +176,7 @@ TEST(SSTVEndToEnd, AScottie1RecordingDecodesToThePicture) {
   // decoded colours (the saved colour table) against the original. Errors
   // come from the detector's smoothing at block edges (the first and last
   // column of each 20-pixel block) and from the first red pixel of each line,
-  // which averages the line sync. Measured: about 0.4 red, 0.7 green, 0.9
-  // blue, 94 % of the pixels exact; a picture decoded one pixel off gives 2
-  // to 5 and 90 %.
+  // which averages the line sync.
   double dSum[3] = {0, 0, 0};
   int nExact = 0;
   for (int y = 0; y < nLines; ++y)
@@ -177,13 +192,21 @@ TEST(SSTVEndToEnd, AScottie1RecordingDecodesToThePicture) {
   const char* kNames[3] = {"red", "green", "blue"};
   for (int i = 0; i < 3; ++i) {
     std::printf("mean absolute error %s: %.3f\n", kNames[i], dSum[i] / nPixels);
-    EXPECT_LT(dSum[i] / nPixels, 1.5) << kNames[i];
+    EXPECT_LT(dSum[i] / nPixels, GetParam().dMaxError) << kNames[i];
   }
   std::printf("pixels exactly right: %.2f %%\n", 100.0 * nExact / nPixels);
-  EXPECT_GT(nExact / nPixels, 0.92);
+  EXPECT_GT(nExact / nPixels, GetParam().dMinExact);
 }
 
-TEST(SSTVEndToEnd, SaveImageNeedsAStepThatIsAnImageViewer) {
+// Scottie 1 measured about 0.4 red, 0.7 green, 0.9 blue and 94 % exact;
+// decoded one pixel off it gives 2 to 5 and 90 %. Scottie 2's pixels are
+// shorter than a period of the tone, so the detector smears its edges more:
+// about 0.7, 1.4, 1.7 and 92 %.
+INSTANTIATE_TEST_SUITE_P(Modes, SSTVEndToEnd,
+                         ::testing::Values(CEndToEndCase{kScottie1, 1.5, 0.92}, CEndToEndCase{kScottie2, 2.5, 0.88}),
+                         [](const auto& info) { return info.param.timing.nMode == 1 ? "Scottie1" : "Scottie2"; });
+
+TEST(SSTVSaveImage, NeedsAStepThatIsAnImageViewer) {
   ASSERT_EQ(access(kQuibRun.c_str(), X_OK), 0) << kQuibRun << " is not built";
   RegisterAllActionClasses();
   CScratchDir dir;
