@@ -221,6 +221,43 @@ TEST_F(QtPanelTest, BlitsAreClippedAndKeepTheRowOrder) {
     for (int x = 0; x < 4; ++x) EXPECT_EQ(p.pixelIndex(x, y), kWant[y][x]) << x << "," << y;
 }
 
+// Asks for painting from inside its own handlers, as display code does.
+class CEagerWindow : public CCoreWindow {
+ public:
+  void OnSize(int, int) override {
+    Invalidate(true);
+    UpdateWindow();
+  }
+  void OnPaint(CPaintTarget& dc) override {
+    ++m_nPaints;
+    dc.FillRect(CRect(0, 0, 8, 8), static_cast<uint8_t>(m_nPaints));
+    UpdateWindow();  // nothing more happens while painting
+  }
+  int m_nPaints = 0;
+};
+
+TEST_F(QtPanelTest, PaintRequestsFromInsideHandlersAreSafe) {
+  CEagerWindow wnd;
+  {
+    CSurfaceWidget w(&wnd);
+    w.PlaceAt(QRect(0, 0, 8, 8));
+    w.show();
+    int n = wnd.m_nPaints;
+    EXPECT_GE(n, 1);
+    wnd.Invalidate(false);
+    wnd.UpdateWindow();
+    EXPECT_EQ(wnd.m_nPaints, n + 1);
+    EXPECT_EQ(w.Picture().pixelIndex(3, 3), n + 1);
+    // Nothing invalid: nothing painted again.
+    wnd.UpdateWindow();
+    EXPECT_EQ(wnd.m_nPaints, n + 1);
+  }
+  // The window outlives its site and is told so.
+  EXPECT_EQ(wnd.GetSite(), nullptr);
+  wnd.Invalidate(true);
+  wnd.UpdateWindow();
+}
+
 TEST_F(QtPanelTest, SurfaceRunsTimersAndItsOwnScrollBars) {
   CStripeWindow wnd;
   CSurfaceWidget w(&wnd);
