@@ -357,7 +357,7 @@ void CMainFrame::CreateStatusBar() {
     p->setObjectName(QString::fromLatin1(psz));
     p->setFrameStyle(QFrame::Panel | QFrame::Sunken);
     p->setAlignment(Qt::AlignCenter);
-    p->setMinimumWidth(p->fontMetrics().horizontalAdvance(QStringLiteral("SCRL")) + 12);
+    p->setMinimumWidth(p->fontMetrics().horizontalAdvance(QString::fromLatin1(psz)) + 12);
     pBar->addPermanentWidget(p);
     return p;
   };
@@ -390,9 +390,9 @@ void CMainFrame::UpdateIndicators() {
   }
 #endif
   // An indicator shows its text only while its key is locked.
-  m_pCap->setEnabled(m_bCaps);
-  m_pNum->setEnabled(m_bNum);
-  m_pScrl->setEnabled(m_bScroll);
+  m_pCap->setText(m_bCaps ? QStringLiteral("CAP") : QString());
+  m_pNum->setText(m_bNum ? QStringLiteral("NUM") : QString());
+  m_pScrl->setText(m_bScroll ? QStringLiteral("SCRL") : QString());
 }
 
 bool CMainFrame::eventFilter(QObject* pObj, QEvent* pEvent) {

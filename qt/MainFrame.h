@@ -55,6 +55,15 @@ class CMainFrame : public QMainWindow {
   void UpdateWindowMenu();
   void UpdateTitle();
 
+  // The CAP, NUM and SCRL panes from the lock keys' state.
+  void UpdateIndicators();
+  void SetKeyStates(bool bCaps, bool bNum, bool bScroll) {
+    m_bCaps = bCaps;
+    m_bNum = bNum;
+    m_bScroll = bScroll;
+    UpdateIndicators();
+  }
+
   // The About box (dialog 100), modal.
   void OnAppAbout();
 
@@ -70,7 +79,6 @@ class CMainFrame : public QMainWindow {
   void CreateMenus();
   void CreateToolBar();
   void CreateStatusBar();
-  void UpdateIndicators();
 
   // First member: built before anything else of the window.
   CAppPalette m_palette;

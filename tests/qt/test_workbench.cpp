@@ -281,11 +281,16 @@ TEST_F(Workbench, ToolBarAndStatusBar) {
     EXPECT_FALSE(a->icon().isNull()) << a->toolTip().toStdString();
   }
   EXPECT_FALSE(Frame()->ToolSave()->isEnabled()) << "nothing to save without a document";
+  // The key-state panes, after the message pane, show their text while the key is locked.
+  Frame()->SetKeyStates(true, false, true);
+  QStringList panes;
   for (const char* psz : {"CAP", "NUM", "SCRL"}) {
     auto* p = Frame()->statusBar()->findChild<QLabel*>(QString::fromLatin1(psz));
     ASSERT_NE(p, nullptr) << psz;
-    EXPECT_EQ(p->text(), QString::fromLatin1(psz));
+    panes << p->text();
   }
+  EXPECT_EQ(panes, (QStringList{"CAP", "", "SCRL"}));
+  EXPECT_EQ(Frame()->statusBar()->currentMessage(), QStringLiteral("Ready"));
   // The View switches.
   Frame()->Command(ID_VIEW_TOOLBAR)->trigger();
   EXPECT_FALSE(Frame()->ToolBar()->isVisible());
