@@ -1,6 +1,5 @@
 #include "qt/ControlDlg.h"
 
-#include <QFontInfo>
 #include <QFontMetrics>
 #include <QItemSelectionModel>
 #include <QKeyEvent>
@@ -8,7 +7,6 @@
 #include <QListView>
 #include <QPainter>
 #include <QPushButton>
-#include <QScreen>
 
 #include "qt/DialogWidgets.h"
 
@@ -133,14 +131,13 @@ CControlDlg::CControlDlg(CControlDocument* pDoc, CControlViewHolder* pHolder, QW
 
   auto connectSelection = [this](QListView* pList, bool bProcess) {
     connect(pList->selectionModel(), &QItemSelectionModel::currentChanged, this,
-            [this, pList, bProcess](const QModelIndex& current) {
+            [this, bProcess](const QModelIndex& current) {
               if (m_bSyncing) return;
               int n = current.isValid() ? current.row() : -1;
               if (bProcess)
                 m_pPanel->SelectProcess(n);
               else
                 m_pPanel->SelectAvailable(n);
-              (void)pList;
             });
   };
   connectSelection(m_pProcess, true);

@@ -786,4 +786,18 @@ TEST_F(Workbench, DroppedFilesOpenAndClosingTheMainWindowAsksForEach) {
   EXPECT_EQ(modal.m_seen.size(), 4u);
 }
 
+TEST_F(Workbench, ListsDrawTheSelectionInverted) {
+  app->OnFileNew();
+  CControlDlg* v = View();
+  QCoreApplication::processEvents();
+  QImage img = v->ProcessList()->viewport()->grab().toImage();
+  const int h = v->ProcessList()->sizeHintForRow(0);
+  ASSERT_GT(h, 0);
+  // Row 0 ("1. Stop", selected) is black behind white text; below it is white.
+  EXPECT_EQ(img.pixelColor(img.width() - 4, h / 2), QColor(Qt::black));
+  EXPECT_EQ(img.pixelColor(img.width() - 4, h + h / 2), QColor(Qt::white));
+  QFontMetrics fm(v->ProcessList()->font());
+  EXPECT_EQ(h, fm.height()) << "fixed item height: the font's character height";
+}
+
 }  // namespace
