@@ -1,6 +1,7 @@
 #include "qt/QuibApp.h"
 
 #include <QApplication>
+#include <QDir>
 #include <QFileInfo>
 #include <QIcon>
 #include <QMdiArea>
@@ -112,11 +113,14 @@ void CQuibApp::OnFileOpen() {
 
 CQtDocument* CQuibApp::OpenDocumentFile(const QString& strPathIn) {
   if (strPathIn.isEmpty()) return nullptr;
-  const QString strPath = CanonicalPath(strPathIn);
+  // The name as given (links stay links); the same file under another name
+  // is still the same document.
+  const QString strPath = QDir::cleanPath(QFileInfo(strPathIn).absoluteFilePath());
+  const QString strCanonical = CanonicalPath(strPath);
   // A document that is open already is only brought forward.
   for (const auto& p : m_docs) {
     const std::string& s = p->Doc().GetPathName();
-    if (!s.empty() && CanonicalPath(QString::fromStdString(s)) == strPath) {
+    if (!s.empty() && CanonicalPath(QString::fromStdString(s)) == strCanonical) {
       if (CControlFrame* pFrame = p->FirstFrame()) {
         if (pFrame->isMinimized()) pFrame->showNormal();
         m_pMainFrame->MdiArea()->setActiveSubWindow(pFrame);

@@ -8,11 +8,7 @@ namespace {
 const char* const kSection = "Recent File List";
 const int kMaxDisplayLength = 40;
 
-QString Canonical(const QString& strPath) {
-  QFileInfo fi(strPath);
-  QString s = fi.canonicalFilePath();
-  return s.isEmpty() ? fi.absoluteFilePath() : s;
-}
+QString Absolute(const QString& strPath) { return QDir::cleanPath(QFileInfo(strPath).absoluteFilePath()); }
 }  // namespace
 
 void CRecentFileList::ReadList() {
@@ -38,7 +34,7 @@ void CRecentFileList::WriteList() const {
 }
 
 void CRecentFileList::Add(const QString& strPath) {
-  QString s = Canonical(strPath);
+  QString s = Absolute(strPath);
   m_files.removeAll(s);
   m_files.prepend(s);
   while (GetCount() > m_nSize) m_files.removeLast();
