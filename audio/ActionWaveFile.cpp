@@ -14,13 +14,10 @@ constexpr const char* kWaveFilter = "WAVE files (*.WAV)|*.WAV|All files (*.*)|*.
 constexpr uint32_t kOutputRate = 11025;
 constexpr size_t kMonoBlock = 1 << 16;
 
-std::string FileTitleOf(const std::string& strPath) {
-  size_t n = strPath.find_last_of('/');
-  return n == std::string::npos ? strPath : strPath.substr(n + 1);
-}
 }  // namespace
 
-CActionWaveFile::CActionWaveFile() {
+CActionWaveFile::CActionWaveFile()
+    : CFileAction("Wave File - ", kWaveFilter, false, IDC_WAVE_FILENAME, IDC_WAVEFILE_OPEN) {
   m_strName = "Wave File";
   m_strDescription =
       "This module opens a WAVE file and converts it to DSP records. The input file can be 8 or 16 bits per sample "
@@ -30,69 +27,10 @@ CActionWaveFile::CActionWaveFile() {
 
 CActionWaveFile::~CActionWaveFile() = default;
 
-const char* CActionWaveFile::GetTitle() {
-  m_strTitle = "Wave File - " + m_strFileTitle;
-  return m_strTitle.c_str();
-}
-
-void CActionWaveFile::Serialize(CArchive& ar) {
-  CAction::Serialize(ar);
-  if (ar.IsStoring())
-    ar << m_strPath << m_strFileTitle;
-  else
-    ar >> m_strPath >> m_strFileTitle;
-}
-
 void CActionWaveFile::CreatePanel() {
   if (!CreateDialogPanel(IDI_WAVEFILE, kWaveFileDialog)) return;
   RefreshPanel();
   ActivatePanel();
-}
-
-void CActionWaveFile::RefreshPanel() {
-  m_strPendingPath = m_strPath;
-  CDialogModel* p = GetPanel();
-  if (!p) return;
-  p->SetText(IDC_WAVE_FILENAME, m_strFileTitle);
-  p->SetToolTip(IDC_WAVE_FILENAME, m_strPath);
-  p->Enable(IDOK, false);
-  p->Enable(IDCANCEL, false);
-}
-
-void CActionWaveFile::OnPanelOK() {
-  SetStep(0);
-  m_strPath = m_strPendingPath;
-  if (CDialogModel* p = GetPanel()) {
-    m_strFileTitle = p->GetText(IDC_WAVE_FILENAME);
-    p->SetToolTip(IDC_WAVE_FILENAME, m_strPath);
-    p->Enable(IDOK, false);
-    p->Enable(IDCANCEL, false);
-  }
-  NotifyChange(1);
-}
-
-void CActionWaveFile::OnPanelCancel() { RefreshPanel(); }
-
-void CActionWaveFile::OnCommand(int nID, int nCode) {
-  CDialogModel* p = GetPanel();
-  if (nID == IDC_WAVE_FILENAME && nCode == EN_CHANGE) {
-    if (p) {
-      p->Enable(IDOK, true);
-      p->Enable(IDCANCEL, true);
-    }
-  } else if (nID == IDC_WAVEFILE_OPEN && nCode == BN_CLICKED) {
-    OnOpen();
-  } else {
-    CAction::OnCommand(nID, nCode);
-  }
-}
-
-void CActionWaveFile::OnOpen() {
-  std::string strPath = m_strPath;
-  if (!QuibHost().GetOpenFileName(kWaveFilter, "", strPath)) return;
-  m_strPendingPath = strPath;
-  if (CDialogModel* p = GetPanel()) p->SetText(IDC_WAVE_FILENAME, FileTitleOf(strPath));
-  OnPanelOK();
 }
 
 void CActionWaveFile::CloseInput() {

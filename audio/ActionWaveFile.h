@@ -9,27 +9,22 @@
 #include <string>
 #include <vector>
 
+#include "audio/FileAction.h"
 #include "audio/RiffFile.h"
-#include "engine/Action.h"
 #include "engine/SampleSource.h"
 
 class CResampler;
 
-class CActionWaveFile : public CAction, public CSampleSource {
+class CActionWaveFile : public CFileAction, public CSampleSource {
  public:
   CActionWaveFile();
   ~CActionWaveFile() override;
 
-  void OnPanelOK() override;
-  void OnPanelCancel() override;
   void CreatePanel() override;
   void SetStep(int32_t nStep) override;
   bool Start(int32_t nStep, bool bHasInput) override;
   bool Process(int32_t nPosition, int32_t nReserved) override;
   void Stop() override;
-  const char* GetTitle() override;
-  void Serialize(CArchive& ar) override;
-  void OnCommand(int nID, int nCode) override;
 
   int64_t GetSamplesProduced() const override { return m_nProduced; }
 
@@ -38,9 +33,6 @@ class CActionWaveFile : public CAction, public CSampleSource {
   // Raw bytes read from the file at a time.
   static constexpr size_t kReadBlock = 1 << 20;
 
-  std::string m_strPath;
-  std::string m_strFileTitle = "(none)";
-  std::string m_strPendingPath;
   CWaveFormat m_format;
   int64_t m_nDataSize = 0;  // bytes of sound the file really holds
   // In output samples (at 11025 per second).
@@ -49,8 +41,6 @@ class CActionWaveFile : public CAction, public CSampleSource {
   int32_t m_nSequence = 0;
 
  private:
-  void RefreshPanel();
-  void OnOpen();
   void CloseInput();
   bool Refuse(const std::string& strText);
   // Fills the raw buffer so that at least nNeed bytes are held (fewer at the
@@ -71,5 +61,4 @@ class CActionWaveFile : public CAction, public CSampleSource {
   size_t m_nMonoPos = 0;
   size_t m_nMonoLen = 0;
   int64_t m_nProduced = 0;
-  std::string m_strTitle;
 };

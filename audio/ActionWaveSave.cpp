@@ -8,13 +8,10 @@
 namespace {
 constexpr const char* kWaveFilter = "WAVE files (*.WAV)|*.WAV|All files (*.*)|*.*||";
 
-std::string FileTitleOf(const std::string& strPath) {
-  size_t n = strPath.find_last_of('/');
-  return n == std::string::npos ? strPath : strPath.substr(n + 1);
-}
 }  // namespace
 
-CActionWaveSave::CActionWaveSave() {
+CActionWaveSave::CActionWaveSave()
+    : CFileAction("Wave Save - ", kWaveFilter, true, IDC_WAVE_FILENAME, IDC_WAVESAVE_SELECT) {
   m_strName = "Wave File Save";
   m_strDescription =
       "This module saves DSP records as a WAVE file. The output file is 16 bits per sample 11.025 kHz sample rate. "
@@ -23,69 +20,10 @@ CActionWaveSave::CActionWaveSave() {
 
 CActionWaveSave::~CActionWaveSave() = default;
 
-const char* CActionWaveSave::GetTitle() {
-  m_strTitle = "Wave Save - " + m_strFileTitle;
-  return m_strTitle.c_str();
-}
-
-void CActionWaveSave::Serialize(CArchive& ar) {
-  CAction::Serialize(ar);
-  if (ar.IsStoring())
-    ar << m_strPath << m_strFileTitle;
-  else
-    ar >> m_strPath >> m_strFileTitle;
-}
-
 void CActionWaveSave::CreatePanel() {
   if (!CreateDialogPanel(IDI_WAVESAVE, kWaveSaveDialog)) return;
   RefreshPanel();
   ActivatePanel();
-}
-
-void CActionWaveSave::RefreshPanel() {
-  m_strPendingPath = m_strPath;
-  CDialogModel* p = GetPanel();
-  if (!p) return;
-  p->SetText(IDC_WAVE_FILENAME, m_strFileTitle);
-  p->SetToolTip(IDC_WAVE_FILENAME, m_strPath);
-  p->Enable(IDOK, false);
-  p->Enable(IDCANCEL, false);
-}
-
-void CActionWaveSave::OnPanelOK() {
-  SetStep(0);
-  m_strPath = m_strPendingPath;
-  if (CDialogModel* p = GetPanel()) {
-    m_strFileTitle = p->GetText(IDC_WAVE_FILENAME);
-    p->SetToolTip(IDC_WAVE_FILENAME, m_strPath);
-    p->Enable(IDOK, false);
-    p->Enable(IDCANCEL, false);
-  }
-  NotifyChange(1);
-}
-
-void CActionWaveSave::OnPanelCancel() { RefreshPanel(); }
-
-void CActionWaveSave::OnCommand(int nID, int nCode) {
-  CDialogModel* p = GetPanel();
-  if (nID == IDC_WAVE_FILENAME && nCode == EN_CHANGE) {
-    if (p) {
-      p->Enable(IDOK, true);
-      p->Enable(IDCANCEL, true);
-    }
-  } else if (nID == IDC_WAVESAVE_SELECT && nCode == BN_CLICKED) {
-    OnSelect();
-  } else {
-    CAction::OnCommand(nID, nCode);
-  }
-}
-
-void CActionWaveSave::OnSelect() {
-  std::string strPath = m_strPath;
-  if (!QuibHost().GetSaveFileName(kWaveFilter, "", strPath)) return;
-  m_strPendingPath = strPath;
-  if (CDialogModel* p = GetPanel()) p->SetText(IDC_WAVE_FILENAME, FileTitleOf(strPath));
-  OnPanelOK();
 }
 
 bool CActionWaveSave::Refuse(const std::string& strText) {

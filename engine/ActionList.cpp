@@ -28,11 +28,10 @@ void CActionList::Delete(CAction* pAction) {
 }
 
 void CActionList::RemoveAll() {
-  while (!m_actions.empty()) {
-    CAction* p = m_actions.front();
-    m_actions.erase(m_actions.begin());
-    p->Release();
-  }
+  // Taken out all at once, released front first.
+  std::vector<CAction*> actions;
+  actions.swap(m_actions);
+  for (CAction* p : actions) p->Release();
 }
 
 void CActionList::Renumber() {
