@@ -130,7 +130,9 @@ TEST(RotaryCtl, PointerDotPositions) {
     for (int dy = -2; dy <= 2; ++dy)
       for (int dx = -2; dx <= 2; ++dx) {
         bool in = dx * dx + dy * dy <= 4;
-        if (in) EXPECT_EQ(t.Composed(c.x + dx, c.y + dy), kWhite) << c.pos << " at " << dx << "," << dy;
+        if (in) {
+          EXPECT_EQ(t.Composed(c.x + dx, c.y + dy), kWhite) << c.pos << " at " << dx << "," << dy;
+        }
       }
     EXPECT_NE(t.Composed(c.x + 3, c.y), kWhite) << c.pos;
   }

@@ -250,18 +250,24 @@ TEST(Surface, EllipsesFitTheirBox) {
         int v = t.At(x, y);
         ASSERT_EQ(v, t.At(2 * c - x, y)) << "w " << w << " at " << x << "," << y;
         ASSERT_EQ(v, t.At(y, x)) << "w " << w << " at " << x << "," << y;
-        if (x < c - w || x > c + w || y < c - w || y > c + w) ASSERT_EQ(v, 0) << x << "," << y;
+        if (x < c - w || x > c + w || y < c - w || y > c + w) {
+          ASSERT_EQ(v, 0) << x << "," << y;
+        }
       }
     EXPECT_EQ(t.At(c - w, c), 255) << w;
     EXPECT_EQ(t.At(c + w, c), 255) << w;
     EXPECT_EQ(t.At(c, c - w), 255) << w;
-    if (w >= 2) EXPECT_EQ(t.At(c, c), 249) << w;
+    if (w >= 2) {
+      EXPECT_EQ(t.At(c, c), 249) << w;
+    }
     // The outline is closed: every fill pixel's four neighbours are fill or outline.
     for (int y = 1; y < 24; ++y)
       for (int x = 1; x < 24; ++x)
-        if (t.At(x, y) == 249)
-          for (auto [ax, ay] : {std::pair{x - 1, y}, {x + 1, y}, {x, y - 1}, {x, y + 1}})
+        if (t.At(x, y) == 249) {
+          for (auto [ax, ay] : {std::pair{x - 1, y}, {x + 1, y}, {x, y - 1}, {x, y + 1}}) {
             ASSERT_NE(t.At(ax, ay), 0) << "w " << w << " hole next to " << x << "," << y;
+          }
+        }
   }
   // Without a pen the fill covers the whole shape; a hollow brush leaves the inside.
   Surf n(11, 11);
