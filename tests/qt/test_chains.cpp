@@ -1,0 +1,436 @@
+// Whole chains in the real workbench, built, set up and run the way a user
+// does it: modules inserted through the control panel, files chosen through
+// the panels' own file questions, knobs turned with the mouse, Run and Stop
+// pressed, and the results read back from the files written.
+#include <QAbstractButton>
+#include <QElapsedTimer>
+#include <QLineEdit>
+#include <QMdiSubWindow>
+#include <QTest>
+#include <algorithm>
+#include <cmath>
+#include <functional>
+
+#include "WorkbenchTestUtil.h"
+#include "app/AppPalette.h"
+#include "audio/ActionSigGen.h"
+#include "audio/ActionWaveFile.h"
+#include "audio/ActionWaveSave.h"
+#include "audio/RiffFile.h"
+#include "audio/SigGenDialog.h"
+#include "audio/WaveFileDialog.h"
+#include "audio/WaveSamples.h"
+#include "controls/RotaryCtl.h"
+#include "dsp/ActionACCouple.h"
+#include "dsp/ActionDCOffset.h"
+#include "dsp/ActionFIR.h"
+#include "dsp/ActionGain.h"
+#include "dsp/ActionSquelch.h"
+#include "dsp/FirDialog.h"
+#include "dsp/LevelPanels.h"
+#include "imaging/ActionImageView.h"
+#include "imaging/ActionSSTV.h"
+#include "imaging/DIB.h"
+#include "imaging/ImageViewDialog.h"
+#include "qt/DialogWidgets.h"
+#include "qt/PanelWindowQtImpl.h"
+#include "qt/SurfaceWidget.h"
+#include "tests/SstvTestEncoder.h"
+
+namespace {
+
+// A WAVE file as read back through the RIFF reader.
+struct CWaveContents {
+  bool bValid = false;
+  CWaveFormat fmt;
+  uint32_t nRiffSize = 0;
+  int64_t nFileSize = 0;
+  std::vector<int16_t> samples;
+};
+
+CWaveContents ReadWave(const QString& strPath) {
+  CWaveContents w;
+  CRiffFile f;
+  if (!f.Open(strPath.toStdString(), CRiffFile::modeRead, kFourCCWave)) return w;
+  w.nRiffSize = f.GetFormChunk().cksize;
+  w.nFileSize = f.GetFileSize();
+  if (f.FindChunk(kFourCCFmt) < CWaveFormat::kBytes) return w;
+  uint8_t b[CWaveFormat::kBytes];
+  if (f.Read(b, sizeof b) != static_cast<int32_t>(sizeof b)) return w;
+  w.fmt.FromBytes(b);
+  f.Ascend();
+  const uint32_t nData = f.FindChunk(kFourCCData);
+  std::vector<uint8_t> raw(nData);
+  if (nData > 0 && f.Read(raw.data(), static_cast<int32_t>(nData)) != static_cast<int32_t>(nData)) return w;
+  for (size_t i = 0; i + 1 < raw.size(); i += 2) w.samples.push_back(static_cast<int16_t>(raw[i] | (raw[i + 1] << 8)));
+  w.bValid = true;
+  return w;
+}
+
+double Rms(const std::vector<int16_t>& v, size_t nFrom, size_t nTo) {
+  double d = 0.0;
+  for (size_t i = nFrom; i < nTo; ++i) d += double(v[i]) * v[i];
+  return std::sqrt(d / double(nTo - nFrom)) / 32767.0;
+}
+
+struct Chains : Workbench {
+  CQtDocument* pDoc = nullptr;
+
+  // A new document whose chain is the named modules, each inserted before
+  // the End through the control panel.
+  void Build(const QStringList& names) {
+    pDoc = app->OnFileNew();
+    for (const QString& s : names) {
+      CControlDlg* v = ControlView();
+      SelectProcess(v, v->Panel().GetProcessCount() - 1);
+      Insert(v, s);
+      // Inserting leaves the new panel active; the control panel takes the next one.
+      Frame()->MdiArea()->setActiveSubWindow(pDoc->FirstFrame());
+    }
+    QCoreApplication::processEvents();
+  }
+  template <typename T>
+  T* Step(int n) const {
+    auto* p = dynamic_cast<T*>(pDoc->Doc().m_list.GetAt(n));
+    EXPECT_NE(p, nullptr) << "step " << n + 1;
+    return p;
+  }
+  static CQtPanelWindow* FrameOf(CAction* p) { return static_cast<CQtPanelWindow*>(p->GetPanelWindow()); }
+  // The dialog of a module's panel: the panel itself or its bar.
+  static CDialogPanelWidget* DialogOf(CAction* p) {
+    CQtPanelWindow* w = FrameOf(p);
+    if (!w) return nullptr;
+    if (w->DialogPanel()) return w->DialogPanel();
+    return w->Bars().empty() ? nullptr : w->Bars().front();
+  }
+  template <typename W>
+  static W* Control(CAction* p, int nID) {
+    CDialogPanelWidget* d = DialogOf(p);
+    return d ? qobject_cast<W*>(d->ControlWidget(nID)) : nullptr;
+  }
+  static void Click(CAction* p, int nID) {
+    auto* b = Control<QAbstractButton>(p, nID);
+    ASSERT_NE(b, nullptr) << "button " << nID;
+    ASSERT_TRUE(b->isEnabled()) << "button " << nID;
+    b->click();
+  }
+  // Types a text into an edit box as the user would (the old text selected first).
+  static void Type(CAction* p, int nID, const QString& s) {
+    auto* e = Control<QLineEdit>(p, nID);
+    ASSERT_NE(e, nullptr) << "edit " << nID;
+    e->setFocus();
+    e->selectAll();
+    QTest::keyClicks(e, s);
+  }
+  // Drags a module's knob with the mouse to the position nPos.
+  static void TurnKnob(CAction* p, int nPos) {
+    CDialogPanelWidget* d = DialogOf(p);
+    ASSERT_NE(d, nullptr);
+    CSurfaceWidget* w = d->CustomWidget(IDC_LEVEL_KNOB);
+    ASSERT_NE(w, nullptr);
+    auto* pKnob = dynamic_cast<CRotaryCtl*>(w->CoreWindow());
+    ASSERT_NE(pKnob, nullptr);
+    // A point that selects the position: far out, as a user drags for a fine
+    // setting (the knob holds the mouse while the button is down).
+    QPoint best;
+    int nBest = 1 << 30;
+    const double r = 400.0;
+    for (int i = 0; i < 3600; ++i) {
+      const double a = i * 6.28318530718 / 3600.0;
+      CPoint pt(pKnob->GetCenterX() + int(std::lround(r * std::cos(a))),
+                pKnob->GetCenterY() - int(std::lround(r * std::sin(a))));
+      int d = std::abs(pKnob->PosFromPoint(pt) - nPos);
+      if (d < nBest) nBest = d, best = QPoint(pt.x, pt.y);
+    }
+    ASSERT_EQ(nBest, 0) << "no point of the knob selects " << nPos;
+    CPoint ptFrom = pKnob->GetPointerPoint();
+    QTest::mousePress(w, Qt::LeftButton, Qt::NoModifier, QPoint(ptFrom.x, ptFrom.y));
+    QTest::mouseMove(w, (QPoint(ptFrom.x, ptFrom.y) + best) / 2);
+    QTest::mouseMove(w, best);
+    QTest::mouseRelease(w, Qt::LeftButton, Qt::NoModifier, best);
+    EXPECT_EQ(pKnob->GetPos(), nPos);
+  }
+  // Lets idle steps run until the condition holds (or the time is up).
+  static bool RunUntil(const std::function<bool()>& done, int nMs = 20000) {
+    QElapsedTimer t;
+    t.start();
+    while (!done() && t.elapsed() < nMs) QTest::qWait(2);
+    return done();
+  }
+  // The document's control panel, whichever window is active.
+  CControlDlg* ControlView() const { return pDoc->FirstFrame()->View(); }
+  QStringList ProcessTexts() const { return Texts(ControlView()->ProcessList()); }
+  bool Running() const { return ControlView()->Panel().GetRunState().IsRunning(); }
+  void Press(int nID) {
+    Frame()->MdiArea()->setActiveSubWindow(pDoc->FirstFrame());
+    ControlView()->Button(nID)->click();
+  }
+};
+
+TEST_F(Chains, SignalGeneratorIntoAWaveFile) {
+  Build({"Signal generator", "Wave File Save"});
+  EXPECT_EQ(ProcessTexts(), (QStringList{"1. Sig. Gen. - 1000 Hz", "2. Wave Save - (none)", "3. Stop"}));
+  auto* pSave = Step<CActionWaveSave>(1);
+  ASSERT_NE(pSave, nullptr);
+  // The output file through the panel's Select... question.
+  const QString strWave = Path("tone.wav");
+  modal.File(strWave);
+  Click(pSave, IDC_WAVESAVE_SELECT);
+  ASSERT_EQ(modal.m_dialogs.size(), 1u);
+  EXPECT_EQ(QString::fromStdString(pSave->m_strPath), strWave);
+  EXPECT_EQ(Control<QLineEdit>(pSave, IDC_WAVE_FILENAME)->text(), QStringLiteral("tone.wav"));
+  EXPECT_EQ(Control<QLineEdit>(pSave, IDC_WAVE_FILENAME)->toolTip(), strWave);
+  QCoreApplication::processEvents();
+  EXPECT_EQ(ProcessTexts()[1], QStringLiteral("2. Wave Save - tone.wav"));
+
+  Press(IDC_RUN);
+  ASSERT_TRUE(Running());
+  ASSERT_TRUE(RunUntil([&] { return pSave->m_nSamplesWritten >= 40 * 512; }));
+  Press(IDC_STOP);
+  ASSERT_TRUE(RunUntil([&] { return !Running(); }));
+  EXPECT_TRUE(modal.m_seen.empty()) << modal.m_seen[0].strText.toStdString();
+  const int32_t n = pSave->m_nSamplesWritten;
+  EXPECT_EQ(n % 512, 0);
+  auto* pLabel = Control<QLabel>(pSave, IDC_WAVE_PROGRESS);
+  ASSERT_NE(pLabel, nullptr);
+  EXPECT_EQ(pLabel->text().toStdString(), CActionWaveSave::FormatSampleCount(n));
+
+  CWaveContents w = ReadWave(strWave);
+  ASSERT_TRUE(w.bValid);
+  EXPECT_EQ(w.fmt.wFormatTag, 1);
+  EXPECT_EQ(w.fmt.nChannels, 1);
+  EXPECT_EQ(w.fmt.nSamplesPerSec, 11025u);
+  EXPECT_EQ(w.fmt.wBitsPerSample, 16);
+  EXPECT_EQ(w.samples.size(), size_t(n));
+  EXPECT_EQ(int64_t(w.nRiffSize) + 8, w.nFileSize);
+  EXPECT_EQ(w.nFileSize, 44 + 2 * int64_t(n));
+  // The samples are the generator's 1000 Hz sine, converted.
+  CSigGenSettings s;
+  double dPhase = 0.0;
+  std::vector<double> want(static_cast<size_t>(n));
+  GenerateWave(s, dPhase, nullptr, want.data(), n);
+  int nWrong = 0;
+  for (int32_t i = 0; i < n; ++i) nWrong += w.samples[size_t(i)] != DoubleToWave16(want[size_t(i)]);
+  EXPECT_EQ(nWrong, 0);
+
+  // A second run replaces the file.
+  Press(IDC_RUN);
+  ASSERT_TRUE(RunUntil([&] { return pSave->m_nSamplesWritten >= 4 * 512; }));
+  Press(IDC_STOP);
+  ASSERT_TRUE(RunUntil([&] { return !Running(); }));
+  w = ReadWave(strWave);
+  ASSERT_TRUE(w.bValid);
+  EXPECT_EQ(w.samples.size(), size_t(pSave->m_nSamplesWritten));
+}
+
+TEST_F(Chains, ScottieRecordingIntoThePictureAndABitmap) {
+  const int nLines = 36;
+  CPicture pic = TestCard(nLines);
+  const QString strWave = Path("scottie1.wav");
+  WriteWave(strWave.toStdString(), EncodeScottie(pic, kScottie1));
+
+  Build({"Wave File", "FM Detector", "SSTV Image Converter", "Image Viewer"});
+  auto* pSource = Step<CActionWaveFile>(0);
+  auto* pView = Step<CActionImageView>(3);
+  ASSERT_TRUE(pSource && pView);
+  modal.File(strWave);
+  Click(pSource, IDC_WAVEFILE_OPEN);
+  EXPECT_EQ(QString::fromStdString(pSource->m_strPath), strWave);
+  ASSERT_NE(FrameOf(pView)->ClientSurface(), nullptr) << "the viewer shows its picture";
+
+  // The progress shows while the file plays, and goes when it ends.
+  auto* pProgress = Control<QLabel>(pSource, IDC_WAVE_PROGRESS);
+  ASSERT_NE(pProgress, nullptr);
+  QStringList progress;
+  Press(IDC_RUN);
+  ASSERT_TRUE(Running());
+  // One idle step at a time.
+  for (int i = 0; i < 100000 && Running(); ++i) {
+    QCoreApplication::processEvents();
+    if (progress.isEmpty() || progress.back() != pProgress->text()) progress << pProgress->text();
+  }
+  ASSERT_FALSE(Running()) << "the end of the file ends the run";
+  ASSERT_GE(progress.size(), 10) << progress.join(',').toStdString();
+  int nLast = -1;
+  for (const QString& s : progress.mid(1, progress.size() - 2)) {
+    ASSERT_TRUE(s.startsWith(QStringLiteral("%Done: "))) << s.toStdString();
+    EXPECT_GE(s.mid(7).toInt(), nLast);
+    nLast = s.mid(7).toInt();
+  }
+  EXPECT_GE(nLast, 90);
+  EXPECT_EQ(pProgress->text(), QString());
+  ASSERT_TRUE(modal.m_seen.empty()) << modal.m_seen[0].strText.toStdString();
+  EXPECT_EQ(pView->m_nLinesReceived, nLines);
+  EXPECT_EQ(Control<QLabel>(pView, IDC_IMAGE_STATUS)->text(), QStringLiteral("%1 lines received").arg(nLines));
+
+  // The picture as the window shows it: the decoded rows, in the palette's colours.
+  CImageWnd& wnd = pView->GetImageWnd();
+  ASSERT_EQ(wnd.GetWidth(), 340);
+  CSurfaceWidget* pShown = FrameOf(pView)->ClientSurface();
+  QCoreApplication::processEvents();
+  pShown->repaint();
+  const QImage& shown = pShown->Picture();
+  ASSERT_GE(shown.width(), 340);
+  ASSERT_GE(shown.height(), nLines);
+  const CAppPalette& pal = Frame()->Palette();
+  double dSum[3] = {0, 0, 0};
+  int nExact = 0, nShownWrong = 0;
+  for (int y = 0; y < nLines; ++y)
+    for (int x = 0; x < 340; ++x) {
+      const uint8_t idx = *wnd.GetSurface().GetPixelPtr(x, y);
+      nShownWrong += shown.pixelIndex(x, y) != idx;
+      const PALETTEENTRY& e = pal.GetEntry(idx);
+      const RGBQUAD& o = pic.At(x, y);
+      dSum[0] += std::abs(e.peRed - o.rgbRed);
+      dSum[1] += std::abs(e.peGreen - o.rgbGreen);
+      dSum[2] += std::abs(e.peBlue - o.rgbBlue);
+      nExact += e.peRed == o.rgbRed && e.peGreen == o.rgbGreen && e.peBlue == o.rgbBlue;
+    }
+  EXPECT_EQ(nShownWrong, 0) << "the window shows the picture unscrolled";
+  const double nPixels = 340.0 * nLines;
+  for (double d : dSum) EXPECT_LT(d / nPixels, 1.5);
+  EXPECT_GT(nExact / nPixels, 0.92);
+
+  // File > Save while the viewer is the active window saves the picture.
+  Frame()->MdiArea()->setActiveSubWindow(FrameOf(pView)->SubWindow());
+  const QString strBmp = Path("picture.bmp");
+  modal.File(strBmp, 1);
+  Frame()->Command(ID_FILE_SAVE)->trigger();
+  ASSERT_TRUE(QFile::exists(strBmp));
+  EXPECT_TRUE(modal.m_dialogs.back().endsWith(QStringLiteral("8 bpp DIB (*.BMP);;24 bpp DIB (*.BMP)")))
+      << modal.m_dialogs.back().toStdString();
+  CDIB dib;
+  ASSERT_TRUE(dib.Load(strBmp.toStdString()));
+  ASSERT_EQ(dib.GetWidth(), 340);
+  ASSERT_EQ(dib.GetHeight(), pView->m_nBufferLines);
+  ASSERT_EQ(dib.GetBitCount(), 8);
+  int nDiffer = 0;
+  for (int y = 0; y < nLines; ++y)
+    for (int x = 0; x < 340; ++x) {
+      const RGBQUAD& c = dib.GetColorTable()[*dib.GetPixelPtr(x, y)];
+      const PALETTEENTRY& e = pal.GetEntry(*wnd.GetSurface().GetPixelPtr(x, y));
+      nDiffer += c.rgbRed != e.peRed || c.rgbGreen != e.peGreen || c.rgbBlue != e.peBlue;
+    }
+  EXPECT_EQ(nDiffer, 0) << "the bitmap holds the picture shown";
+  EXPECT_TRUE(pDoc->Doc().GetPathName().empty()) << "the document was not saved instead";
+}
+
+TEST_F(Chains, LevelControlsAndFilterWithAKnobTurnedDuringTheRun) {
+  Build({"Signal generator", "Gain Control", "DC offset control", "AC Couple", "Squelch control", "FIR Filter",
+         "Wave File Save"});
+  auto* pGen = Step<CActionSigGen>(0);
+  auto* pGain = Step<CActionGain>(1);
+  auto* pOffset = Step<CActionDCOffset>(2);
+  auto* pSquelch = Step<CActionSquelch>(4);
+  auto* pFir = Step<CActionFIR>(5);
+  auto* pSave = Step<CActionWaveSave>(6);
+  ASSERT_TRUE(pGen && pGain && pOffset && pSquelch && pFir && pSave);
+
+  // Settings away from their defaults, all through the panels.
+  Type(pGen, IDC_SIGGEN_FREQ, QStringLiteral("1500"));
+  Click(pGen, IDC_SIGGEN_SET);
+  EXPECT_EQ(pGen->m_settings.dFrequency, 1500.0);
+  TurnKnob(pOffset, 105);
+  EXPECT_DOUBLE_EQ(pOffset->m_dOffset, 0.5);
+  TurnKnob(pSquelch, 20);
+  EXPECT_DOUBLE_EQ(pSquelch->m_dLevel, 0.2);
+  Click(pFir, IDC_FIR_N128);
+  EXPECT_EQ(pFir->m_nLength, 128);
+  Type(pFir, IDC_FIR_EDGE1, QStringLiteral("3000"));
+  Click(pFir, IDC_FIR_SET);
+  EXPECT_EQ(pFir->m_dEdge1, 3000.0);
+  const QString strWave = Path("levels.wav");
+  modal.File(strWave);
+  Click(pSave, IDC_WAVESAVE_SELECT);
+  QCoreApplication::processEvents();
+  EXPECT_EQ(ProcessTexts(),
+            (QStringList{"1. Sig. Gen. - 1500 Hz", "2. Gain -   1.00", "3. DC Offset - +0.5", "4. AC Couple",
+                         "5. Squelch Control", "6. FIR Filter", "7. Wave Save - levels.wav", "8. Stop"}));
+
+  Press(IDC_RUN);
+  ASSERT_TRUE(Running());
+  ASSERT_TRUE(RunUntil([&] { return pSave->m_nSamplesWritten >= 40 * 512; }));
+  // Down to 0.50 while the chain runs: the knob of the gain's panel, dragged.
+  const int32_t nBefore = pSave->m_nSamplesWritten;
+  TurnKnob(pGain, 170);
+  const double dGain = CActionGain::GainFromPos(170);
+  EXPECT_EQ(pGain->m_dGain, dGain);
+  QCoreApplication::processEvents();
+  EXPECT_EQ(ProcessTexts()[1], QStringLiteral("2. Gain -   0.50"));
+  ASSERT_TRUE(RunUntil([&] { return pSave->m_nSamplesWritten >= nBefore + 40 * 512; }));
+  Press(IDC_STOP);
+  ASSERT_TRUE(RunUntil([&] { return !Running(); }));
+  ASSERT_TRUE(modal.m_seen.empty()) << modal.m_seen[0].strText.toStdString();
+
+  // In the file: the level before the turn, then the same tone at half the level.
+  CWaveContents w = ReadWave(strWave);
+  ASSERT_TRUE(w.bValid);
+  ASSERT_EQ(w.samples.size(), size_t(pSave->m_nSamplesWritten));
+  const size_t b = size_t(nBefore);
+  const double dOld = Rms(w.samples, b - 8192, b - 1024), dNew = Rms(w.samples, b + 8192, b + 16384);
+  std::printf("level before the turn %.4f, after %.4f, ratio %.4f (gain %.4f)\n", dOld, dNew, dNew / dOld, dGain);
+  EXPECT_GT(dOld, 0.5) << "the filter passes 1500 Hz";
+  EXPECT_NEAR(dNew / dOld, dGain, 0.01);
+  // The written samples are never clipped, the DC offset is taken out.
+  double dMean = 0.0;
+  for (size_t i = b + 8192; i < b + 16384; ++i) dMean += w.samples[i] / 32767.0;
+  EXPECT_LT(std::abs(dMean / 8192.0), 0.01);
+
+  // Every panel somewhere of its own; then save, close and open again.
+  std::vector<QPoint> places;
+  for (int i = 0; i < 7; ++i) {
+    QMdiSubWindow* sub = FrameOf(pDoc->Doc().m_list.GetAt(i))->SubWindow();
+    places.push_back(QPoint(30 + 45 * i, 200 + 20 * i));
+    sub->move(places.back());
+  }
+  QCoreApplication::processEvents();
+  Frame()->MdiArea()->setActiveSubWindow(pDoc->FirstFrame());
+  const QString strDoc = Path("levels.quib");
+  modal.File(strDoc);
+  Frame()->Command(ID_FILE_SAVE_AS)->trigger();
+  ASSERT_TRUE(QFile::exists(strDoc));
+  std::vector<CRect> rects;
+  for (int i = 0; i < 7; ++i) rects.push_back(pDoc->Doc().m_list.GetAt(i)->m_rcPanel);
+  const CSigGenSettings gen = pGen->m_settings;
+  ASSERT_FALSE(pDoc->Doc().IsModified());
+  Frame()->Command(ID_FILE_CLOSE)->trigger();
+  ASSERT_TRUE(app->Documents().empty());
+
+  modal.File(strDoc);
+  Frame()->Command(ID_FILE_OPEN)->trigger();
+  ASSERT_EQ(app->Documents().size(), 1u);
+  pDoc = app->Documents().front().get();
+  QCoreApplication::processEvents();
+  ASSERT_EQ(pDoc->Doc().m_list.GetCount(), 8);
+  pGen = Step<CActionSigGen>(0);
+  pGain = Step<CActionGain>(1);
+  pOffset = Step<CActionDCOffset>(2);
+  pSquelch = Step<CActionSquelch>(4);
+  pFir = Step<CActionFIR>(5);
+  pSave = Step<CActionWaveSave>(6);
+  ASSERT_TRUE(pGen && pGain && pOffset && pSquelch && pFir && pSave);
+  EXPECT_EQ(pGen->m_settings.dFrequency, gen.dFrequency);
+  EXPECT_EQ(pGen->m_settings.dAmplitude, gen.dAmplitude);
+  EXPECT_EQ(pGain->m_dGain, dGain);
+  EXPECT_EQ(pOffset->m_dOffset, 0.5);
+  EXPECT_EQ(pSquelch->m_dLevel, 0.2);
+  EXPECT_EQ(pFir->m_nLength, 128);
+  EXPECT_EQ(pFir->m_nType, IDC_FIR_BANDPASS);
+  EXPECT_EQ(pFir->m_dEdge0, 300.0);
+  EXPECT_EQ(pFir->m_dEdge1, 3000.0);
+  EXPECT_EQ(QString::fromStdString(pSave->m_strPath), strWave);
+  // The panels show them, where they were.
+  EXPECT_EQ(Control<QLineEdit>(pGen, IDC_SIGGEN_FREQ)->text().trimmed(), QStringLiteral("1500.0"));
+  EXPECT_EQ(dynamic_cast<CRotaryCtl*>(DialogOf(pGain)->CustomWidget(IDC_LEVEL_KNOB)->CoreWindow())->GetPos(), 170);
+  EXPECT_EQ(dynamic_cast<CRotaryCtl*>(DialogOf(pOffset)->CustomWidget(IDC_LEVEL_KNOB)->CoreWindow())->GetPos(), 105);
+  EXPECT_EQ(dynamic_cast<CRotaryCtl*>(DialogOf(pSquelch)->CustomWidget(IDC_LEVEL_KNOB)->CoreWindow())->GetPos(), 20);
+  EXPECT_TRUE(Control<QAbstractButton>(pFir, IDC_FIR_N128)->isChecked());
+  EXPECT_EQ(Control<QLineEdit>(pSave, IDC_WAVE_FILENAME)->text(), QStringLiteral("levels.wav"));
+  for (int i = 0; i < 7; ++i) {
+    EXPECT_EQ(pDoc->Doc().m_list.GetAt(i)->m_rcPanel, rects[size_t(i)]) << "step " << i + 1;
+    EXPECT_EQ(FrameOf(pDoc->Doc().m_list.GetAt(i))->SubWindow()->pos(), places[size_t(i)]) << "step " << i + 1;
+  }
+  EXPECT_EQ(ProcessTexts()[1], QStringLiteral("2. Gain -   0.50"));
+}
+
+}  // namespace
