@@ -4,6 +4,7 @@
 #include <cstdio>
 
 #include "framework/PanelClient.h"
+#include "framework/SimulatedSound.h"
 
 namespace {
 CHeadlessHost& DefaultHost() {
@@ -52,7 +53,15 @@ class CTrackedPanelWindow : public CHeadlessPanelWindow {
 }  // namespace
 
 CHeadlessHost::CHeadlessHost() = default;
-CHeadlessHost::~CHeadlessHost() = default;
+// The simulated devices go first: they hand back their buffers and kill their timer.
+CHeadlessHost::~CHeadlessHost() { m_pSimulatedSound.reset(); }
+
+CSoundSystem* CHeadlessHost::GetSoundSystem() { return m_pSoundSystem ? m_pSoundSystem : &SimulatedSound(); }
+
+CSimulatedSoundSystem& CHeadlessHost::SimulatedSound() {
+  if (!m_pSimulatedSound) m_pSimulatedSound = std::make_unique<CSimulatedSoundSystem>(this);
+  return *m_pSimulatedSound;
+}
 
 int CHeadlessHost::MessageBox(const std::string& strText, unsigned nType) {
   m_messages.push_back(strText);

@@ -5,12 +5,15 @@
 
 #include <deque>
 #include <map>
+#include <memory>
 #include <optional>
 #include <string>
 #include <utility>
 #include <vector>
 
 #include "framework/Host.h"
+
+class CSimulatedSoundSystem;
 
 class CHeadlessPanelWindow : public CPanelWindow {
  public:
@@ -56,6 +59,8 @@ class CHeadlessHost : public CHost {
   int64_t QueryPerformanceCounter() override;
   int64_t QueryPerformanceFrequency() override { return m_nFrequency; }
   CAppPalette* GetAppPalette() override { return m_pPalette; }
+  // The installed sound system, else the host's own simulated devices.
+  CSoundSystem* GetSoundSystem() override;
 
   // Script and inspection.
   bool m_bQuiet = false;             // no stderr output
@@ -73,6 +78,10 @@ class CHeadlessHost : public CHost {
   std::vector<std::string> m_fileFilters;  // filters of the file questions asked
   std::map<std::pair<CTimerClient*, int>, unsigned> m_timers;
   std::vector<CHeadlessPanelWindow*> m_windows;  // made so far, still alive
+  CSoundSystem* m_pSoundSystem = nullptr;        // installed sound devices (not owned)
+
+  // The simulated sound devices, made on first use.
+  CSimulatedSoundSystem& SimulatedSound();
 
   void AdvanceClock(int64_t nTicks) { m_nCounter += nTicks; }
   // Fires every timer once (in a stable order); returns how many fired.
@@ -82,6 +91,9 @@ class CHeadlessHost : public CHost {
     m_messages.clear();
     m_messageTypes.clear();
   }
+
+ private:
+  std::unique_ptr<CSimulatedSoundSystem> m_pSimulatedSound;
 };
 
 // Installs a fresh headless host for the lifetime of the object (tests).

@@ -12,6 +12,7 @@ class CAppPalette;
 class CCoreWindow;
 class CDialogModel;
 class CPanelClient;
+class CSoundSystem;
 struct CDialogTemplate;
 
 // Caption of every message box.
@@ -81,6 +82,9 @@ class CHost {
 
   // The main frame's palette, or null while there is none.
   virtual CAppPalette* GetAppPalette() = 0;
+
+  // The sound input and output devices, or null when the host has none.
+  virtual CSoundSystem* GetSoundSystem() { return nullptr; }
 };
 
 CHost& QuibHost();
