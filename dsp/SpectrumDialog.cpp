@@ -7,8 +7,8 @@ const CDialogTemplate kSpectrumDialog = {
     0,
     133,
     32,
-    "",
-    0,
+    "MS Sans Serif",
+    8,
     {
         {-1, EControlKind::LText, "Scale", 4, 12, 22, 8},
         {IDC_SPECTRUM_SCALE, EControlKind::Custom, "", 28, 4, 60, 24, CS_NONE, "UpDownCtl"},

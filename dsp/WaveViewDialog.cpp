@@ -7,8 +7,8 @@ const CDialogTemplate kWaveViewDialog = {
     0,
     177,
     52,
-    "",
-    0,
+    "MS Sans Serif",
+    8,
     {
         {-1, EControlKind::LText, "Y", 4, 12, 8, 8},
         {IDC_WAVE_YSCALE, EControlKind::Custom, "", 12, 4, 60, 24, CS_NONE, "UpDownCtl"},
