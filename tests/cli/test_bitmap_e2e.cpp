@@ -35,7 +35,7 @@ struct CPicture {
   RGBQUAD At(int x, int y) const { return pixels[static_cast<size_t>(y * nWidth + x)]; }
 };
 
-// 13 x 9 pixels of 8 bits: index (x + 3 y) mod 200 of a table of cube colours.
+// 13 x 9 pixels of 8 bits: index (7 x + 31 y) mod 200 of a table of cube colours.
 constexpr int kWidth = 13, kHeight = 9;
 int IndexAt(int x, int y) { return (x * 7 + y * 31) % 200; }
 
