@@ -4,8 +4,10 @@
 // pressed, and the results read back from the files written.
 #include <QAbstractButton>
 #include <QElapsedTimer>
+#include <QKeyEvent>
 #include <QLineEdit>
 #include <QMdiSubWindow>
+#include <QMouseEvent>
 #include <QTest>
 #include <algorithm>
 #include <cmath>
@@ -431,6 +433,101 @@ TEST_F(Chains, LevelControlsAndFilterWithAKnobTurnedDuringTheRun) {
     EXPECT_EQ(FrameOf(pDoc->Doc().m_list.GetAt(i))->SubWindow()->pos(), places[size_t(i)]) << "step " << i + 1;
   }
   EXPECT_EQ(ProcessTexts()[1], QStringLiteral("2. Gain -   0.50"));
+}
+
+// The window answers while a picture chain runs flat out with the viewer
+// showing: key presses posted to the main window are handled between the
+// scheduler's steps, a timer keeps its beat, and a click on Pause (posted
+// like the desktop's own input) stops the run long before the file ends.
+// The figures are printed; the limit of 50 ms is checked by hand (the run
+// itself must not be timed here).
+TEST_F(Chains, TheWindowAnswersWhileAPictureChainRunsFlatOut) {
+  const int nLines = 2000;  // about 14 minutes of sound
+  CPicture pic = TestCard(nLines);
+  const QString strWave = Path("long.wav");
+  WriteWave(strWave.toStdString(), EncodeScottie(pic, kScottie1));
+  Build({"Wave File", "FM Detector", "SSTV Image Converter", "Image Viewer"});
+  auto* pSource = Step<CActionWaveFile>(0);
+  auto* pView = Step<CActionImageView>(3);
+  ASSERT_TRUE(pSource && pView);
+  modal.File(strWave);
+  Click(pSource, IDC_WAVEFILE_OPEN);
+  FrameOf(pView)->SubWindow()->resize(700, 500);
+  QCoreApplication::processEvents();
+
+  // Key presses, each stamped when it is posted and when it is handled.
+  struct CKeyProbe : QObject {
+    QElapsedTimer clock;
+    std::vector<qint64> posted, handled;
+    std::vector<int64_t> samplesAtHandling;
+    const CActionWaveFile* pSource = nullptr;
+    bool eventFilter(QObject*, QEvent* e) override {
+      if (e->type() == QEvent::KeyPress && static_cast<QKeyEvent*>(e)->key() == Qt::Key_Shift) {
+        handled.push_back(clock.nsecsElapsed());
+        samplesAtHandling.push_back(pSource->GetSamplesProduced());
+      }
+      return false;
+    }
+  } keys;
+  keys.pSource = pSource;
+  keys.clock.start();
+  Frame()->installEventFilter(&keys);
+
+  Press(IDC_RUN);
+  ASSERT_TRUE(Running());
+  QElapsedTimer clock;
+  clock.start();
+  std::vector<qint64> beats;  // a 5 ms timer's firings
+  QTimer beat;
+  beat.setInterval(5);
+  QObject::connect(&beat, &QTimer::timeout, [&] {
+    beats.push_back(clock.nsecsElapsed());
+    if (keys.posted.size() < 20) {
+      keys.posted.push_back(keys.clock.nsecsElapsed());
+      QCoreApplication::postEvent(Frame(), new QKeyEvent(QEvent::KeyPress, Qt::Key_Shift, Qt::NoModifier));
+    }
+  });
+  beat.start();
+  ASSERT_TRUE(RunUntil([&] { return keys.handled.size() >= 20 || !Running(); }));
+  // Pause, clicked with the mouse through the event queue.
+  QPushButton* pPause = ControlView()->Button(IDC_PAUSE);
+  const QPoint c = pPause->rect().center();
+  const qint64 tClick = clock.nsecsElapsed();
+  QCoreApplication::postEvent(pPause, new QMouseEvent(QEvent::MouseButtonPress, c, pPause->mapToGlobal(c),
+                                                      Qt::LeftButton, Qt::LeftButton, Qt::NoModifier));
+  QCoreApplication::postEvent(pPause, new QMouseEvent(QEvent::MouseButtonRelease, c, pPause->mapToGlobal(c),
+                                                      Qt::LeftButton, Qt::NoButton, Qt::NoModifier));
+  qint64 tPaused = -1;
+  while (tPaused < 0 && Running() && clock.nsecsElapsed() - tClick < 10'000'000'000) {
+    QCoreApplication::processEvents();
+    if (ControlView()->Panel().GetRunState().IsPaused()) tPaused = clock.nsecsElapsed();
+  }
+  beat.stop();
+  Frame()->removeEventFilter(&keys);
+  ASSERT_TRUE(Running()) << "the file ran out before the test was done";
+  ASSERT_GE(tPaused, 0) << "Pause was not handled";
+  EXPECT_LT(pSource->GetSamplesProduced(), 11025 * 800) << "well before the end of the file";
+  EXPECT_GT(pView->m_nLinesReceived, 0);
+
+  ASSERT_EQ(keys.handled.size(), keys.posted.size());
+  qint64 nMaxKey = 0, nSumKey = 0, nMaxGap = 0;
+  int nStepsBetween = 0;
+  for (size_t i = 0; i < keys.handled.size(); ++i) {
+    const qint64 d = keys.handled[i] - keys.posted[i];
+    nMaxKey = std::max(nMaxKey, d);
+    nSumKey += d;
+    if (i > 0) nStepsBetween += keys.samplesAtHandling[i] > keys.samplesAtHandling[i - 1];
+  }
+  for (size_t i = 1; i < beats.size(); ++i) nMaxGap = std::max(nMaxGap, beats[i] - beats[i - 1]);
+  EXPECT_GE(nStepsBetween, int(keys.handled.size()) - 2) << "the chain ran on between the key presses";
+  const double dSeconds = double(pSource->GetSamplesProduced()) / 11025.0;
+  std::printf(
+      "during the run: %zu key presses, latency mean %.3f ms, max %.3f ms; 5 ms timer: %zu beats, longest gap "
+      "%.3f ms; Pause took %.3f ms; %.1f s of sound in %.3f s (%.0f x real time), %d lines\n",
+      keys.handled.size(), nSumKey / 1e6 / double(keys.handled.size()), nMaxKey / 1e6, beats.size(), nMaxGap / 1e6,
+      (tPaused - tClick) / 1e6, dSeconds, tPaused / 1e9, dSeconds / (tPaused / 1e9), pView->m_nLinesReceived);
+  Press(IDC_STOP);
+  ASSERT_TRUE(RunUntil([&] { return !Running(); }));
 }
 
 }  // namespace
