@@ -70,7 +70,9 @@ QWidget* MakeBar(CDialogPanelWidget* pPanel, bool bBottom) {
   pLayout->addWidget(pPanel, 0, Qt::AlignLeft | Qt::AlignTop);
   if (!bBottom) pLayout->addWidget(pEdge);
   pBar->setFixedHeight(pPanel->DialogSize().height() + 2);
-  pBar->setMinimumWidth(0);
+  // Narrower frames cut the dialog off; its width must not become the
+  // frame's minimum, which a drag of the frame would enforce.
+  pBar->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Fixed);
   return pBar;
 }
 }  // namespace

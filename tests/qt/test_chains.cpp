@@ -8,6 +8,7 @@
 #include <QLineEdit>
 #include <QMdiSubWindow>
 #include <QMouseEvent>
+#include <QStyle>
 #include <QTest>
 #include <algorithm>
 #include <cmath>
@@ -528,6 +529,37 @@ TEST_F(Chains, TheWindowAnswersWhileAPictureChainRunsFlatOut) {
       (tPaused - tClick) / 1e6, dSeconds, tPaused / 1e9, dSeconds / (tPaused / 1e9), pView->m_nLinesReceived);
   Press(IDC_STOP);
   ASSERT_TRUE(RunUntil([&] { return !Running(); }));
+}
+
+// A picture frame whose bar is wider than the frame: dragging it by its
+// title moves it and leaves its size alone; the bar is cut off at the edge.
+TEST_F(Chains, DraggingAFrameByItsTitleKeepsItsSize) {
+  Build({"Image Viewer"});
+  auto* pView = Step<CActionImageView>(0);
+  ASSERT_NE(pView, nullptr);
+  QMdiSubWindow* sub = FrameOf(pView)->SubWindow();
+  Frame()->MdiArea()->setActiveSubWindow(sub);
+  sub->setGeometry(100, 100, 300, 250);  // narrower than the bar's dialog
+  QCoreApplication::processEvents();
+  ASSERT_LT(sub->width(), DialogOf(pView)->DialogSize().width());
+  const QSize size = sub->size();
+  const QPoint title(sub->width() / 2, sub->style()->pixelMetric(QStyle::PM_TitleBarHeight, nullptr, sub) / 2);
+  // The mouse as the desktop reports it: moves carry the held button.
+  auto Send = [&](QEvent::Type t, QPoint pt, Qt::MouseButton b, Qt::MouseButtons held) {
+    QMouseEvent e(t, pt, sub->mapToGlobal(pt), b, held, Qt::NoModifier);
+    QApplication::sendEvent(sub, &e);
+  };
+  Send(QEvent::MouseMove, title, Qt::NoButton, Qt::NoButton);  // the pointer arrives over the title
+  Send(QEvent::MouseButtonPress, title, Qt::LeftButton, Qt::LeftButton);
+  // The frame moves under the mouse, so each point is relative to where it is now.
+  const QPoint origin = sub->pos();
+  for (int i = 1; i <= 10; ++i)
+    Send(QEvent::MouseMove, title + origin + QPoint(8 * i, 3 * i) - sub->pos(), Qt::NoButton, Qt::LeftButton);
+  Send(QEvent::MouseButtonRelease, title, Qt::LeftButton, Qt::NoButton);
+  QCoreApplication::processEvents();
+  EXPECT_EQ(sub->pos(), QPoint(180, 130)) << "the frame followed the mouse";
+  EXPECT_EQ(sub->size(), size);
+  EXPECT_EQ(pView->m_rcPanel, CRect(180, 130, 180 + size.width(), 130 + size.height()));
 }
 
 }  // namespace
