@@ -7,6 +7,7 @@
 #include "app/AppPalette.h"
 #include "audio/ActionVUMeter.h"
 #include "audio/VUMeterWnd.h"
+#include "framework/Archive.h"
 #include "framework/HeadlessHost.h"
 
 namespace {
@@ -341,6 +342,24 @@ TEST(VUMeter, FirstInTheListIsRefused) {
   EXPECT_EQ(f.host->m_messageTypes[0], MB_OK | MB_ICONWARNING);
   EXPECT_TRUE(f.vu.Start(2, true));
   EXPECT_EQ(f.vu.m_nStep, 2);
+}
+
+}  // namespace
+
+namespace {
+
+TEST(VUMeter, SettingsBlockIsTheBaseBlockAlone) {
+  CScopedHeadlessHost host;
+  CActionVUMeter vu;
+  vu.m_rcPanel = CRect(5, 6, 300, 200);
+  CArchive out;
+  vu.Serialize(out);
+  ASSERT_EQ(out.Buffer().size(), 16u);
+  CArchive in(out.Buffer());
+  CActionVUMeter t;
+  t.Serialize(in);
+  EXPECT_FALSE(in.Failed());
+  EXPECT_EQ(t.m_rcPanel, CRect(5, 6, 300, 200));
 }
 
 }  // namespace
