@@ -8,6 +8,7 @@
 #include <QLineEdit>
 #include <QMdiSubWindow>
 #include <QMouseEvent>
+#include <QScrollBar>
 #include <QStyle>
 #include <QTest>
 #include <algorithm>
@@ -35,6 +36,7 @@
 #include "imaging/ActionSSTV.h"
 #include "imaging/DIB.h"
 #include "imaging/ImageViewDialog.h"
+#include "imaging/SSTVDialog.h"
 #include "qt/DialogWidgets.h"
 #include "qt/PanelWindowQtImpl.h"
 #include "qt/SurfaceWidget.h"
@@ -126,10 +128,10 @@ struct Chains : Workbench {
     QTest::keyClicks(e, s);
   }
   // Drags a module's knob with the mouse to the position nPos.
-  static void TurnKnob(CAction* p, int nPos) {
+  static void TurnKnob(CAction* p, int nPos, int nID = IDC_LEVEL_KNOB) {
     CDialogPanelWidget* d = DialogOf(p);
     ASSERT_NE(d, nullptr);
-    CSurfaceWidget* w = d->CustomWidget(IDC_LEVEL_KNOB);
+    CSurfaceWidget* w = d->CustomWidget(nID);
     ASSERT_NE(w, nullptr);
     auto* pKnob = dynamic_cast<CRotaryCtl*>(w->CoreWindow());
     ASSERT_NE(pKnob, nullptr);
@@ -560,6 +562,82 @@ TEST_F(Chains, DraggingAFrameByItsTitleKeepsItsSize) {
   EXPECT_EQ(sub->pos(), QPoint(180, 130)) << "the frame followed the mouse";
   EXPECT_EQ(sub->size(), size);
   EXPECT_EQ(pView->m_rcPanel, CRect(180, 130, 180 + size.width(), 130 + size.height()));
+}
+
+// The picture chain's document keeps the converter's and the viewer's
+// settings, the frames' places and the viewer's size.
+TEST_F(Chains, APictureChainDocumentComesBackAsItWasSaved) {
+  const QString strWave = Path("scottie.wav");
+  CPicture pic = TestCard(4);
+  WriteWave(strWave.toStdString(), EncodeScottie(pic, kScottie1));
+  Build({"Wave File", "FM Detector", "SSTV Image Converter", "Image Viewer"});
+  auto* pSource = Step<CActionWaveFile>(0);
+  auto* pSSTV = Step<CActionSSTV>(2);
+  auto* pView = Step<CActionImageView>(3);
+  ASSERT_TRUE(pSource && pSSTV && pView);
+  modal.File(strWave);
+  Click(pSource, IDC_WAVEFILE_OPEN);
+  // The mode selector's Next button, the skew knob, two check boxes.
+  CSurfaceWidget* pMode = DialogOf(pSSTV)->CustomWidget(IDC_SSTV_MODE);
+  ASSERT_NE(pMode, nullptr);
+  QTest::mouseClick(pMode, Qt::LeftButton, Qt::NoModifier, QPoint(pMode->width() * 3 / 4, pMode->height() * 3 / 4));
+  EXPECT_EQ(pSSTV->m_nMode, 2);
+  TurnKnob(pSSTV, 60, IDC_SSTV_SKEW);
+  EXPECT_EQ(pSSTV->m_dSkew, CActionSSTV::SkewFromPos(60));
+  Click(pSSTV, IDC_SSTV_STOPATLAST);
+  Click(pSSTV, IDC_SSTV_USEPALETTE);
+  EXPECT_EQ(pSSTV->m_bStopAtLastLine, 0);
+  EXPECT_EQ(pSSTV->m_bUsePalette, 1);
+  Type(pView, IDC_IMAGE_LINES, QStringLiteral("300"));
+  Click(pView, IDC_IMAGE_SET);
+  EXPECT_EQ(pView->m_nBufferLines, 300);
+  QCoreApplication::processEvents();
+  EXPECT_EQ(ProcessTexts()[2], QStringLiteral("3. SSTV - Scottie2"));
+
+  const QRect rcView(480, 30, 520, 410), rcSSTV(20, 380, 0, 0);
+  FrameOf(pView)->SubWindow()->setGeometry(rcView);
+  FrameOf(pSSTV)->SubWindow()->move(rcSSTV.topLeft());
+  QCoreApplication::processEvents();
+  const QSize szSSTV = FrameOf(pSSTV)->SubWindow()->size();
+  Frame()->MdiArea()->setActiveSubWindow(pDoc->FirstFrame());
+  const QString strDoc = Path("picture.quib");
+  modal.File(strDoc);
+  Frame()->Command(ID_FILE_SAVE_AS)->trigger();
+  ASSERT_TRUE(QFile::exists(strDoc));
+  Frame()->Command(ID_FILE_CLOSE)->trigger();
+  ASSERT_TRUE(app->Documents().empty());
+
+  ASSERT_NE(app->OpenDocumentFile(strDoc), nullptr);
+  pDoc = app->Documents().front().get();
+  QCoreApplication::processEvents();
+  pSource = Step<CActionWaveFile>(0);
+  pSSTV = Step<CActionSSTV>(2);
+  pView = Step<CActionImageView>(3);
+  ASSERT_TRUE(pSource && pSSTV && pView);
+  EXPECT_EQ(QString::fromStdString(pSource->m_strPath), strWave);
+  EXPECT_EQ(pSSTV->m_nMode, 2);
+  EXPECT_EQ(pSSTV->m_dSkew, CActionSSTV::SkewFromPos(60));
+  EXPECT_EQ(pSSTV->m_bStopAtLastLine, 0);
+  EXPECT_EQ(pSSTV->m_bUsePalette, 1);
+  EXPECT_EQ(pSSTV->m_bWaitFrameSync, 1);
+  EXPECT_EQ(pView->m_nBufferLines, 300);
+  EXPECT_EQ(pView->GetImageWnd().GetHeight(), 300) << "the picture has the stored height";
+  EXPECT_EQ(Control<QLineEdit>(pView, IDC_IMAGE_LINES)->text(), QStringLiteral("300"));
+  EXPECT_FALSE(Control<QAbstractButton>(pSSTV, IDC_SSTV_STOPATLAST)->isChecked());
+  EXPECT_TRUE(Control<QAbstractButton>(pSSTV, IDC_SSTV_USEPALETTE)->isChecked());
+  // The knob shows the stored skew by its own law, which truncates: 60 comes back as 59.
+  EXPECT_EQ(dynamic_cast<CRotaryCtl*>(DialogOf(pSSTV)->CustomWidget(IDC_SSTV_SKEW)->CoreWindow())->GetPos(),
+            CActionSSTV::PosFromSkew(CActionSSTV::SkewFromPos(60)));
+  EXPECT_EQ(FrameOf(pView)->SubWindow()->geometry(), rcView);
+  EXPECT_EQ(FrameOf(pSSTV)->SubWindow()->pos(), rcSSTV.topLeft());
+  EXPECT_EQ(FrameOf(pSSTV)->SubWindow()->size(), szSSTV);
+  EXPECT_EQ(ProcessTexts()[2], QStringLiteral("3. SSTV - Scottie2"));
+  // The picture window fills the viewer's client area, less its scroll bars (0 horizontal, 1 vertical).
+  CSurfaceWidget* pShown = FrameOf(pView)->ClientSurface();
+  ASSERT_NE(pShown, nullptr);
+  EXPECT_EQ(pView->GetImageWnd().GetClientSize(),
+            CSize(pShown->width() - pShown->ScrollBar(1)->width(), pShown->height() - pShown->ScrollBar(0)->height()));
+  EXPECT_GT(pShown->width(), 400);
 }
 
 }  // namespace
