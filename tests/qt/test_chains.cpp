@@ -226,6 +226,21 @@ TEST_F(Chains, SignalGeneratorIntoAWaveFile) {
   w = ReadWave(strWave);
   ASSERT_TRUE(w.bValid);
   EXPECT_EQ(w.samples.size(), size_t(pSave->m_nSamplesWritten));
+
+  // Closing the document in the middle of a run still leaves a whole file.
+  Press(IDC_RUN);
+  ASSERT_TRUE(RunUntil([&] { return pSave->m_nSamplesWritten >= 8 * 512; }));
+  const int32_t nAtClose = pSave->m_nSamplesWritten;
+  modal.Answer(QMessageBox::No);
+  Frame()->MdiArea()->setActiveSubWindow(pDoc->FirstFrame());
+  Frame()->Command(ID_FILE_CLOSE)->trigger();
+  ASSERT_TRUE(app->Documents().empty());
+  w = ReadWave(strWave);
+  ASSERT_TRUE(w.bValid);
+  // (the steps go on while the save question is open)
+  EXPECT_GE(w.samples.size(), size_t(nAtClose));
+  EXPECT_EQ(w.nFileSize, 44 + 2 * int64_t(w.samples.size()));
+  EXPECT_EQ(int64_t(w.nRiffSize) + 8, w.nFileSize);
 }
 
 TEST_F(Chains, ScottieRecordingIntoThePictureAndABitmap) {
