@@ -175,8 +175,18 @@ struct Chains : Workbench {
 TEST_F(Chains, SignalGeneratorIntoAWaveFile) {
   Build({"Signal generator", "Wave File Save"});
   EXPECT_EQ(ProcessTexts(), (QStringList{"1. Sig. Gen. - 1000 Hz", "2. Wave Save - (none)", "3. Stop"}));
+  auto* pGen = Step<CActionSigGen>(0);
   auto* pSave = Step<CActionWaveSave>(1);
-  ASSERT_NE(pSave, nullptr);
+  ASSERT_TRUE(pGen && pSave);
+  // Amplitude 1.0 stands at the bar's right end; a click left of the thumb
+  // is a page to the left.
+  auto* pAmplitude = Control<QScrollBar>(pGen, IDC_SIGGEN_AMPLITUDE);
+  ASSERT_NE(pAmplitude, nullptr);
+  EXPECT_EQ(pAmplitude->value(), 100);
+  QTest::mouseClick(pAmplitude, Qt::LeftButton, Qt::NoModifier,
+                    QPoint(pAmplitude->width() / 3, pAmplitude->height() / 2));
+  EXPECT_EQ(pAmplitude->value(), 90);
+  EXPECT_EQ(pGen->m_settings.dAmplitude, std::pow(10.0, std::log10(2.0) * 90 * 0.01) - 1.0);
   // The output file through the panel's Select... question.
   const QString strWave = Path("tone.wav");
   modal.File(strWave);
@@ -210,7 +220,7 @@ TEST_F(Chains, SignalGeneratorIntoAWaveFile) {
   EXPECT_EQ(int64_t(w.nRiffSize) + 8, w.nFileSize);
   EXPECT_EQ(w.nFileSize, 44 + 2 * int64_t(n));
   // The samples are the generator's 1000 Hz sine, converted.
-  CSigGenSettings s;
+  CSigGenSettings s = pGen->m_settings;
   double dPhase = 0.0;
   std::vector<double> want(static_cast<size_t>(n));
   GenerateWave(s, dPhase, nullptr, want.data(), n);
