@@ -11,6 +11,7 @@
 #include <QTimer>
 
 #include "qt/PanelWindowQt.h"
+#include "qt/SoundDeviceQt.h"
 
 QString ConvertFileFilter(const std::string& strFilter) {
   QStringList parts = QString::fromStdString(strFilter).split(QLatin1Char('|'));
@@ -32,6 +33,11 @@ QString ConvertFileFilter(const std::string& strFilter) {
 CQtHost::CQtHost() { m_clock.start(); }
 
 CQtHost::~CQtHost() = default;
+
+CSoundSystem* CQtHost::GetSoundSystem() {
+  if (!m_pSoundSystem) m_pSoundSystem = MakeQtSoundSystem();
+  return m_pSoundSystem.get();
+}
 
 int CQtHost::MessageBox(const std::string& strText, unsigned nType) {
   QMessageBox box(m_pMainWnd);

@@ -44,6 +44,8 @@ class CQtHost : public QObject, public CHost {
   int64_t QueryPerformanceCounter() override;
   int64_t QueryPerformanceFrequency() override { return 1000000000; }
   CAppPalette* GetAppPalette() override { return m_pPalette; }
+  // Qt Multimedia's devices, made on first use.
+  CSoundSystem* GetSoundSystem() override;
 
   int TimerCount() const { return static_cast<int>(m_timers.size()); }
   // The module whose frame this MDI child is, or null.
@@ -60,4 +62,5 @@ class CQtHost : public QObject, public CHost {
   QElapsedTimer m_clock;
   std::map<std::pair<CTimerClient*, int>, std::unique_ptr<QTimer>> m_timers;
   std::map<const QObject*, CPanelClient*> m_panelClients;
+  std::unique_ptr<CSoundSystem> m_pSoundSystem;
 };

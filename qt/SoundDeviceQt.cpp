@@ -1,0 +1,318 @@
+#include "qt/SoundDeviceQt.h"
+
+#if __has_include(<QAudioSink>)
+
+#include <QAudioDevice>
+#include <QAudioFormat>
+#include <QAudioSink>
+#include <QAudioSource>
+#include <QIODevice>
+#include <QMediaDevices>
+#include <QTimer>
+#include <algorithm>
+#include <cstring>
+#include <deque>
+#include <vector>
+
+namespace {
+
+constexpr int kPollMs = 5;
+
+QAudioFormat ToQt(const CPcmFormat& f) {
+  QAudioFormat q;
+  q.setSampleRate(static_cast<int>(f.nSamplesPerSec));
+  q.setChannelCount(f.nChannels);
+  q.setSampleFormat(f.wBitsPerSample == 16 ? QAudioFormat::Int16 : QAudioFormat::UInt8);
+  return q;
+}
+
+class CQtSoundSystem;
+
+// What both directions share: the owning system, the notice target, the
+// queue of buffers and the poll timer.
+class CQtDevice : public CSoundDevice {
+ public:
+  CQtDevice(CQtSoundSystem* pSystem, const QAudioDevice& dev, const CPcmFormat& format, CSoundBufferNotify* pNotify);
+  ~CQtDevice() override;
+
+  bool IsFormatSupported(const CPcmFormat& f) override {
+    return m_bOpen && f.IsPlainPcm() && m_dev.isFormatSupported(ToQt(f));
+  }
+  bool AddBuffer(CSoundBuffer* p) override {
+    if (!m_bOpen || m_bClosing || !p || !p->bPrepared || p->bQueued) return false;
+    p->bQueued = true;
+    p->nBytesRecorded = 0;
+    m_queue.push_back(p);
+    return true;
+  }
+  void Reset() override {
+    StopStream();
+    std::deque<CSoundBuffer*> queue;
+    queue.swap(m_queue);
+    for (CSoundBuffer* p : queue) {
+      p->bQueued = false;
+      m_pNotify->OnBufferDone(p);
+    }
+  }
+  void Close() override {
+    if (!m_bOpen || m_bClosing) return;
+    m_bClosing = true;
+    Reset();
+    m_bOpen = false;
+    m_timer.stop();
+    ReleaseStream();
+  }
+  bool IsOpen() const override { return m_bOpen; }
+  void Detach() {
+    Close();
+    m_pSystem = nullptr;
+  }
+
+ protected:
+  virtual void StopStream() = 0;
+  virtual void ReleaseStream() = 0;
+  virtual void Poll() = 0;
+
+  CQtSoundSystem* m_pSystem;
+  QAudioDevice m_dev;
+  CPcmFormat m_format;
+  CSoundBufferNotify* m_pNotify;
+  std::deque<CSoundBuffer*> m_queue;
+  QTimer m_timer;
+  bool m_bOpen = true;
+  bool m_bClosing = false;
+};
+
+class CQtSoundSystem : public CSoundSystem {
+ public:
+  ~CQtSoundSystem() override {
+    while (!m_devices.empty()) {
+      CQtDevice* p = m_devices.back();
+      m_devices.pop_back();
+      p->Detach();
+    }
+  }
+  int GetInputDeviceCount() override {
+    m_inputs = QMediaDevices::audioInputs();
+    return static_cast<int>(m_inputs.size());
+  }
+  bool GetInputDeviceCaps(int nDevice, CSoundDeviceCaps& caps) override {
+    if (nDevice < 0 || nDevice >= static_cast<int>(m_inputs.size())) return false;
+    caps.strName = m_inputs[nDevice].description().toStdString();
+    caps.nChannels = static_cast<uint16_t>(std::max(1, m_inputs[nDevice].maximumChannelCount()));
+    return true;
+  }
+  std::unique_ptr<CSoundDevice> OpenOutput(int nDevice, const CPcmFormat& format, CSoundBufferNotify* pNotify) override;
+  std::unique_ptr<CSoundDevice> OpenInput(int nDevice, const CPcmFormat& format, CSoundBufferNotify* pNotify) override;
+
+  void Track(CQtDevice* p) { m_devices.push_back(p); }
+  void Forget(CQtDevice* p) { std::erase(m_devices, p); }
+
+ private:
+  QList<QAudioDevice> m_inputs;  // as last counted
+  std::vector<CQtDevice*> m_devices;
+};
+
+CQtDevice::CQtDevice(CQtSoundSystem* pSystem, const QAudioDevice& dev, const CPcmFormat& format,
+                     CSoundBufferNotify* pNotify)
+    : m_pSystem(pSystem), m_dev(dev), m_format(format), m_pNotify(pNotify) {
+  m_pSystem->Track(this);
+  m_timer.setInterval(kPollMs);
+  QObject::connect(&m_timer, &QTimer::timeout, [this] { Poll(); });
+}
+
+CQtDevice::~CQtDevice() {
+  if (m_pSystem) m_pSystem->Forget(this);
+}
+
+// Output: the stream pulls the bytes of the queued buffers in order (from its
+// timer on the main thread); one comes back once the stream has played past
+// its last byte.
+class CQtOutput : public CQtDevice {
+ public:
+  CQtOutput(CQtSoundSystem* pSystem, const QAudioDevice& dev, const CPcmFormat& format, CSoundBufferNotify* pNotify)
+      : CQtDevice(pSystem, dev, format, pNotify), m_feed(this) {}
+  ~CQtOutput() override { ReleaseStream(); }
+
+  bool Open() {
+    m_pSink = std::make_unique<QAudioSink>(m_dev, ToQt(m_format));
+    m_feed.open(QIODevice::ReadOnly | QIODevice::Unbuffered);
+    if (!StartStream()) return false;
+    m_timer.start();
+    return true;
+  }
+  bool AddBuffer(CSoundBuffer* p) override {
+    if (!CQtDevice::AddBuffer(p)) return false;
+    if (!m_bStreaming && !StartStream()) {
+      m_queue.pop_back();
+      p->bQueued = false;
+      return false;
+    }
+    m_ends.push_back(m_nQueuedBytes += p->nSize);
+    return true;
+  }
+  bool Start() override { return m_bOpen; }
+
+ protected:
+  // Hands the stream the next queued bytes; 0 when it has them all.
+  class CFeed : public QIODevice {
+   public:
+    explicit CFeed(CQtOutput* pOwner) : m_pOwner(pOwner) {}
+    bool isSequential() const override { return true; }
+    qint64 bytesAvailable() const override { return m_pOwner->m_nQueuedBytes - m_pOwner->m_nPulled; }
+
+   protected:
+    qint64 readData(char* pData, qint64 nMax) override { return m_pOwner->Pull(pData, nMax); }
+    qint64 writeData(const char*, qint64) override { return -1; }
+
+   private:
+    CQtOutput* m_pOwner;
+  };
+
+  qint64 Pull(char* pData, qint64 nMax) {
+    int64_t nPos = m_nQueuedBytes;
+    for (CSoundBuffer* p : m_queue) nPos -= p->nSize;
+    qint64 nDone = 0;
+    for (CSoundBuffer* p : m_queue) {
+      const int64_t nEnd = nPos + p->nSize;
+      if (m_nPulled < nEnd && nDone < nMax) {
+        const int64_t n = std::min<int64_t>(nEnd - m_nPulled, nMax - nDone);
+        std::memcpy(pData + nDone, p->pData + (m_nPulled - nPos), static_cast<size_t>(n));
+        m_nPulled += n;
+        nDone += n;
+      }
+      nPos = nEnd;
+    }
+    return nDone;
+  }
+  bool StartStream() {
+    m_nPulled = m_nQueuedBytes = 0;
+    m_ends.clear();
+    m_pSink->start(&m_feed);
+    m_bStreaming = m_pSink->error() == QAudio::NoError && m_pSink->state() != QAudio::StoppedState;
+    return m_bStreaming;
+  }
+  void StopStream() override {
+    if (m_pSink) m_pSink->stop();
+    m_bStreaming = false;
+    m_ends.clear();
+    m_nPulled = m_nQueuedBytes = 0;
+  }
+  void ReleaseStream() override {
+    StopStream();
+    m_pSink.reset();
+  }
+  void Poll() override {
+    if (!m_bOpen || !m_pSink || !m_bStreaming) return;
+    // Played: the stream's time, but never more than it was given; run dry,
+    // it has played all of that.
+    int64_t nPlayed = std::min<int64_t>(m_nPulled, static_cast<int64_t>(static_cast<double>(m_pSink->processedUSecs()) *
+                                                                        m_format.nAvgBytesPerSec / 1e6));
+    if (m_pSink->state() == QAudio::IdleState) nPlayed = m_nPulled;
+    while (m_bOpen && !m_queue.empty() && !m_ends.empty() && m_ends.front() <= nPlayed) {
+      CSoundBuffer* p = m_queue.front();
+      m_queue.pop_front();
+      m_ends.pop_front();
+      p->bQueued = false;
+      m_pNotify->OnBufferDone(p);
+    }
+  }
+
+ private:
+  std::unique_ptr<QAudioSink> m_pSink;
+  CFeed m_feed;
+  bool m_bStreaming = false;
+  std::deque<int64_t> m_ends;  // stream byte position after each queued buffer
+  int64_t m_nQueuedBytes = 0;
+  int64_t m_nPulled = 0;
+};
+
+// Input: the stream's bytes fill the queued buffers in order; each full one comes back.
+class CQtInput : public CQtDevice {
+ public:
+  using CQtDevice::CQtDevice;
+  ~CQtInput() override { ReleaseStream(); }
+
+  bool Open() {
+    m_pSource = std::make_unique<QAudioSource>(m_dev, ToQt(m_format));
+    return true;
+  }
+  bool Start() override {
+    if (!m_bOpen) return false;
+    if (m_pIO) return true;
+    m_pIO = m_pSource->start();
+    if (!m_pIO || m_pSource->error() != QAudio::NoError) {
+      m_pIO = nullptr;
+      return false;
+    }
+    m_timer.start();
+    return true;
+  }
+
+ protected:
+  void StopStream() override {
+    m_timer.stop();
+    if (m_pSource) m_pSource->stop();
+    m_pIO = nullptr;
+  }
+  void ReleaseStream() override {
+    StopStream();
+    m_pSource.reset();
+  }
+  void Poll() override {
+    while (m_bOpen && m_pIO && !m_queue.empty()) {
+      CSoundBuffer* p = m_queue.front();
+      const qint64 n = m_pIO->read(reinterpret_cast<char*>(p->pData) + p->nBytesRecorded, p->nSize - p->nBytesRecorded);
+      if (n <= 0) return;
+      p->nBytesRecorded += static_cast<int32_t>(n);
+      if (p->nBytesRecorded < p->nSize) continue;
+      m_queue.pop_front();
+      p->bQueued = false;
+      m_pNotify->OnBufferDone(p);
+    }
+  }
+
+ private:
+  std::unique_ptr<QAudioSource> m_pSource;
+  QIODevice* m_pIO = nullptr;
+};
+
+std::unique_ptr<CSoundDevice> CQtSoundSystem::OpenOutput(int nDevice, const CPcmFormat& format,
+                                                         CSoundBufferNotify* pNotify) {
+  if (!pNotify || !format.IsPlainPcm()) return nullptr;
+  QAudioDevice dev = QMediaDevices::defaultAudioOutput();
+  if (nDevice >= 0) {
+    const QList<QAudioDevice> outputs = QMediaDevices::audioOutputs();
+    if (nDevice >= outputs.size()) return nullptr;
+    dev = outputs[nDevice];
+  }
+  if (dev.isNull() || !dev.isFormatSupported(ToQt(format))) return nullptr;
+  auto p = std::make_unique<CQtOutput>(this, dev, format, pNotify);
+  if (!p->Open()) return nullptr;
+  return p;
+}
+
+std::unique_ptr<CSoundDevice> CQtSoundSystem::OpenInput(int nDevice, const CPcmFormat& format,
+                                                        CSoundBufferNotify* pNotify) {
+  if (!pNotify || !format.IsPlainPcm()) return nullptr;
+  QAudioDevice dev = QMediaDevices::defaultAudioInput();
+  if (nDevice >= 0) {
+    if (m_inputs.isEmpty()) m_inputs = QMediaDevices::audioInputs();
+    if (nDevice >= m_inputs.size()) return nullptr;
+    dev = m_inputs[nDevice];
+  }
+  if (dev.isNull() || !dev.isFormatSupported(ToQt(format))) return nullptr;
+  auto p = std::make_unique<CQtInput>(this, dev, format, pNotify);
+  if (!p->Open()) return nullptr;
+  return p;
+}
+
+}  // namespace
+
+std::unique_ptr<CSoundSystem> MakeQtSoundSystem() { return std::make_unique<CQtSoundSystem>(); }
+
+#else
+
+std::unique_ptr<CSoundSystem> MakeQtSoundSystem() { return nullptr; }
+
+#endif
