@@ -342,6 +342,13 @@ TEST_F(Chains, ScottieRecordingIntoThePictureAndABitmap) {
       nDiffer += c.rgbRed != e.peRed || c.rgbGreen != e.peGreen || c.rgbBlue != e.peBlue;
     }
   EXPECT_EQ(nDiffer, 0) << "the bitmap holds the picture shown";
+  // Save As offers the 24-bit form too, and declines it.
+  const QString strBmp24 = Path("picture24.bmp");
+  modal.File(strBmp24, 2);
+  Frame()->Command(ID_FILE_SAVE_AS)->trigger();
+  ASSERT_EQ(modal.m_seen.size(), 1u);
+  EXPECT_EQ(modal.m_seen[0].strText, QStringLiteral("Sorry, can only save as 8 bpp today"));
+  EXPECT_FALSE(QFile::exists(strBmp24));
   EXPECT_TRUE(pDoc->Doc().GetPathName().empty()) << "the document was not saved instead";
 }
 
