@@ -56,20 +56,25 @@ void CActionWaveIn::Serialize(CArchive& ar) {
     ar >> m_strDeviceName >> m_dSampleRate;
 }
 
-bool CActionWaveIn::ListDevices() {
+void CActionWaveIn::ReadDevices() {
   m_bListed = true;
   CSoundSystem* pSystem = QuibSoundSystem();
   const int nCount = pSystem ? pSystem->GetInputDeviceCount() : 0;
   m_nDeviceCount = nCount > 0 ? nCount : 0;
-  if (m_nDeviceCount == 0) {
-    Warn("There are no suitable input devices");
-    return false;
-  }
+  if (m_nDeviceCount == 0) return;
   m_devices.clear();
   for (int i = 0; i < m_nDeviceCount; ++i) {
     CSoundDeviceCaps caps;
     pSystem->GetInputDeviceCaps(i, caps);
     m_devices.push_back(caps);
+  }
+}
+
+bool CActionWaveIn::ListDevices() {
+  ReadDevices();
+  if (m_nDeviceCount == 0) {
+    Warn("There are no suitable input devices");
+    return false;
   }
   if (CDialogModel* p = GetPanel()) {
     p->ResetContent(IDC_WAVEIN_DEVICE);
@@ -131,17 +136,7 @@ bool CActionWaveIn::Start(int32_t nStep, bool bHasInput) {
   }
   // A module whose panel was never made (a document run without a desktop)
   // looks the devices up now.
-  if (!m_bListed) {
-    CSoundSystem* pSystem = QuibSoundSystem();
-    const int nCount = pSystem ? pSystem->GetInputDeviceCount() : 0;
-    m_nDeviceCount = nCount > 0 ? nCount : 0;
-    m_devices.clear();
-    for (int i = 0; i < m_nDeviceCount; ++i) {
-      CSoundDeviceCaps caps;
-      pSystem->GetInputDeviceCaps(i, caps);
-      m_devices.push_back(caps);
-    }
-  }
+  if (!m_bListed) ReadDevices();
   if (m_nDeviceCount == 0) {
     Warn("no input device is available");
     return false;

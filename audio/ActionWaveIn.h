@@ -62,6 +62,7 @@ class CActionWaveIn : public CAction {
     CActionWaveIn* m_pOwner;
   };
 
+  void ReadDevices();
   void TakeOverSelection();
   void OnBlockReceived(CWave* pWave, CWaveBlock* pBlock);
 

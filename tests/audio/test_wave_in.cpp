@@ -137,6 +137,15 @@ TEST_F(WaveInTest, PanelSelectsTheSavedDevice) {
   }
 }
 
+TEST_F(WaveInTest, StartWithoutAPanelLooksTheDevicesUp) {
+  CActionWaveIn w;
+  w.m_strDeviceName = "line b";
+  ASSERT_TRUE(w.Start(1, false));
+  EXPECT_EQ(sim.m_nLastInputDevice, 1);
+  EXPECT_EQ(w.m_nDeviceCount, 2);
+  EXPECT_TRUE(host->m_messages.empty());
+}
+
 TEST_F(WaveInTest, NoDevices) {
   sim.m_inputs.clear();
   CActionWaveIn w;
