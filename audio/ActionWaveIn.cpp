@@ -1,5 +1,7 @@
 #include "audio/ActionWaveIn.h"
 
+#include <cmath>
+
 #include "audio/WaveDeviceDialogs.h"
 #include "audio/WaveSamples.h"
 #include "framework/Archive.h"
@@ -54,6 +56,8 @@ void CActionWaveIn::Serialize(CArchive& ar) {
     ar << m_strDeviceName << m_dSampleRate;
   else
     ar >> m_strDeviceName >> m_dSampleRate;
+  // A rate that is no rate could never be measured again: start from the nominal one.
+  if (ar.IsLoading() && !(std::isfinite(m_dSampleRate) && m_dSampleRate > 0.0)) m_dSampleRate = 11025.0;
 }
 
 void CActionWaveIn::ReadDevices() {

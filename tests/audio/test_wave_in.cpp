@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -83,6 +84,16 @@ TEST_F(WaveInTest, TextsAndSettingsBlock) {
   EXPECT_EQ(v.m_dSampleRate, 11031.25);
   EXPECT_FALSE(v.m_bBlockInput) << "not saved";
   EXPECT_STREQ(v.GetTitle(), "Wave In - Line B");
+
+  // A stored rate that cannot be one starts again from 11025.
+  for (double dBad : {0.0, -5.0, std::nan(""), HUGE_VAL}) {
+    CArchive bad;
+    bad << CRect(5, 6, 7, 8) << std::string("Mic A") << dBad;
+    CArchive load(bad.Buffer());
+    CActionWaveIn u;
+    u.Serialize(load);
+    EXPECT_EQ(u.m_dSampleRate, 11025.0) << dBad;
+  }
 }
 
 TEST_F(WaveInTest, PanelListsTheDevices) {
