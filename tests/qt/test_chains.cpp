@@ -672,4 +672,58 @@ TEST_F(Chains, APictureChainDocumentComesBackAsItWasSaved) {
   EXPECT_GT(pShown->width(), 400);
 }
 
+// A paused run whose view is closed through a second window ends there and
+// then; the other window runs the chain to its end; the viewer can then be
+// deleted and the program closed.
+TEST_F(Chains, ClosingTheRunningViewOfADocumentWithTwoWindows) {
+  const QString strWave = Path("scottie.wav");
+  CPicture pic = TestCard(12);
+  WriteWave(strWave.toStdString(), EncodeScottie(pic, kScottie1));
+  Build({"Wave File", "FM Detector", "SSTV Image Converter", "Image Viewer"});
+  auto* pSource = Step<CActionWaveFile>(0);
+  auto* pSSTV = Step<CActionSSTV>(2);
+  auto* pView = Step<CActionImageView>(3);
+  ASSERT_TRUE(pSource && pSSTV && pView);
+  modal.File(strWave);
+  Click(pSource, IDC_WAVEFILE_OPEN);
+  Press(IDC_RUN);
+  Press(IDC_PAUSE);
+  ASSERT_TRUE(Running());
+  EXPECT_EQ(Control<QLabel>(pSSTV, IDC_SSTV_STATUS)->text(), QStringLiteral("Running"));
+
+  Frame()->MdiArea()->setActiveSubWindow(pDoc->FirstFrame());
+  Frame()->Command(ID_WINDOW_NEW)->trigger();
+  ASSERT_EQ(pDoc->Frames().size(), 2u);
+  CControlDlg* pSecond = View();
+  ASSERT_NE(pSecond, ControlView());
+  EXPECT_FALSE(pSecond->Panel().GetRunState().IsRunning()) << "each window has its own run";
+  pDoc->FirstFrame()->close();
+  QCoreApplication::processEvents();
+  ASSERT_EQ(pDoc->Frames().size(), 1u);
+  EXPECT_EQ(Control<QLabel>(pSSTV, IDC_SSTV_STATUS)->text(), QStringLiteral("Stopped"))
+      << "the closed window's run ended, telling the modules";
+  EXPECT_EQ(pSecond, ControlView());
+  EXPECT_EQ(app->m_pControlView, nullptr) << "nobody is driven until a view is shown again";
+
+  // Another window gives the document a driven view again; that one runs.
+  Frame()->MdiArea()->setActiveSubWindow(pDoc->FirstFrame());
+  Frame()->Command(ID_WINDOW_NEW)->trigger();
+  ASSERT_EQ(pDoc->Frames().size(), 2u);
+  CControlDlg* pThird = View();
+  ASSERT_EQ(app->m_pControlView, &pThird->Panel());
+  pThird->Button(IDC_RUN)->click();
+  ASSERT_TRUE(RunUntil([&] { return !pThird->Panel().GetRunState().IsRunning(); }));
+  ASSERT_TRUE(modal.m_seen.empty()) << modal.m_seen[0].strText.toStdString();
+  EXPECT_EQ(pView->m_nLinesReceived, 12);
+
+  SelectProcess(pThird, 3);
+  pThird->Button(IDC_DELETE)->click();
+  EXPECT_EQ(ProcessTexts(),
+            (QStringList{"1. Wave File - scottie.wav", "2. FM Detector", "3. SSTV - Scottie1", "4. Stop"}));
+  EXPECT_FALSE(SubWindowTitles().contains(QStringLiteral("Step 4 : Image Viewer")));
+  modal.Answer(QMessageBox::No);
+  EXPECT_TRUE(Frame()->close());
+  EXPECT_TRUE(app->Documents().empty());
+}
+
 }  // namespace
