@@ -726,4 +726,54 @@ TEST_F(Chains, ClosingTheRunningViewOfADocumentWithTwoWindows) {
   EXPECT_TRUE(app->Documents().empty());
 }
 
+// A WAVE file from elsewhere (sox, 48000 samples per second, two channels)
+// plays through the source into the writer as the same tone at 11025, with
+// its progress shown, and sox reads what the writer made.
+TEST_F(Chains, AWaveFileFromElsewherePlaysThroughIntoAWaveFile) {
+  if (std::system("command -v sox >/dev/null 2>&1 && command -v soxi >/dev/null 2>&1") != 0)
+    GTEST_SKIP() << "sox is not installed";
+  const QString strIn = Path("sox tone.wav"), strOut = Path("out.wav");
+  const std::string strCmd = "sox -n -r 48000 -c 2 -b 16 '" + strIn.toStdString() + "' synth 3 sine 1000 vol 0.5";
+  ASSERT_EQ(std::system(strCmd.c_str()), 0);
+  Build({"Wave File", "Wave File Save"});
+  auto* pSource = Step<CActionWaveFile>(0);
+  auto* pSave = Step<CActionWaveSave>(1);
+  ASSERT_TRUE(pSource && pSave);
+  modal.File(strIn);
+  Click(pSource, IDC_WAVEFILE_OPEN);
+  EXPECT_EQ(Control<QLineEdit>(pSource, IDC_WAVE_FILENAME)->toolTip(), strIn);
+  modal.File(strOut);
+  Click(pSave, IDC_WAVESAVE_SELECT);
+  auto* pProgress = Control<QLabel>(pSource, IDC_WAVE_PROGRESS);
+  QStringList progress;
+  Press(IDC_RUN);
+  for (int i = 0; i < 100000 && Running(); ++i) {
+    QCoreApplication::processEvents();
+    if (progress.isEmpty() || progress.back() != pProgress->text()) progress << pProgress->text();
+  }
+  ASSERT_FALSE(Running());
+  ASSERT_TRUE(modal.m_seen.empty()) << modal.m_seen[0].strText.toStdString();
+  ASSERT_GE(progress.size(), 10);
+  EXPECT_EQ(progress[progress.size() - 2], QStringLiteral("%Done: 100"));
+
+  CWaveContents w = ReadWave(strOut);
+  ASSERT_TRUE(w.bValid);
+  EXPECT_NEAR(double(w.samples.size()), 3 * 11025.0, 4.0);
+  // 1000 Hz: 1000 upward zero crossings in the middle second.
+  int nUp = 0;
+  for (size_t i = 11025 + 1; i < 2 * 11025; ++i) nUp += w.samples[i - 1] < 0 && w.samples[i] >= 0;
+  EXPECT_NEAR(nUp, 1000, 1);
+  EXPECT_NEAR(Rms(w.samples, 11025, 2 * 11025), 0.5 / std::sqrt(2.0), 0.01);
+  QStringList info;
+  for (const char* psz : {"-r", "-c", "-b", "-s"}) {
+    const std::string strInfo =
+        std::string("soxi ") + psz + " '" + strOut.toStdString() + "' > '" + Path("info.txt").toStdString() + "'";
+    ASSERT_EQ(std::system(strInfo.c_str()), 0);
+    QFile f(Path("info.txt"));
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    info << QString::fromLatin1(f.readAll()).trimmed();
+  }
+  EXPECT_EQ(info, (QStringList{"11025", "1", "16", QString::number(w.samples.size())}));
+}
+
 }  // namespace
