@@ -253,19 +253,35 @@ TEST_F(Chains, SignalGeneratorIntoAWaveFile) {
   EXPECT_EQ(int64_t(w.nRiffSize) + 8, w.nFileSize);
 }
 
-TEST_F(Chains, ScottieRecordingIntoThePictureAndABitmap) {
+struct CPictureCase {
+  CModeTiming timing;
+  double dMaxError;  // mean absolute error per channel, in 8-bit levels
+  double dMinExact;  // share of pixels decoded exactly
+};
+
+struct PictureChains : Chains, ::testing::WithParamInterface<CPictureCase> {};
+
+TEST_P(PictureChains, ARecordingIntoThePictureAndABitmap) {
+  const CModeTiming mode = GetParam().timing;
   const int nLines = 36;
   CPicture pic = TestCard(nLines);
-  const QString strWave = Path("scottie1.wav");
-  WriteWave(strWave.toStdString(), EncodeScottie(pic, kScottie1));
+  const QString strWave = Path("scottie.wav");
+  WriteWave(strWave.toStdString(), EncodeScottie(pic, mode));
 
   Build({"Wave File", "FM Detector", "SSTV Image Converter", "Image Viewer"});
   auto* pSource = Step<CActionWaveFile>(0);
+  auto* pSSTV = Step<CActionSSTV>(2);
   auto* pView = Step<CActionImageView>(3);
-  ASSERT_TRUE(pSource && pView);
+  ASSERT_TRUE(pSource && pSSTV && pView);
   modal.File(strWave);
   Click(pSource, IDC_WAVEFILE_OPEN);
   EXPECT_EQ(QString::fromStdString(pSource->m_strPath), strWave);
+  // The mode through the selector's Next button.
+  CSurfaceWidget* pMode = DialogOf(pSSTV)->CustomWidget(IDC_SSTV_MODE);
+  ASSERT_NE(pMode, nullptr);
+  for (int i = 1; i < mode.nMode; ++i)
+    QTest::mouseClick(pMode, Qt::LeftButton, Qt::NoModifier, QPoint(pMode->width() * 3 / 4, pMode->height() * 3 / 4));
+  ASSERT_EQ(pSSTV->m_nMode, mode.nMode);
   ASSERT_NE(FrameOf(pView)->ClientSurface(), nullptr) << "the viewer shows its picture";
 
   // The progress shows while the file plays, and goes when it ends.
@@ -318,8 +334,10 @@ TEST_F(Chains, ScottieRecordingIntoThePictureAndABitmap) {
     }
   EXPECT_EQ(nShownWrong, 0) << "the window shows the picture unscrolled";
   const double nPixels = 340.0 * nLines;
-  for (double d : dSum) EXPECT_LT(d / nPixels, 1.5);
-  EXPECT_GT(nExact / nPixels, 0.92);
+  std::printf("mean absolute error red %.3f, green %.3f, blue %.3f; exact %.2f %%\n", dSum[0] / nPixels,
+              dSum[1] / nPixels, dSum[2] / nPixels, 100.0 * nExact / nPixels);
+  for (double d : dSum) EXPECT_LT(d / nPixels, GetParam().dMaxError);
+  EXPECT_GT(nExact / nPixels, GetParam().dMinExact);
 
   // File > Save while the viewer is the active window saves the picture.
   Frame()->MdiArea()->setActiveSubWindow(FrameOf(pView)->SubWindow());
@@ -351,6 +369,12 @@ TEST_F(Chains, ScottieRecordingIntoThePictureAndABitmap) {
   EXPECT_FALSE(QFile::exists(strBmp24));
   EXPECT_TRUE(pDoc->Doc().GetPathName().empty()) << "the document was not saved instead";
 }
+
+// The limits of the command-line decode test: Scottie 2's shorter pixels
+// are smeared more by the detector.
+INSTANTIATE_TEST_SUITE_P(Modes, PictureChains,
+                         ::testing::Values(CPictureCase{kScottie1, 1.5, 0.92}, CPictureCase{kScottie2, 2.5, 0.88}),
+                         [](const auto& info) { return info.param.timing.nMode == 1 ? "Scottie1" : "Scottie2"; });
 
 TEST_F(Chains, LevelControlsAndFilterWithAKnobTurnedDuringTheRun) {
   Build({"Signal generator", "Gain Control", "DC offset control", "AC Couple", "Squelch control", "FIR Filter",
