@@ -35,6 +35,7 @@ class CSimulatedSoundSystem::CDevice : public CSoundDevice {
     Reset();
     m_bOpen = false;
     Closed();
+    if (m_pSystem) m_pSystem->UpdateTimer();
   }
   bool IsOpen() const override { return m_bOpen; }
   virtual void Pump() = 0;
@@ -180,7 +181,15 @@ void CSimulatedSoundSystem::Track(CDevice* p) {
 
 void CSimulatedSoundSystem::Forget(CDevice* p) {
   std::erase(m_devices, p);
-  if (m_devices.empty()) m_pHost->KillTimer(this, kTimerID);
+  UpdateTimer();
+}
+
+// The timer runs while some device is open.
+void CSimulatedSoundSystem::UpdateTimer() {
+  if (std::any_of(m_devices.begin(), m_devices.end(), [](CDevice* p) { return p->IsOpen(); }))
+    m_pHost->SetTimer(this, kTimerID, kTimerMs);
+  else
+    m_pHost->KillTimer(this, kTimerID);
 }
 
 int CSimulatedSoundSystem::GetInputDeviceCount() { return static_cast<int>(m_inputs.size()); }

@@ -37,7 +37,8 @@ class CSimulatedSoundSystem : public CSoundSystem, public CTimerClient {
   // Delivers every notice that is due by the host's clock.
   void Pump();
   void OnTimer(int nIDEvent) override;
-  int OpenDeviceCount() const { return static_cast<int>(m_devices.size()); }
+  // Devices made and not yet destroyed.
+  int DeviceCount() const { return static_cast<int>(m_devices.size()); }
   CHost* Host() const { return m_pHost; }
 
   static constexpr int kTimerID = 0x50de;
@@ -60,6 +61,7 @@ class CSimulatedSoundSystem : public CSoundSystem, public CTimerClient {
 
   class CDevice;
   void Forget(CDevice* p);
+  void UpdateTimer();
 
  private:
   void Track(CDevice* p);

@@ -125,6 +125,7 @@ TEST_F(WaveBuffersTest, BlocksPlayInOrderAndTheDeviceClosesAfterTheLast) {
   EXPECT_EQ(out.GetQueuedCount(), 0);
   EXPECT_FALSE(out.IsOpen());
   EXPECT_EQ(sim.m_nOutputCloses, 1);
+  EXPECT_TRUE(host->m_timers.empty()) << "no device, no timer";
   // A later wave opens the device again.
   CWave* c = MakeWave(true, {{10}});
   ASSERT_TRUE(c->Play(nullptr, &rec));
