@@ -64,7 +64,7 @@ CSampleSource* FindSampleSource(CActionList& list) {
 }
 
 // FALSE when a module refused to start.
-bool RunSteps(const CRunOptions& opt, CActionList& list, CRunTotals& t) {
+bool RunSteps(const CRunOptions& opt, CHeadlessHost& host, CActionList& list, CRunTotals& t) {
   using clock = std::chrono::steady_clock;
   CSampleSource* pSource = FindSampleSource(list);
   t.bHasSource = pSource != nullptr;
@@ -77,6 +77,8 @@ bool RunSteps(const CRunOptions& opt, CActionList& list, CRunTotals& t) {
       bool bLimit = (opt.nMaxSteps >= 0 && t.nSteps >= opt.nMaxSteps) ||
                     (opt.dMaxSeconds >= 0.0 && elapsed() >= opt.dMaxSeconds) || g_bInterrupted;
       if (bLimit && !run.IsStopRequested()) run.Stop();
+      // Device and meter timers take their turn between steps, as on the desktop.
+      host.FireDueTimers();
       if (run.IdleStep()) {
         ++t.nSteps;
         // Read while the run is on: a source may forget its count at Stop.
@@ -115,7 +117,7 @@ int RunDocument(const CRunOptions& opt) {
     } else {
       CRunTotals totals;
       nFirst = host.m_messages.size();
-      if (!RunSteps(opt, doc.m_list, totals)) {
+      if (!RunSteps(opt, host, doc.m_list, totals)) {
         ShowMessagesSince(host, nFirst);
         nStatus = kExitRunRefused;
       } else {

@@ -123,9 +123,30 @@ void CHeadlessHost::ForgetWindow(CHeadlessPanelWindow* p) {
 
 void CHeadlessHost::SetTimer(CTimerClient* pClient, int nIDEvent, unsigned nElapseMs) {
   m_timers[{pClient, nIDEvent}] = nElapseMs;
+  m_timerDue[{pClient, nIDEvent}] = QueryPerformanceCounter() + nElapseMs * m_nFrequency / 1000;
 }
 
-void CHeadlessHost::KillTimer(CTimerClient* pClient, int nIDEvent) { m_timers.erase({pClient, nIDEvent}); }
+void CHeadlessHost::KillTimer(CTimerClient* pClient, int nIDEvent) {
+  m_timers.erase({pClient, nIDEvent});
+  m_timerDue.erase({pClient, nIDEvent});
+}
+
+int CHeadlessHost::FireDueTimers() {
+  if (m_timers.empty()) return 0;
+  const int64_t nNow = QueryPerformanceCounter();
+  std::vector<std::pair<CTimerClient*, int>> due;
+  for (const auto& [key, nDue] : m_timerDue)
+    if (nDue <= nNow) due.push_back(key);
+  int n = 0;
+  for (const auto& key : due) {
+    auto it = m_timers.find(key);
+    if (it == m_timers.end()) continue;  // killed by an earlier handler
+    m_timerDue[key] = nNow + it->second * m_nFrequency / 1000;
+    key.first->OnTimer(key.second);
+    ++n;
+  }
+  return n;
+}
 
 int CHeadlessHost::FireTimers() {
   auto timers = m_timers;  // a handler may set or kill timers

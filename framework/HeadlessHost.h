@@ -77,6 +77,7 @@ class CHeadlessHost : public CHost {
   std::deque<int> m_saveFilterAnswers;  // filter chosen with each save answer; default: the first
   std::vector<std::string> m_fileFilters;  // filters of the file questions asked
   std::map<std::pair<CTimerClient*, int>, unsigned> m_timers;
+  std::map<std::pair<CTimerClient*, int>, int64_t> m_timerDue;  // clock ticks
   std::vector<CHeadlessPanelWindow*> m_windows;  // made so far, still alive
   CSoundSystem* m_pSoundSystem = nullptr;        // installed sound devices (not owned)
 
@@ -86,6 +87,9 @@ class CHeadlessHost : public CHost {
   void AdvanceClock(int64_t nTicks) { m_nCounter += nTicks; }
   // Fires every timer once (in a stable order); returns how many fired.
   int FireTimers();
+  // Fires the timers whose interval has passed on the host's clock (a
+  // headless run drives them this way); returns how many fired.
+  int FireDueTimers();
   void ForgetWindow(CHeadlessPanelWindow* p);
   void ClearMessages() {
     m_messages.clear();

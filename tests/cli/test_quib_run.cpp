@@ -9,6 +9,8 @@
 #include "app/AvailableProcesses.h"
 #include "app/QuibDoc.h"
 #include "audio/ActionWaveFile.h"
+#include "audio/ActionSigGen.h"
+#include "audio/ActionWavePlay.h"
 #include "audio/ActionWaveSave.h"
 #include "dsp/ActionGain.h"
 #include "engine/ActionEnd.h"
@@ -261,3 +263,27 @@ TEST_F(QuibRun, TheDemoDocumentRunsToItsEndFromTheSourceFolder) {
 }
 
 }  // namespace
+
+// The sound player hands its blocks to the (simulated) output device and
+// takes more only as they come back on the device's timer: the run keeps
+// moving only if quib-run drives the host's timers.
+TEST(QuibRunTimers, ASoundPlayerKeepsPlayingHeadless) {
+  ASSERT_EQ(access(kQuibRun.c_str(), X_OK), 0) << kQuibRun << " is not built";
+  RegisterAllActionClasses();
+  CScratchDir dir;
+  {
+    CScopedHeadlessHost host;
+    CQuibDoc doc;
+    doc.OnNewDocument();
+    doc.m_list.Insert(new CActionSigGen, doc.m_list.GetAt(0));
+    doc.m_list.Insert(new CActionWavePlay, doc.m_list.GetAt(1));
+    ASSERT_TRUE(doc.SaveToFile(dir / "play.quib"));
+  }
+  CResult r = RunQuib(dir, {dir / "play.quib", "--max-seconds", "1.5"});
+  EXPECT_EQ(r.nStatus, 0) << r.strErr;
+  std::smatch m;
+  ASSERT_TRUE(std::regex_search(r.strOut, m, std::regex("([0-9]+) records at the end"))) << r.strOut;
+  // Ten blocks fill the device; 1.5 s of playing at 11025 per second returns
+  // about 32 more.
+  EXPECT_GT(std::stoll(m[1]), 20) << r.strOut;
+}
