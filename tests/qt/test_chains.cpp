@@ -200,7 +200,14 @@ TEST_F(Chains, SignalGeneratorIntoAWaveFile) {
 
   Press(IDC_RUN);
   ASSERT_TRUE(Running());
-  ASSERT_TRUE(RunUntil([&] { return pSave->m_nSamplesWritten >= 40 * 512; }));
+  ASSERT_TRUE(RunUntil([&] { return pSave->m_nSamplesWritten >= 20 * 512; }));
+  // A pause holds everything where it is; Run goes on from there.
+  Press(IDC_PAUSE);
+  const int32_t nPaused = pSave->m_nSamplesWritten;
+  QTest::qWait(30);
+  EXPECT_EQ(pSave->m_nSamplesWritten, nPaused);
+  Press(IDC_RUN);
+  ASSERT_TRUE(RunUntil([&] { return pSave->m_nSamplesWritten >= nPaused + 20 * 512; }));
   Press(IDC_STOP);
   ASSERT_TRUE(RunUntil([&] { return !Running(); }));
   EXPECT_TRUE(modal.m_seen.empty()) << modal.m_seen[0].strText.toStdString();
@@ -219,7 +226,7 @@ TEST_F(Chains, SignalGeneratorIntoAWaveFile) {
   EXPECT_EQ(w.samples.size(), size_t(n));
   EXPECT_EQ(int64_t(w.nRiffSize) + 8, w.nFileSize);
   EXPECT_EQ(w.nFileSize, 44 + 2 * int64_t(n));
-  // The samples are the generator's 1000 Hz sine, converted.
+  // The samples are the generator's 1000 Hz sine, converted, without a gap at the pause.
   CSigGenSettings s = pGen->m_settings;
   double dPhase = 0.0;
   std::vector<double> want(static_cast<size_t>(n));
