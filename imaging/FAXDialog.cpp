@@ -19,7 +19,7 @@ const CDialogTemplate kFAXDialog = {
         {IDC_FAX_LPI_48, EControlKind::RadioButton, "48", 64, 13, 26, 10, CS_GROUP | CS_TABSTOP},
         {IDC_FAX_LPI_96, EControlKind::RadioButton, "96", 64, 25, 26, 10},
         {-1, EControlKind::CText, "Skew", 58, 44, 35, 8},
-        {IDC_FAX_SKEW, EControlKind::Custom, "", 58, 53, 35, 35, CS_NONE, "RotaryCtl"},
+        {IDC_FAX_SKEW, EControlKind::Custom, "", 58, 53, 36, 36, CS_NONE, "RotaryCtl"},
         {IDC_FAX_INVERT, EControlKind::CheckBox, "Invert", 4, 94, 89, 10, CS_GROUP | CS_TABSTOP},
         {IDC_FAX_USEPALETTE, EControlKind::Auto3State, "Use Palette Indicies", 4, 108, 89, 10, CS_TABSTOP},
     }};
