@@ -7,7 +7,9 @@
 #include <memory>
 #include <sstream>
 #include <utility>
+#include <vector>
 
+#include "framework/Archive.h"
 #include "framework/Host.h"
 
 static_assert(std::endian::native == std::endian::little, "BMP headers are read in place");
@@ -127,6 +129,29 @@ int CDIB::GetRowBytes() const {
 void CDIB::GetRect(CRect& rc) const { rc = CRect(0, 0, GetWidth(), GetHeight()); }
 
 bool CDIB::LoadFromResource(int) { return false; }
+
+void CDIB::Serialize(CArchive& ar) {
+  if (ar.IsStoring()) {
+    std::ostringstream os(std::ios::binary);
+    if (!Save(os)) {
+      ar.Fail();
+      return;
+    }
+    const std::string str = os.str();
+    ar.WriteBytes(str.data(), str.size());
+    return;
+  }
+  const uint8_t* p = ar.Buffer().data() + ar.Position();
+  const size_t nLeft = ar.Remaining();
+  std::istringstream is(std::string(reinterpret_cast<const char*>(p), nLeft), std::ios::binary);
+  if (!Load(is)) {
+    ar.Fail();
+    return;
+  }
+  // The embedded file ends where its header says, as a file read would.
+  std::vector<uint8_t> skip(Get32(p + 2));
+  ar.ReadBytes(skip.data(), skip.size());
+}
 
 bool CDIB::Create(int nWidth, int nHeight, const CAppPalette* pPalette) {
   Free();

@@ -38,6 +38,8 @@ static_assert(sizeof(BITMAPINFO) == 1064);
 // The value of CopyRegion's transparent argument that copies every pixel.
 constexpr uint32_t kCopyAllPixels = 0xFFFFFFFFu;
 
+class CArchive;
+
 class CDIB {
  public:
   // Largest width and height accepted from a file.
@@ -53,6 +55,9 @@ class CDIB {
   CDIB(const CDIB&) = delete;
   CDIB& operator=(const CDIB&) = delete;
 
+  // The image as a BMP file embedded in the archive at its position. A
+  // failed load leaves the image unchanged and fails the archive.
+  virtual void Serialize(CArchive& ar);
   // There are no image resources; always FALSE.
   virtual bool LoadFromResource(int nID);
   // Reads a BMP image at the stream's position. On failure the image is unchanged.

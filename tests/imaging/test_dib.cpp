@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "app/AppPalette.h"
+#include "framework/Archive.h"
 #include "framework/HeadlessHost.h"
 #include "imaging/DIB.h"
 
@@ -261,6 +262,37 @@ TEST(DIB, SaveWritesTheFixedLayoutAndLoadsBack) {
   EXPECT_EQ(std::memcmp(again.GetColorTable(), dib.GetColorTable(), 1024), 0);
   for (int y = 0; y < 3; ++y)
     for (int x = 0; x < 7; ++x) EXPECT_EQ(*again.GetPixelPtr(x, y), 10 * y + x);
+}
+
+TEST(DIB, SerializeEmbedsABmpFileInTheArchive) {
+  CDIB dib;
+  ASSERT_TRUE(dib.Create(3, 2, nullptr));
+  *dib.GetPixelPtr(2, 1) = 9;
+  CArchive out;
+  out << int32_t{7};
+  dib.Serialize(out);
+  out << int32_t{8};
+  ASSERT_FALSE(out.Failed());
+  ASSERT_EQ(out.Buffer().size(), 4u + 1078u + 4u * 2u + 4u);
+  EXPECT_EQ(std::string(out.Buffer().begin() + 4, out.Buffer().begin() + 6), "BM");
+
+  CArchive in(out.Buffer());
+  int32_t a = 0, b = 0;
+  CDIB again;
+  in >> a;
+  again.Serialize(in);
+  in >> b;
+  EXPECT_FALSE(in.Failed());
+  EXPECT_EQ(a, 7);
+  EXPECT_EQ(b, 8);  // read on right after the embedded file
+  EXPECT_EQ(again.GetWidth(), 3);
+  EXPECT_EQ(*again.GetPixelPtr(2, 1), 9);
+
+  // Not a BMP file at that point: the archive fails and the image stays.
+  CArchive bad(out.Buffer());
+  again.Serialize(bad);
+  EXPECT_TRUE(bad.Failed());
+  EXPECT_EQ(again.GetWidth(), 3);
 }
 
 TEST(DIB, LoadStartsAtTheStreamPosition) {
