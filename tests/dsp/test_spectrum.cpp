@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <memory>
 #include <string>
@@ -17,6 +18,7 @@
 #include "engine/ActionEnd.h"
 #include "engine/ActionList.h"
 #include "framework/Archive.h"
+#include "framework/FontRasterizer.h"
 #include "framework/HeadlessHost.h"
 
 namespace {
@@ -227,6 +229,32 @@ TEST_F(SpectrumTest, AllZeroRecordLiesOnTheBottomEdge) {
   EXPECT_EQ(TraceTop(0, 299), -1);
 }
 
+// The vertical scale: top is the largest value rounded up, bottom lies the
+// scale's depth below it (0 on the linear scale); the trace far from a peak
+// in bin 0 shows where a flat level lands.
+TEST_F(SpectrumTest, LevelsBetweenBottomAndTop) {
+  struct {
+    int nIndex;  // selector item: 0 linear, 1 to 3 for -20 to -40 dB
+    double dPeak, dLevel;
+    int nRow;  // -1: at or below the bottom edge
+  } cases[] = {
+      {0, 99.2, 50.0, 100},                                             // top 100
+      {0, 0.0, 0.0, -1},                                                // top 0 becomes 1.0
+      {1, 30.5, 11.0, -1},                                              // top 31, bottom 11: 20 dB below top
+      {1, 30.5, 12.0, 190}, {1, 30.5, -5.0, -1}, {2, 40.5, 26.0, 100},  // top 41, bottom 11
+      {3, 47.3, 20.0, 140},                                             // top 48, bottom 8
+      {3, 48.0, 48.0, 0},                                               // a whole number is its own top
+  };
+  for (const auto& c : cases) {
+    CDspRecord* s = view->m_spectrum.Get();
+    s->m_nCount = 256;
+    s->Doubles()[0] = c.dPeak;
+    for (int k = 1; k < 256; ++k) s->Doubles()[k] = c.dLevel;
+    Selector()->SetIndex(c.nIndex);  // redraws what is held
+    EXPECT_EQ(TraceTop(150, 299), c.nRow) << c.nIndex << " " << c.dPeak << " " << c.dLevel;
+  }
+}
+
 TEST_F(SpectrumTest, CursorReadoutAndPlacement) {
   EXPECT_EQ(view->ReadoutText(300, 200), "2.5 kHz, 50 %");
   view->m_nCursorX = 60;
@@ -258,6 +286,68 @@ TEST_F(SpectrumTest, CursorReadoutAndPlacement) {
   s.OnSize(201, 101);
   EXPECT_EQ(view->m_nCursorX, 100);
   EXPECT_EQ(view->m_nCursorY, 50);
+}
+
+// Ink over the whole cell of 6 x 10 pixels per character, so that a text's
+// box shows exactly; it notes the font asked for.
+class CBlockFont : public CFontRasterizer {
+ public:
+  CSize GetTextExtent(EStockFont, const std::string& str) override {
+    return {static_cast<int32_t>(str.size()) * 6, 10};
+  }
+  void Render(EStockFont eFont, const std::string&, uint8_t* pMask, int cx, int cy, int nStride) override {
+    fonts.push_back(eFont);
+    for (int y = 0; y < cy; ++y)
+      for (int x = 0; x < cx; ++x) pMask[y * nStride + x] = 1;
+  }
+  std::vector<EStockFont> fonts;
+};
+
+// The read-out lies 5 pixels off the cursor, away from the picture's nearer
+// sides; the two fixed texts sit at the top.
+TEST_F(SpectrumTest, TextPlacement) {
+  CBlockFont font;
+  SetFontRasterizer(&font);
+  CSurfaceDC& dc = view->GetScreen().GetDC();
+  const int nYellow = dc.MapColor(PALETTERGB(255, 255, 0));
+  // Bounding box of the yellow pixels in x0 <= x < x1, y0 <= y < y1.
+  auto Box = [&](int x0, int y0, int x1, int y1) {
+    CRect rc(x1, y1, x0, y0);
+    for (int y = y0; y < y1; ++y)
+      for (int x = x0; x < x1; ++x)
+        if (dc.GetPixel(x, y) == nYellow) {
+          rc.left = std::min(rc.left, x), rc.top = std::min(rc.top, y);
+          rc.right = std::max(rc.right, x + 1), rc.bottom = std::max(rc.bottom, y + 1);
+        }
+    return rc;
+  };
+  struct {
+    int cx, cy;
+    const char* text;
+    CRect box;
+  } cases[] = {
+      {150, 100, "2.5 kHz, 50 %", {67, 105, 145, 115}},  // not left of W/2, not below H/2
+      {60, 150, "1.0 kHz, 25 %", {65, 135, 143, 145}},
+      {250, 60, "4.2 kHz, 70 %", {167, 65, 245, 75}},
+      {40, 101, "0.7 kHz, 49 %", {45, 86, 123, 96}},
+  };
+  for (const auto& c : cases) {
+    view->m_nCursorX = c.cx;
+    view->m_nCursorY = c.cy;
+    font.fonts.clear();
+    view->Redraw();
+    EXPECT_EQ(view->ReadoutText(300, 200), c.text);
+    EXPECT_EQ(Box(0, 10, 300, 200), c.box) << c.cx << "," << c.cy;
+    EXPECT_EQ(font.fonts, std::vector<EStockFont>(3, EStockFont::AnsiVar));
+  }
+  // "1 kHz/Div." centred at the top (the grid line at x = 120 covers its
+  // first column); the division label at the top left.
+  for (int nIndex : {0, 1}) {
+    Selector()->SetIndex(nIndex);
+    EXPECT_EQ(Box(100, 0, 200, 10), CRect(121, 0, 180, 10));
+    EXPECT_EQ(Box(0, 0, 100, 10), CRect(0, 0, nIndex ? 54 : 48, 10));  // "10dB/Div.", "20%/Div."
+  }
+  SetFontRasterizer(nullptr);
 }
 
 TEST_F(SpectrumTest, StartNeedsAnInput) {
