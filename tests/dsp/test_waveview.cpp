@@ -262,6 +262,28 @@ TEST_F(WaveViewTest, FastTimeBaseShowsTwoSamples) {
   for (int y = 161; y < 320; ++y) EXPECT_FALSE(Green(390, y)) << y;
 }
 
+// How far a record of 512 samples reaches across the screen on each time
+// base: x of sample i is trunc(i / 11025 / (X scale) x W / 10).
+TEST_F(WaveViewTest, RecordWidthOnTheTimeBase) {
+  struct {
+    int nItem;
+    int nLastColumn;  // rightmost green pixel: the last x, under the 2-pixel pen
+  } cases[] = {
+      {0, 1},    // 1 s/div: sample 511 at x = 1, 0.46 % of the width
+      {3, 18},   // 100 ms/div
+      {6, 185},  // 10 ms/div
+      {9, 399},  // 1 ms/div: beyond the right edge
+  };
+  for (const auto& c : cases) {
+    Selector(IDC_WAVE_XSCALE)->SetIndex(c.nItem);
+    ASSERT_TRUE(Pass(Record(std::vector<double>(512, 0.75))));
+    int nLast = -1;
+    for (int x = 0; x < 400; ++x)
+      if (Green(x, 100)) nLast = x;
+    EXPECT_EQ(nLast, c.nLastColumn) << Selector(IDC_WAVE_XSCALE)->GetWindowText();
+  }
+}
+
 TEST_F(WaveViewTest, PowerIsTheSettingsBlock) {
   view->m_nPower = 0;
   view->m_nYPos = 80;
