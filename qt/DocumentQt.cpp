@@ -80,6 +80,15 @@ void CQtDocument::UpdateFrameTitles() {
   }
 }
 
+void CQtDocument::NoteSaved() { m_bSavedKnown = m_doc.StoreToBytes(m_saved); }
+
+bool CQtDocument::ChangedSinceSaved() {
+  if (!m_bSavedKnown) return false;
+  // The rectangles as held: moving the main window alone asks nothing.
+  std::vector<uint8_t> now;
+  return !m_doc.StoreToBytes(now) || now != m_saved;
+}
+
 void CQtDocument::UpdateAllViews() {
   for (CControlFrame* p : m_frames)
     if (p->View()) p->View()->Panel().OnUpdate();

@@ -4,6 +4,7 @@
 
 #include <QMdiSubWindow>
 #include <QPointer>
+#include <cstdint>
 #include <vector>
 
 #include "app/ControlPanel.h"
@@ -52,6 +53,10 @@ class CQtDocument : public CControlDocument, public CDocumentWindows {
   void RemoveAllFrames();
   // Frame captions: the title, with ":n" when there are several views.
   void UpdateFrameTitles();
+  // Modules keep most settings without marking the document modified, so
+  // the bytes of the last save tell whether closing must ask again.
+  void NoteSaved();
+  bool ChangedSinceSaved();
 
   // CControlDocument
   CActionList& GetProcessList() override { return m_doc.m_list; }
@@ -68,4 +73,6 @@ class CQtDocument : public CControlDocument, public CDocumentWindows {
   CQuibApp* m_pApp;
   CQuibDoc m_doc;
   std::vector<CControlFrame*> m_frames;
+  std::vector<uint8_t> m_saved;
+  bool m_bSavedKnown = false;
 };

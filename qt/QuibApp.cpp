@@ -163,6 +163,7 @@ bool CQuibApp::DoSave(CQtDocument* pDoc, bool bAskName) {
     if (!m_host.GetSaveFileName(kDocFileFilter, kDocExtension, strPath)) return false;
   }
   if (!doc.SaveToFile(strPath)) return false;
+  pDoc->NoteSaved();
   pDoc->UpdateFrameTitles();
   m_recent.Add(QString::fromStdString(strPath));
   m_recent.WriteList();
@@ -191,7 +192,7 @@ void CQuibApp::OnFileClose() {
 }
 
 bool CQuibApp::SaveModified(CQtDocument* pDoc) {
-  if (!pDoc->Doc().IsModified()) return true;
+  if (!pDoc->Doc().IsModified() && !pDoc->ChangedSinceSaved()) return true;
   std::string strName = pDoc->Doc().GetPathName().empty() ? pDoc->Doc().GetTitle() : pDoc->Doc().GetPathName();
   switch (m_host.MessageBox("Save changes to " + strName + "?", MB_YESNOCANCEL | MB_ICONQUESTION)) {
     case IDYES:

@@ -807,4 +807,53 @@ TEST_F(Chains, AWaveFileFromElsewherePlaysThroughIntoAWaveFile) {
   EXPECT_EQ(info, (QStringList{"11025", "1", "16", QString::number(w.samples.size())}));
 }
 
+// After a save, closing asks again only when something the file would hold
+// has changed since: a knob turned, a panel moved.
+TEST_F(Chains, ChangesAfterASaveAreAskedAboutOnClosing) {
+  Build({"Signal generator", "Gain Control"});
+  const QString strDoc = Path("gain.quib");
+  // Save As the first time, Save (no question) later.
+  auto SaveAs = [&] {
+    Frame()->MdiArea()->setActiveSubWindow(pDoc->FirstFrame());
+    if (pDoc->Doc().GetPathName().empty()) modal.File(strDoc);
+    Frame()->Command(ID_FILE_SAVE)->trigger();
+    ASSERT_FALSE(pDoc->Doc().IsModified());
+  };
+  auto Reopen = [&] {
+    ASSERT_NE(app->OpenDocumentFile(strDoc), nullptr);
+    pDoc = app->Documents().front().get();
+    QCoreApplication::processEvents();
+  };
+  // Nothing changed: no question.
+  SaveAs();
+  Frame()->Command(ID_FILE_CLOSE)->trigger();
+  ASSERT_TRUE(app->Documents().empty());
+  EXPECT_TRUE(modal.m_seen.empty());
+
+  // A knob turned after the save: asked, and Yes keeps it.
+  Reopen();
+  SaveAs();
+  TurnKnob(Step<CActionGain>(1), 250);
+  const double dGain = CActionGain::GainFromPos(250);
+  ASSERT_EQ(Step<CActionGain>(1)->m_dGain, dGain);
+  modal.Answer(QMessageBox::Yes);
+  Frame()->MdiArea()->setActiveSubWindow(pDoc->FirstFrame());
+  Frame()->Command(ID_FILE_CLOSE)->trigger();
+  ASSERT_EQ(modal.m_seen.size(), 1u);
+  EXPECT_EQ(modal.m_seen[0].strText, QStringLiteral("Save changes to %1?").arg(strDoc));
+  ASSERT_TRUE(app->Documents().empty());
+  Reopen();
+  EXPECT_EQ(Step<CActionGain>(1)->m_dGain, dGain);
+
+  // A panel moved after the save: asked too.
+  SaveAs();
+  FrameOf(Step<CActionGain>(1))->SubWindow()->move(400, 300);
+  QCoreApplication::processEvents();
+  modal.Answer(QMessageBox::No);
+  Frame()->MdiArea()->setActiveSubWindow(pDoc->FirstFrame());
+  Frame()->Command(ID_FILE_CLOSE)->trigger();
+  EXPECT_EQ(modal.m_seen.size(), 2u);
+  EXPECT_TRUE(app->Documents().empty());
+}
+
 }  // namespace
