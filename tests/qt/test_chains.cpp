@@ -396,7 +396,7 @@ TEST_F(Chains, LevelControlsAndFilterWithAKnobTurnedDuringTheRun) {
 
   // Settings away from their defaults, all through the panels.
   Type(pGen, IDC_SIGGEN_FREQ, QStringLiteral("1500"));
-  Click(pGen, IDC_SIGGEN_SET);
+  QTest::keyClick(Control<QLineEdit>(pGen, IDC_SIGGEN_FREQ), Qt::Key_Return);  // presses Set, the default button
   EXPECT_EQ(pGen->m_settings.dFrequency, 1500.0);
   TurnKnob(pOffset, 105);
   EXPECT_DOUBLE_EQ(pOffset->m_dOffset, 0.5);
