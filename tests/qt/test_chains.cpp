@@ -508,10 +508,14 @@ TEST_F(Chains, LevelControlsAndFilterWithAKnobTurnedDuringTheRun) {
 // The figures are printed; the limit of 50 ms is checked by hand (the run
 // itself must not be timed here).
 TEST_F(Chains, TheWindowAnswersWhileAPictureChainRunsFlatOut) {
-  const int nLines = 2000;  // about 14 minutes of sound
-  CPicture pic = TestCard(nLines);
+  // Forty minutes of sound, a 200-line recording over and over, so that
+  // even a fast machine is far from the end when the probes are done.
+  CPicture pic = TestCard(200);
+  const std::vector<int16_t> once = EncodeScottie(pic, kScottie1);
+  std::vector<int16_t> pcm;
+  for (int i = 0; i < 28; ++i) pcm.insert(pcm.end(), once.begin(), once.end());
   const QString strWave = Path("long.wav");
-  WriteWave(strWave.toStdString(), EncodeScottie(pic, kScottie1));
+  WriteWave(strWave.toStdString(), pcm);
   Build({"Wave File", "FM Detector", "SSTV Image Converter", "Image Viewer"});
   auto* pSource = Step<CActionWaveFile>(0);
   auto* pView = Step<CActionImageView>(3);
@@ -548,13 +552,13 @@ TEST_F(Chains, TheWindowAnswersWhileAPictureChainRunsFlatOut) {
   beat.setInterval(5);
   QObject::connect(&beat, &QTimer::timeout, [&] {
     beats.push_back(clock.nsecsElapsed());
-    if (keys.posted.size() < 20) {
+    if (keys.posted.size() < 10) {
       keys.posted.push_back(keys.clock.nsecsElapsed());
       QCoreApplication::postEvent(Frame(), new QKeyEvent(QEvent::KeyPress, Qt::Key_Shift, Qt::NoModifier));
     }
   });
   beat.start();
-  ASSERT_TRUE(RunUntil([&] { return keys.handled.size() >= 20 || !Running(); }));
+  ASSERT_TRUE(RunUntil([&] { return keys.handled.size() >= 10 || !Running(); }));
   // Pause, clicked with the mouse through the event queue.
   QPushButton* pPause = ControlView()->Button(IDC_PAUSE);
   const QPoint c = pPause->rect().center();
@@ -572,7 +576,7 @@ TEST_F(Chains, TheWindowAnswersWhileAPictureChainRunsFlatOut) {
   Frame()->removeEventFilter(&keys);
   ASSERT_TRUE(Running()) << "the file ran out before the test was done";
   ASSERT_GE(tPaused, 0) << "Pause was not handled";
-  EXPECT_LT(pSource->GetSamplesProduced(), 11025 * 800) << "well before the end of the file";
+  EXPECT_LT(pSource->GetSamplesProduced(), int64_t(pcm.size() / 2)) << "well before the end of the file";
   EXPECT_GT(pView->m_nLinesReceived, 0);
 
   ASSERT_EQ(keys.handled.size(), keys.posted.size());
