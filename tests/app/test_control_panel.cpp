@@ -306,4 +306,34 @@ TEST_F(ControlPanelFixture, DefaultClassesAreTheAvailableProcesses) {
   EXPECT_EQ(names.count("-- End --"), 0u);
 }
 
+TEST_F(ControlPanelFixture, AvailableProcessesAreListedInTheirOrderWithTheirNames) {
+  const std::pair<const char*, const char*> kTable[] = {
+      {"CActionWaveIn", "Wave Input Device"}, {"CActionWaveFile", "Wave File"},
+      {"CActionWaveSave", "Wave File Save"},  {"CActionDIBFile", "Bitmap Image File"},
+      {"CActionSigGen", "Signal generator"},  {"CActionAMDet", "AM Detector"},
+      {"CActionFMDet", "FM Detector"},        {"CActionFIR", "FIR Filter"},
+      {"CActionSquelch", "Squelch control"},  {"CActionDCOffset", "DC offset control"},
+      {"CActionGain", "Gain Control"},        {"CActionACCouple", "AC Couple"},
+      {"CActionWaveView", "Oscilloscope"},    {"CActionSpectrumView", "Spectrum Analyser"},
+      {"CActionFAX", "FAX Image Converter"},  {"CActionSSTV", "SSTV Image Converter"},
+      {"CActionImageShift", "Image Shifter"}, {"CActionImageStretch", "Image Stretcher"},
+      {"CActionImageView", "Image Viewer"},   {"CActionWavePlay", "Wave Sound Player"},
+      {"CActionVUMeter", "Wave VU Meter"},
+  };
+  RegisterAllActionClasses();
+  CControlPanel p(&doc, &holder);
+  ASSERT_EQ(p.GetAvailableCount(), 21);
+  for (int i = 0; i < 21; ++i) {
+    EXPECT_STREQ(AvailableProcesses()[i].pszClass, kTable[i].first) << " i = " << i;
+    EXPECT_EQ(p.GetAvailableText(i), kTable[i].second) << " i = " << i;
+    EXPECT_EQ(ActionClassName(p.GetAvailableAt(i)), kTable[i].first) << " i = " << i;
+  }
+  // The Description of "AC Couple".
+  p.SelectAvailable(11);
+  p.Description();
+  ASSERT_EQ(host->m_messages.size(), 1u);
+  EXPECT_EQ(host->m_messages[0], "This module removes the DC level from a signal.");
+  EXPECT_EQ(host->m_messageTypes[0], unsigned(MB_OK | MB_ICONINFORMATION));
+}
+
 }  // namespace

@@ -275,4 +275,37 @@ TEST_F(SchedulerTest, EndOfRunEmptiesEveryQueueAndStopsEachOnceInOrder) {
   EXPECT_GE(m_listener.m_nChanges, 2);
 }
 
+// Each action sees, at its Stop, the run already over, its own queues still
+// full and the queues of the actions before it already emptied.
+TEST_F(SchedulerTest, EndingARunStopsThenEmptiesEachActionInTurn) {
+  struct CStopProbe : CAction {
+    CStopProbe(std::vector<std::string>* pLog, const CRunState* pRun, const CAction* pPrev, std::string strTag)
+        : m_pLog(pLog), m_pRun(pRun), m_pPrev(pPrev), m_strTag(std::move(strTag)) {}
+    void Stop() override {
+      m_pLog->push_back(m_strTag + (m_pRun->IsRunning() ? " running" : " stopped") + " own " +
+                        std::to_string(m_qIn.GetCount()) + " prev " +
+                        std::to_string(m_pPrev ? m_pPrev->m_qIn.GetCount() : -1));
+    }
+    std::vector<std::string>* m_pLog;
+    const CRunState* m_pRun;
+    const CAction* m_pPrev;
+    std::string m_strTag;
+  };
+  auto* a = new CStopProbe(&m_log, &m_run, nullptr, "a");
+  auto* b = new CStopProbe(&m_log, &m_run, a, "b");
+  m_list.AddTail(a);
+  m_list.AddTail(b);
+  ASSERT_TRUE(m_run.Run());
+  for (CAction* p : {static_cast<CAction*>(a), static_cast<CAction*>(b)}) {
+    CDspRecordRef ref;
+    ref.NewRecord();
+    p->m_qIn.AddTail(ref);
+  }
+  m_run.Stop();
+  const int nChanges = m_listener.m_nChanges;
+  m_run.IdleStep();
+  EXPECT_EQ(m_log, (std::vector<std::string>{"a stopped own 1 prev -1", "b stopped own 1 prev 0"}));
+  EXPECT_EQ(m_listener.m_nChanges, nChanges + 1);
+}
+
 }  // namespace
