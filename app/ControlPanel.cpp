@@ -180,8 +180,16 @@ void CControlPanel::Description() {
   if (p) QuibMessageBox(p->GetDescription(), MB_OK | MB_ICONINFORMATION);
 }
 
+// A run started or stopped from a view that the application does not drive
+// would never move (and a Stop never end it), so that view takes the idle steps.
+void CControlPanel::TakeIdleSteps() {
+  if (m_pHolder) m_pHolder->m_pControlView = this;
+}
+
 void CControlPanel::Run() {
-  if (m_run.CanRun()) m_run.Run();
+  if (!m_run.CanRun()) return;
+  TakeIdleSteps();
+  m_run.Run();
 }
 
 void CControlPanel::Pause() {
@@ -189,7 +197,9 @@ void CControlPanel::Pause() {
 }
 
 void CControlPanel::Stop() {
-  if (m_run.CanStop()) m_run.Stop();
+  if (!m_run.CanStop()) return;
+  TakeIdleSteps();
+  m_run.Stop();
 }
 
 bool CControlPanel::OnCommand(int nID) {

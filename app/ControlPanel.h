@@ -148,6 +148,7 @@ class CControlPanel : public CRunListener {
   void OnSelectEntry(int32_t nIndex) override;
 
  private:
+  void TakeIdleSteps();
   void FillAvailable();
   void FillProcessList();
   void SetProcessSel(int32_t i);

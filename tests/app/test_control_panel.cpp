@@ -28,8 +28,13 @@ class CTestModule : public CAction {
     return !m_bRefuse;
   }
   void Stop() override { ++m_nStops; }
+  bool Process(int32_t nPosition, int32_t nReserved) override {
+    ++m_nProcessCalls;
+    return CAction::Process(nPosition, nReserved);
+  }
   std::string m_strTitle;
   bool m_bRefuse = false;
+  int m_nProcessCalls = 0;
   int m_nStarts = 0;
   int m_nStops = 0;
 };
@@ -336,4 +341,34 @@ TEST_F(ControlPanelFixture, AvailableProcessesAreListedInTheirOrderWithTheirName
   EXPECT_EQ(host->m_messageTypes[0], unsigned(MB_OK | MB_ICONINFORMATION));
 }
 
+}  // namespace
+
+namespace {
+// Two documents' views share one application: the one most recently opened
+// is driven, but Run or Stop in the other makes that one driven, so its run
+// moves and its Stop ends it (modules told, files closed).
+TEST_F(ControlPanelFixture, RunAndStopInAnOlderViewTakeTheIdleSteps) {
+  InsertAt(0, 0);
+  CTestDoc doc2;
+  CTestSite site2;
+  auto view2 = std::make_unique<CControlPanel>(&doc2, &holder, TestClasses());
+  view2->SetSite(&site2);
+  doc2.m_views.push_back(view2.get());
+  view2->OnInitialUpdate();
+  ASSERT_EQ(holder.m_pControlView, view2.get());
+
+  view->Run();
+  EXPECT_EQ(holder.m_pControlView, view.get());
+  EXPECT_TRUE(holder.OnIdle());
+  EXPECT_GE(Module(0)->m_nProcessCalls, 1);
+
+  holder.m_pControlView = view2.get();  // e.g. a new window of doc2 opened
+  view->Stop();
+  EXPECT_EQ(holder.m_pControlView, view.get());
+  holder.OnIdle();
+  EXPECT_FALSE(view->GetRunState().IsRunning());
+  EXPECT_EQ(Module(0)->m_nStops, 1);
+  view2.reset();
+  doc2.m_list.RemoveAll();
+}
 }  // namespace
