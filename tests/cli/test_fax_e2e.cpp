@@ -18,40 +18,14 @@
 #include "imaging/ActionImageView.h"
 #include "imaging/DIB.h"
 #include "tests/app/DocTestSupport.h"
+#include "tests/audio/AudioTestSupport.h"
 
 namespace {
 
 const std::string kQuibRun = std::string(QUIB_BINARY_DIR) + "/quib-run";
 
 void WriteWave(const std::string& strPath, const std::vector<int16_t>& pcm) {
-  std::vector<uint8_t> v;
-  auto U16 = [&](uint32_t n) {
-    v.push_back(static_cast<uint8_t>(n));
-    v.push_back(static_cast<uint8_t>(n >> 8));
-  };
-  auto U32 = [&](uint32_t n) {
-    U16(n & 0xFFFF);
-    U16(n >> 16);
-  };
-  auto Tag = [&](const char* p) {
-    for (int i = 0; i < 4; ++i) v.push_back(static_cast<uint8_t>(p[i]));
-  };
-  const uint32_t nData = static_cast<uint32_t>(pcm.size() * 2);
-  Tag("RIFF");
-  U32(36 + nData);
-  Tag("WAVE");
-  Tag("fmt ");
-  U32(16);
-  U16(1);
-  U16(1);
-  U32(11025);
-  U32(22050);
-  U16(2);
-  U16(16);
-  Tag("data");
-  U32(nData);
-  for (int16_t s : pcm) U16(static_cast<uint16_t>(s));
-  WriteBytes(strPath, v);
+  audiotest::WriteFile(strPath, audiotest::MakeWave(11025, 16, 1, audiotest::Pcm16(pcm)));
 }
 
 struct CFaxCase {
