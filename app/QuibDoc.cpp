@@ -26,13 +26,14 @@ bool CQuibDoc::OnNewDocument() {
 }
 
 bool CQuibDoc::Serialize(CArchive& ar) {
+  // Class names are looked up both ways.
+  RegisterAllActionClasses();
   if (ar.IsStoring()) {
     if (!StoreActionList(ar, m_list)) return false;
     ar << m_rcMainFrame << m_rcControlFrame;
     return !ar.Failed();
   }
 
-  RegisterAllActionClasses();
   // Read everything aside first, so that a bad file changes nothing.
   CActionList list;
   if (!LoadActionList(ar, list)) return false;

@@ -34,10 +34,14 @@ struct CRect {
 
   constexpr CRect() = default;
   constexpr CRect(int32_t l, int32_t t, int32_t r, int32_t b) : left(l), top(t), right(r), bottom(b) {}
-  int32_t Width() const { return right - left; }
-  int32_t Height() const { return bottom - top; }
+  // Extents wrap like the platform's 32-bit arithmetic rather than overflow
+  // (rectangles come from files).
+  int32_t Width() const { return static_cast<int32_t>(static_cast<uint32_t>(right) - static_cast<uint32_t>(left)); }
+  int32_t Height() const { return static_cast<int32_t>(static_cast<uint32_t>(bottom) - static_cast<uint32_t>(top)); }
   // Empty in the sense of the stored window rectangles: no positive extent.
-  bool IsRectEmpty() const { return Width() <= 0 || Height() <= 0; }
+  bool IsRectEmpty() const {
+    return static_cast<int64_t>(right) - left <= 0 || static_cast<int64_t>(bottom) - top <= 0;
+  }
   bool PtInRect(CPoint p) const { return p.x >= left && p.x < right && p.y >= top && p.y < bottom; }
   bool operator==(const CRect&) const = default;
 };

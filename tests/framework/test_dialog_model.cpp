@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <climits>
 #include <string>
 #include <vector>
 
@@ -11,7 +12,9 @@ namespace {
 
 class CLogClient : public CPanelClient {
  public:
-  void OnCommand(int nID, int nCode) override { m_log.push_back("cmd " + std::to_string(nID) + "/" + std::to_string(nCode)); }
+  void OnCommand(int nID, int nCode) override {
+    m_log.push_back("cmd " + std::to_string(nID) + "/" + std::to_string(nCode));
+  }
   void OnHScroll(int nCode, int nPos, int nID) override {
     m_log.push_back("h " + std::to_string(nID) + " " + std::to_string(nCode) + " " + std::to_string(nPos));
   }
@@ -21,30 +24,29 @@ class CLogClient : public CPanelClient {
   std::vector<std::string> m_log;
 };
 
-const CDialogTemplate kDialog = {
-    1,
-    "",
-    0,
-    0,
-    100,
-    100,
-    "",
-    0,
-    {
-        {10, EControlKind::RadioButton, "A", 0, 0, 10, 10, CS_GROUP},
-        {11, EControlKind::RadioButton, "B", 0, 0, 10, 10},
-        {12, EControlKind::RadioButton, "C", 0, 0, 10, 10},
-        {20, EControlKind::RadioButton, "X", 0, 0, 10, 10, CS_GROUP},
-        {21, EControlKind::RadioButton, "Y", 0, 0, 10, 10},
-        {30, EControlKind::CheckBox, "c", 0, 0, 10, 10},
-        {31, EControlKind::Auto3State, "t", 0, 0, 10, 10},
-        {40, EControlKind::Edit, "start", 0, 0, 10, 10},
-        {50, EControlKind::ListBox, "", 0, 0, 10, 10, CS_SORT},
-        {51, EControlKind::ComboBox, "", 0, 0, 10, 10},
-        {60, EControlKind::ScrollBar, "", 0, 0, 10, 10},
-        {61, EControlKind::ScrollBar, "", 0, 0, 10, 10, CS_VERT},
-        {70, EControlKind::PushButton, "Go", 0, 0, 10, 10, CS_DISABLED},
-    }};
+const CDialogTemplate kDialog = {1,
+                                 "",
+                                 0,
+                                 0,
+                                 100,
+                                 100,
+                                 "",
+                                 0,
+                                 {
+                                     {10, EControlKind::RadioButton, "A", 0, 0, 10, 10, CS_GROUP},
+                                     {11, EControlKind::RadioButton, "B", 0, 0, 10, 10},
+                                     {12, EControlKind::RadioButton, "C", 0, 0, 10, 10},
+                                     {20, EControlKind::RadioButton, "X", 0, 0, 10, 10, CS_GROUP},
+                                     {21, EControlKind::RadioButton, "Y", 0, 0, 10, 10},
+                                     {30, EControlKind::CheckBox, "c", 0, 0, 10, 10},
+                                     {31, EControlKind::Auto3State, "t", 0, 0, 10, 10},
+                                     {40, EControlKind::Edit, "start", 0, 0, 10, 10},
+                                     {50, EControlKind::ListBox, "", 0, 0, 10, 10, CS_SORT},
+                                     {51, EControlKind::ComboBox, "", 0, 0, 10, 10},
+                                     {60, EControlKind::ScrollBar, "", 0, 0, 10, 10},
+                                     {61, EControlKind::ScrollBar, "", 0, 0, 10, 10, CS_VERT},
+                                     {70, EControlKind::PushButton, "Go", 0, 0, 10, 10, CS_DISABLED},
+                                 }};
 
 TEST(DialogModel, RadioClickChecksOnlyItsGroup) {
   CLogClient client;
@@ -122,4 +124,15 @@ TEST(DialogModel, ScrollBarsReportByOrientationAndClampTheirPosition) {
   EXPECT_EQ(m.GetScrollPos(60), 50);  // the handler moves the thumb, not the bar
 }
 
+}  // namespace
+
+namespace {
+TEST(Rect, ExtentsOfExtremeRectanglesWrapInsteadOfOverflowing) {
+  const CRect rc(INT32_MIN, INT32_MIN, INT32_MAX, INT32_MAX);
+  EXPECT_EQ(rc.Width(), -1);  // 2^32 - 1 wraps, as 32-bit arithmetic does
+  EXPECT_FALSE(rc.IsRectEmpty());
+  EXPECT_TRUE(CRect(INT32_MAX, 0, INT32_MIN, 10).IsRectEmpty());
+  EXPECT_TRUE(CRect(0, 0, 0, 0).IsRectEmpty());
+  EXPECT_FALSE(CRect(10, 20, 210, 170).IsRectEmpty());
+}
 }  // namespace
