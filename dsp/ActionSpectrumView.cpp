@@ -7,7 +7,7 @@
 #include "controls/IBtnCtl.h"
 #include "controls/UpDnCtl.h"
 #include "dsp/FFT.h"
-#include "dsp/SpectrumDialog.h"
+#include "dsp/AnalyserDialog.h"
 #include "framework/Archive.h"
 #include "framework/Format.h"
 

@@ -13,7 +13,7 @@
 #include "controls/RegisterControls.h"
 #include "controls/UpDnCtl.h"
 #include "dsp/ActionSpectrumView.h"
-#include "dsp/SpectrumDialog.h"
+#include "dsp/AnalyserDialog.h"
 #include "engine/ActionClasses.h"
 #include "engine/ActionEnd.h"
 #include "engine/ActionList.h"

@@ -1,4 +1,4 @@
-#include "dsp/SpectrumDialog.h"
+#include "dsp/AnalyserDialog.h"
 
 const CDialogTemplate kSpectrumDialog = {
     108,
