@@ -1,6 +1,7 @@
 #include "qt/DocumentQt.h"
 
 #include <QCloseEvent>
+#include <QLayout>
 #include <QMdiArea>
 
 #include "qt/ControlDlg.h"
@@ -43,6 +44,8 @@ CControlFrame* CQtDocument::AddFrame() {
   auto* pView = new CControlDlg(this, m_pApp);
   pFrame->m_pView = pView;
   pFrame->setWidget(pView);
+  // A maximised frame keeps the form at its top left, the rest plain.
+  if (QLayout* pLayout = pFrame->layout()) pLayout->setAlignment(pView, Qt::AlignLeft | Qt::AlignTop);
   pView->m_onFitFrame = [pFrame] { pFrame->FitToView(); };
   pView->m_onCommandsChanged = [app = m_pApp] {
     if (app->MainFrame()) app->MainFrame()->UpdateCommands();

@@ -396,6 +396,11 @@ void CMainFrame::UpdateIndicators() {
 }
 
 bool CMainFrame::eventFilter(QObject* pObj, QEvent* pEvent) {
+  if (pEvent->type() == QEvent::WindowStateChange) {
+    // After a child is maximised or restored, once the MDI area has set its own title.
+    auto* pSub = qobject_cast<QMdiSubWindow*>(pObj);
+    if (pSub && pSub->mdiArea() == m_pArea) QTimer::singleShot(0, this, &CMainFrame::UpdateTitle);
+  }
   if (pEvent->type() == QEvent::KeyRelease) {
     auto* pKey = static_cast<QKeyEvent*>(pEvent);
     bool bChanged = true;
@@ -441,7 +446,10 @@ void CMainFrame::UpdateCommands() {
 
 void CMainFrame::UpdateTitle() {
   QString s = QString::fromLatin1(kAppTitle);
-  if (CQtDocument* pDoc = m_pApp->ActiveDocument())
+  // A maximised child's caption is added in brackets by the MDI area itself.
+  QMdiSubWindow* pChild = m_pArea->currentSubWindow();
+  const bool bMaximised = pChild && pChild->isMaximized();
+  if (CQtDocument* pDoc = m_pApp->ActiveDocument(); pDoc && !bMaximised)
     s += QStringLiteral(" - ") + QString::fromStdString(pDoc->Doc().GetTitle());
   setWindowTitle(s);
 }
