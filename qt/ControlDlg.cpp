@@ -44,10 +44,16 @@ void CActionItemDelegate::paint(QPainter* pPainter, const QStyleOptionViewItem& 
   pPainter->restore();
 }
 
+int ControlListItemHeight(const QFont& listFont) {
+  // A fresh drawing context holds the system font, not the dialog's: its
+  // character height, and never less than the list's own line.
+  const int nSystem = DialogCharHeight(10, DialogScreenDpiY());
+  return std::max(nSystem, QFontMetrics(listFont).height());
+}
+
 QSize CActionItemDelegate::sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const {
-  // Fixed item height: the character height of the list's font.
   QFontMetrics fm(option.font);
-  return QSize(fm.horizontalAdvance(index.data(Qt::DisplayRole).toString()) + 4, fm.height());
+  return QSize(fm.horizontalAdvance(index.data(Qt::DisplayRole).toString()) + 4, ControlListItemHeight(option.font));
 }
 
 QFont DialogFont(const CDialogTemplate& tmpl) { return DialogQtFont(DialogFontOf(tmpl)); }

@@ -43,6 +43,9 @@ class CActionItemDelegate : public QStyledItemDelegate {
   QSize sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const override;
 };
 
+// Fixed item height of the control view's lists.
+int ControlListItemHeight(const QFont& listFont);
+
 // The font a dialog template names, as this desktop has it.
 QFont DialogFont(const CDialogTemplate& tmpl);
 // Base units of that font on this screen.

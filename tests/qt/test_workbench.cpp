@@ -33,6 +33,7 @@
 #include "framework/PanelClient.h"
 #include "qt/CommandLine.h"
 #include "qt/ControlDlg.h"
+#include "qt/DialogWidgets.h"
 #include "qt/DocumentQt.h"
 #include "qt/MainFrame.h"
 #include "qt/QuibApp.h"
@@ -659,8 +660,11 @@ TEST_F(Workbench, ListsDrawTheSelectionInverted) {
   // Row 0 ("1. Stop", selected) is black behind white text; below it is white.
   EXPECT_EQ(img.pixelColor(img.width() - 4, h / 2), QColor(Qt::black));
   EXPECT_EQ(img.pixelColor(img.width() - 4, h + h / 2), QColor(Qt::white));
+  // Fixed item height: the system font's character height (10 points), at
+  // least the list font's line.
   QFontMetrics fm(v->ProcessList()->font());
-  EXPECT_EQ(h, fm.height()) << "fixed item height: the font's character height";
+  EXPECT_EQ(h, std::max(DialogCharHeight(10, DialogScreenDpiY()), fm.height()));
+  EXPECT_EQ(v->AvailableList()->sizeHintForRow(3), h);
 }
 
 }  // namespace
