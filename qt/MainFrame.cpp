@@ -342,6 +342,8 @@ void CMainFrame::CreateToolBar() {
       (b.nID == ID_FILE_SAVE ? m_pToolSave : m_pToolPrint) = pAction;
     }
     pAction->setIcon(ToolIcon(QString::fromLatin1(b.pszIcon)));
+    // The pictures belong to the tool bar; the menus show text only.
+    pAction->setIconVisibleInMenu(false);
     pAction->setToolTip(QString::fromLatin1(b.pszTip));
     m_pToolBar->addAction(pAction);
   }

@@ -55,3 +55,43 @@ TEST_F(Workbench, MaximisedControlFrameShowsTheFormAtItsTopLeft) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(Workbench, MenusShowTextWithoutToolBarPictures) {
+  app->OnFileNew();
+  int nWithIcon = 0;
+  for (QAction* m : Frame()->menuBar()->actions()) {
+    if (!m->menu()) continue;
+    for (QAction* a : m->menu()->actions()) {
+      if (a->isSeparator()) continue;
+      if (!a->icon().isNull()) ++nWithIcon;
+      EXPECT_TRUE(a->icon().isNull() || !a->isIconVisibleInMenu()) << a->text().toStdString();
+    }
+  }
+  EXPECT_GT(nWithIcon, 0) << "the tool bar shares the menu's actions";
+}
+
+TEST_F(Workbench, TabGoesThroughTheControlViewInDialogOrder) {
+  app->OnFileNew();
+  CControlDlg* v = View();
+  Insert(v, QStringLiteral("Gain Control"));
+  Frame()->MdiArea()->setActiveSubWindow(app->Documents().front()->FirstFrame());
+  ASSERT_EQ(View(), v);
+  Frame()->activateWindow();
+  ASSERT_TRUE(QTest::qWaitForWindowActive(Frame()));
+  // The gain is selected: every button but Pause and Stop is enabled, and
+  // Tab skips those two.
+  v->ProcessList()->setFocus(Qt::TabFocusReason);
+  QStringList order;
+  for (int i = 0; i < 7; ++i) {
+    QWidget* w = QApplication::focusWidget();
+    ASSERT_NE(w, nullptr);
+    order << w->objectName();
+    QTest::keyClick(w, Qt::Key_Tab);
+  }
+  EXPECT_EQ(order,
+            (QStringList{"ProcessList", "AvailableList", "Delete", "Insert", "Description", "Run", "ProcessList"}));
+}
+
+}  // namespace
