@@ -3,23 +3,27 @@
 #include <QApplication>
 #include <QCloseEvent>
 #include <QDialog>
+#include <QDialogButtonBox>
 #include <QDragEnterEvent>
 #include <QDropEvent>
 #include <QGuiApplication>
 #include <QIcon>
 #include <QKeyEvent>
 #include <QLabel>
+#include <QListWidget>
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QMenuBar>
 #include <QMimeData>
 #include <QPainter>
 #include <QPainterPath>
+#include <QPointer>
 #include <QPushButton>
 #include <QStatusBar>
 #include <QStyle>
 #include <QTimer>
 #include <QToolBar>
+#include <QVBoxLayout>
 
 #include "app/ControlPanel.h"
 #include "framework/Host.h"
@@ -485,7 +489,14 @@ void CMainFrame::UpdateWindowMenu() {
   int n = 0;
   for (QMdiSubWindow* p : m_pArea->subWindowList(QMdiArea::CreationOrder)) {
     if (!p->isVisible() && !p->isMinimized()) continue;
-    if (++n > 9) break;
+    if (++n > 9) {
+      // The rest are picked from a list.
+      auto* pMore = new QAction(QStringLiteral("&More Windows..."), this);
+      connect(pMore, &QAction::triggered, this, &CMainFrame::OnMoreWindows);
+      m_pWindowMenu->addAction(pMore);
+      m_windowActions.push_back(pMore);
+      break;
+    }
     auto* pAction = new QAction(QStringLiteral("&%1 %2").arg(n).arg(p->windowTitle()), this);
     pAction->setCheckable(true);
     pAction->setChecked(p == pCurrent);
@@ -498,6 +509,34 @@ void CMainFrame::UpdateWindowMenu() {
     m_windowActions.push_back(pAction);
   }
   m_pWindowSeparator->setVisible(n > 0);
+}
+
+void CMainFrame::OnMoreWindows() {
+  QDialog dlg(this);
+  dlg.setObjectName(QStringLiteral("SelectWindowDlg"));
+  dlg.setWindowTitle(QStringLiteral("Select Window"));
+  auto* pList = new QListWidget(&dlg);
+  pList->setObjectName(QStringLiteral("WindowList"));
+  std::vector<QPointer<QMdiSubWindow>> windows;
+  for (QMdiSubWindow* p : m_pArea->subWindowList(QMdiArea::CreationOrder)) {
+    if (!p->isVisible() && !p->isMinimized()) continue;
+    pList->addItem(p->windowTitle());
+    if (p == m_pArea->currentSubWindow()) pList->setCurrentRow(pList->count() - 1);
+    windows.push_back(p);
+  }
+  auto* pButtons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, &dlg);
+  connect(pButtons, &QDialogButtonBox::accepted, &dlg, &QDialog::accept);
+  connect(pButtons, &QDialogButtonBox::rejected, &dlg, &QDialog::reject);
+  connect(pList, &QListWidget::itemDoubleClicked, &dlg, &QDialog::accept);
+  auto* pLayout = new QVBoxLayout(&dlg);
+  pLayout->addWidget(new QLabel(QStringLiteral("&Select Window:"), &dlg));
+  pLayout->addWidget(pList);
+  pLayout->addWidget(pButtons);
+  if (dlg.exec() != QDialog::Accepted) return;
+  const int i = pList->currentRow();
+  if (i < 0 || i >= static_cast<int>(windows.size()) || !windows[i]) return;
+  if (windows[i]->isMinimized()) windows[i]->showNormal();
+  m_pArea->setActiveSubWindow(windows[i]);
 }
 
 void CMainFrame::OnAppAbout() {

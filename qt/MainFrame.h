@@ -66,6 +66,8 @@ class CMainFrame : public QMainWindow {
 
   // The About box (dialog 100), modal.
   void OnAppAbout();
+  // Window > More Windows...: every child in a list, the chosen one activated.
+  void OnMoreWindows();
 
  protected:
   void closeEvent(QCloseEvent* pEvent) override;

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <QListView>
+#include <QListWidget>
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QMenu>
@@ -92,6 +93,49 @@ TEST_F(Workbench, TabGoesThroughTheControlViewInDialogOrder) {
   }
   EXPECT_EQ(order,
             (QStringList{"ProcessList", "AvailableList", "Delete", "Insert", "Description", "Run", "ProcessList"}));
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(Workbench, WindowMenuListsNineAndOffersTheRest) {
+  app->OnFileNew();
+  CControlDlg* v = View();
+  QMdiSubWindow* pControl = Frame()->MdiArea()->currentSubWindow();
+  for (int i = 0; i < 10; ++i) {
+    Frame()->MdiArea()->setActiveSubWindow(pControl);
+    Insert(v, QStringLiteral("Gain Control"));
+  }
+  Frame()->UpdateWindowMenu();
+  QStringList items;
+  QAction* pMore = nullptr;
+  for (QAction* a : Frame()->Menu(QStringLiteral("&Window"))->actions()) {
+    if (a->isSeparator() || !a->isVisible()) continue;
+    items << a->text();
+    if (a->text() == QStringLiteral("&More Windows...")) pMore = a;
+  }
+  ASSERT_EQ(items.size(), 4 + 9 + 1) << items.join(QLatin1Char('|')).toStdString();
+  EXPECT_EQ(items[4], QStringLiteral("&1 ") + pControl->windowTitle());
+  EXPECT_TRUE(items[12].startsWith(QStringLiteral("&9 ")));
+  ASSERT_NE(pMore, nullptr);
+  EXPECT_EQ(items.last(), pMore->text());
+
+  // The list holds all eleven; the one chosen becomes active.
+  EXPECT_NE(Frame()->MdiArea()->currentSubWindow(), pControl);
+  int nListed = -1;
+  QTimer::singleShot(0, [&] {
+    auto* d = qobject_cast<QDialog*>(QApplication::activeModalWidget());
+    if (!d) return;
+    auto* pList = d->findChild<QListWidget*>(QStringLiteral("WindowList"));
+    if (!pList) return;
+    nListed = pList->count();
+    pList->setCurrentRow(0);
+    d->accept();
+  });
+  pMore->trigger();
+  EXPECT_EQ(nListed, 11);
+  EXPECT_EQ(Frame()->MdiArea()->currentSubWindow(), pControl);
 }
 
 }  // namespace
