@@ -430,7 +430,10 @@ bool CMainFrame::eventFilter(QObject* pObj, QEvent* pEvent) {
 }
 
 void CMainFrame::UpdateCommands() {
-  const bool bDocs = !m_pApp->Documents().empty();
+  // A document counts once its frame is shown, not while its file loads.
+  bool bDocs = false;
+  for (const auto& p : m_pApp->Documents())
+    if (CControlFrame* pFrame = p->FirstFrame(); pFrame && !pFrame->isHidden()) bDocs = true;
   // Menu 3 while a document is open, menu 2 otherwise.
   for (const char* psz : {"&Edit", "&Control", "&Window"})
     if (QMenu* p = Menu(QString::fromLatin1(psz))) p->menuAction()->setVisible(bDocs);

@@ -269,7 +269,7 @@ QMdiSubWindow* CQuibApp::ActiveChild() const {
 
 CControlFrame* CQuibApp::ActiveControlFrame() const {
   auto* p = qobject_cast<CControlFrame*>(ActiveChild());
-  return p && p->View() ? p : nullptr;
+  return p && p->View() && !p->isHidden() ? p : nullptr;
 }
 
 CControlDlg* CQuibApp::ActiveView() const {
@@ -285,7 +285,9 @@ CQtDocument* CQuibApp::ActiveDocument() const {
       for (CAction* a : d->Doc().m_list)
         if (static_cast<CPanelClient*>(a) == pClient) return d.get();
   }
-  return m_docs.size() == 1 ? m_docs.front().get() : nullptr;
+  if (m_docs.size() != 1) return nullptr;
+  CControlFrame* pOnly = m_docs.front()->FirstFrame();
+  return pOnly && !pOnly->isHidden() ? m_docs.front().get() : nullptr;
 }
 
 CPanelClient* CQuibApp::PanelClientOf(QMdiSubWindow* pWnd) const { return pWnd ? m_host.PanelClientOf(pWnd) : nullptr; }

@@ -139,3 +139,40 @@ TEST_F(Workbench, WindowMenuListsNineAndOffersTheRest) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(Workbench, AFileThatFailsToOpenNeverShowsAsAnOpenDocument) {
+  // What the menus show when the message comes up.
+  struct CSampler : QObject {
+    CMainFrame* pFrame = nullptr;
+    bool bSampled = false, bControlMenu = false, bRun = false;
+    std::string strTitle;
+    bool eventFilter(QObject* pObj, QEvent* pEvent) override {
+      if (pEvent->type() == QEvent::Show && qobject_cast<QMessageBox*>(pObj) && !bSampled) {
+        // Anything may update the menus meanwhile (the desktop activating the window).
+        pFrame->UpdateCommands();
+        bSampled = true;
+        bControlMenu = pFrame->Menu(QStringLiteral("&Control"))->menuAction()->isVisible();
+        bRun = pFrame->Command(ID_CONTROL_RUN)->isEnabled();
+        strTitle = pFrame->windowTitle().toStdString();
+      }
+      return false;
+    }
+  } sampler;
+  sampler.pFrame = Frame();
+  qApp->installEventFilter(&sampler);
+  EXPECT_EQ(app->OpenDocumentFile(Path("missing.quib")), nullptr);
+  ASSERT_EQ(modal.m_seen.size(), 1u);
+  EXPECT_TRUE(modal.m_seen[0].strText.contains(QStringLiteral("missing.quib")));
+  qApp->removeEventFilter(&sampler);
+  ASSERT_TRUE(sampler.bSampled);
+  // While the message was up: menu 2, nothing to run.
+  EXPECT_FALSE(sampler.bControlMenu);
+  EXPECT_FALSE(sampler.bRun);
+  EXPECT_EQ(sampler.strTitle, "QUIB - Venquist");
+  EXPECT_FALSE(Frame()->Menu(QStringLiteral("&Control"))->menuAction()->isVisible());
+  EXPECT_EQ(Title(Frame()), "QUIB - Venquist");
+}
+
+}  // namespace
