@@ -176,3 +176,22 @@ TEST_F(Workbench, AFileThatFailsToOpenNeverShowsAsAnOpenDocument) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(Workbench, ToolBarButtonsAreEnabledAsTheirCommands) {
+  auto states = [this] {
+    QStringList out;
+    for (QAction* a : Frame()->ToolBar()->actions())
+      if (!a->isSeparator()) out << a->toolTip() + (a->isEnabled() ? QString() : QStringLiteral(" (grey)"));
+    return out.join(QLatin1Char(' ')).toStdString();
+  };
+  EXPECT_EQ(states(),
+            "New Open Save (grey) Cut (grey) Copy (grey) Paste (grey) Run (grey) Pause (grey) Stop (grey) "
+            "Print (grey) About");
+  app->OnFileNew();
+  EXPECT_EQ(states(),
+            "New Open Save Cut (grey) Copy (grey) Paste (grey) Run Pause (grey) Stop (grey) Print (grey) About");
+}
+
+}  // namespace
