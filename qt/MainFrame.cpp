@@ -19,6 +19,7 @@
 #include <QPainterPath>
 #include <QPointer>
 #include <QPushButton>
+#include <QScreen>
 #include <QStatusBar>
 #include <QStyle>
 #include <QTimer>
@@ -159,7 +160,15 @@ CMainFrame::CMainFrame(CQuibApp* pApp) : m_bPaletteBuilt(BuildPalette()), m_pApp
   qApp->installEventFilter(this);
   UpdateCommands();
   UpdateRecentFileMenu();
-  resize(800, 600);
+  resize(DefaultMainFrameSize(screen() ? screen()->availableGeometry().size() : QSize()));
+}
+
+QSize DefaultMainFrameSize(const QSize& available) {
+  // Three quarters of the desktop, at least 800 x 600, but never beyond the
+  // desktop, so that the status bar stays in sight at any scale.
+  const QSize least(800, 600);
+  if (available.isEmpty()) return least;
+  return (available * 3 / 4).expandedTo(least).boundedTo(available);
 }
 
 CMainFrame::~CMainFrame() { qApp->removeEventFilter(this); }

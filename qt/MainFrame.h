@@ -35,6 +35,9 @@ enum : int {
   ID_VIEW_STATUS_BAR = 59393,
 };
 
+// The main window's first size on a desktop of the given available size.
+QSize DefaultMainFrameSize(const QSize& available);
+
 class CMainFrame : public QMainWindow {
   Q_OBJECT
  public:

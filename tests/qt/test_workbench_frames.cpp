@@ -195,3 +195,21 @@ TEST_F(Workbench, ToolBarButtonsAreEnabledAsTheirCommands) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(MainFrameSize, ThreeQuartersOfTheDesktopWithinIt) {
+  const struct {
+    QSize available, expected;
+  } cases[] = {
+      {{1600, 1000}, {1200, 750}},  // a usual desktop
+      {{800, 500}, {800, 500}},     // the same at twice the scale: the status bar stays on it
+      {{1024, 768}, {800, 600}},    // the least size
+      {{640, 480}, {640, 480}},     // a small desktop
+      {{}, {800, 600}},             // no screen known
+  };
+  for (const auto& c : cases)
+    EXPECT_EQ(DefaultMainFrameSize(c.available), c.expected) << c.available.width() << " x " << c.available.height();
+}
+
+}  // namespace
