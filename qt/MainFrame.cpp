@@ -295,7 +295,7 @@ void CMainFrame::CreateMenus() {
   connect(Command(ID_VIEW_TOOLBAR), &QAction::triggered, this, [this](bool b) { m_pToolBar->setVisible(b); });
   connect(Command(ID_VIEW_STATUS_BAR), &QAction::triggered, this, [this](bool b) { statusBar()->setVisible(b); });
   connect(Command(ID_WINDOW_NEW), &QAction::triggered, this, [pApp] { pApp->OnWindowNew(); });
-  connect(Command(ID_WINDOW_CASCADE), &QAction::triggered, m_pArea, &QMdiArea::cascadeSubWindows);
+  connect(Command(ID_WINDOW_CASCADE), &QAction::triggered, this, &CMainFrame::CascadeChildren);
   connect(Command(ID_WINDOW_TILE_HORZ), &QAction::triggered, m_pArea, &QMdiArea::tileSubWindows);
   connect(Command(ID_WINDOW_ARRANGE), &QAction::triggered, this, [this] {
     // Minimised frames go in a row along the bottom of the area.
@@ -521,6 +521,29 @@ void CMainFrame::UpdateWindowMenu() {
     m_windowActions.push_back(pAction);
   }
   m_pWindowSeparator->setVisible(n > 0);
+}
+
+void CMainFrame::CascadeChildren() {
+  // Each frame keeps its size (the area's own cascade would shrink the
+  // displays to their least size); each steps one caption down and right,
+  // in stacking order, so the active one ends in front.
+  QMdiSubWindow* pActive = m_pArea->currentSubWindow();
+  const QSize area = m_pArea->viewport()->size();
+  int n = 0;
+  for (QMdiSubWindow* p : m_pArea->subWindowList(QMdiArea::StackingOrder)) {
+    if (!p->isVisible() || p->isMinimized()) continue;
+    if (p->isMaximized()) p->showNormal();
+    const int nStep = p->style()->pixelMetric(QStyle::PM_TitleBarHeight, nullptr, p) + 2;
+    int nAt = n * nStep;
+    if (n > 0 && (nAt + p->height() > area.height() || nAt + p->width() > area.width())) {
+      n = 0;
+      nAt = 0;
+    }
+    p->move(nAt, nAt);
+    p->raise();
+    ++n;
+  }
+  if (pActive) m_pArea->setActiveSubWindow(pActive);
 }
 
 void CMainFrame::OnMoreWindows() {

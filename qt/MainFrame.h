@@ -69,6 +69,8 @@ class CMainFrame : public QMainWindow {
 
   // The About box (dialog 100), modal.
   void OnAppAbout();
+  // Window > Cascade: the frames overlap, each a caption further down and right.
+  void CascadeChildren();
   // Window > More Windows...: every child in a list, the chosen one activated.
   void OnMoreWindows();
 

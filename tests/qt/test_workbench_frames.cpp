@@ -213,3 +213,37 @@ TEST(MainFrameSize, ThreeQuartersOfTheDesktopWithinIt) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(Workbench, CascadeKeepsEveryFramesSize) {
+  Frame()->resize(1200, 800);
+  app->OnFileNew();
+  CControlDlg* v = View();
+  QMdiSubWindow* pControl = Frame()->MdiArea()->currentSubWindow();
+  for (const char* psz : {"Signal generator", "Spectrum Analyser", "Image Viewer"}) {
+    Frame()->MdiArea()->setActiveSubWindow(pControl);
+    Insert(v, QString::fromLatin1(psz));
+  }
+  QCoreApplication::processEvents();
+  std::vector<QSize> before;
+  for (QMdiSubWindow* p : Frame()->MdiArea()->subWindowList(QMdiArea::CreationOrder)) before.push_back(p->size());
+  Frame()->Command(ID_WINDOW_CASCADE)->trigger();
+  QCoreApplication::processEvents();
+  size_t i = 0;
+  for (QMdiSubWindow* p : Frame()->MdiArea()->subWindowList(QMdiArea::CreationOrder)) {
+    EXPECT_EQ(p->size(), before[i]) << p->windowTitle().toStdString();
+    ++i;
+  }
+  // They overlap in steps down and right, the active one in front.
+  const QList<QMdiSubWindow*> stack = Frame()->MdiArea()->subWindowList(QMdiArea::StackingOrder);
+  ASSERT_EQ(stack.size(), 4);
+  EXPECT_EQ(stack.front()->pos(), QPoint(0, 0));
+  for (qsizetype k = 1; k < stack.size(); ++k) {
+    EXPECT_GT(stack[k]->x(), stack[k - 1]->x());
+    EXPECT_EQ(stack[k]->x(), stack[k]->y());
+  }
+  EXPECT_EQ(stack.back(), Frame()->MdiArea()->currentSubWindow());
+}
+
+}  // namespace
