@@ -17,36 +17,22 @@ void CActionACCouple::CreatePanel() {
 }
 
 bool CActionACCouple::Start(int32_t nStep, bool bHasInput) {
-  CAction::Start(nStep, bHasInput);
-  if (!bHasInput) {
-    Warn("This module requires an input.");
-    return false;
-  }
+  if (!StartWithInput(nStep, bHasInput)) return false;
   NotifyChange(1);
   return true;
 }
 
 bool CActionACCouple::Process(int32_t, int32_t) {
   CDspRecordRef in;
-  if (!GetInput(in)) return true;
-  if (in->m_nType != dspDOUBLE) {
-    Warn("The control requires a DSP DOUBLE data.");
-    return false;
-  }
-  CDspRecordRef out;
-  out.NewRecord();
-  if (!out->AllocateLike(in)) return true;
-  const double* x = in->Doubles();
-  double* y = out->Doubles();
+  ETake e = TakeDouble(in, "The control requires a DSP DOUBLE data.");
+  if (e != takeRecord) return e == takeNone;
   double dc = m_dDCEstimate;
-  for (int32_t i = 0; i < in->m_nCount; ++i) {
-    dc = dc + (x[i] - dc) * 0.001;
-    y[i] = x[i] - dc;
-  }
+  PutMapped(in, [&dc](double x) {
+    dc = dc + (x - dc) * 0.001;
+    return x - dc;
+  });
   m_dDCEstimate = dc;
-  out->m_nCount = in->m_nCount;
   SetItemPrintf(IDC_LEVEL_READOUT, "Input DC Level: %4.1f", m_dDCEstimate);
-  PutOutput(out);
   return true;
 }
 

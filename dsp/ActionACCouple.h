@@ -4,9 +4,9 @@
 
 #include <cstdint>
 
-#include "engine/Action.h"
+#include "dsp/LevelAction.h"
 
-class CActionACCouple : public CAction {
+class CActionACCouple : public CLevelAction {
  public:
   CActionACCouple();
 

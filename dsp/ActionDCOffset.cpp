@@ -31,30 +31,17 @@ void CActionDCOffset::CreatePanel() {
 }
 
 bool CActionDCOffset::Start(int32_t nStep, bool bHasInput) {
-  CAction::Start(nStep, bHasInput);
-  if (!bHasInput) {
-    Warn("This module requires an input.");
-    return false;
-  }
+  if (!StartWithInput(nStep, bHasInput)) return false;
   NotifyChange(1);
   return true;
 }
 
 bool CActionDCOffset::Process(int32_t, int32_t) {
   CDspRecordRef in;
-  if (!GetInput(in)) return true;
-  if (in->m_nType != dspDOUBLE) {
-    Warn("The control requires a DSP DOUBLE data.");
-    return false;
-  }
-  CDspRecordRef out;
-  out.NewRecord();
-  if (!out->AllocateLike(in)) return true;
-  const double* x = in->Doubles();
-  double* y = out->Doubles();
-  for (int32_t i = 0; i < in->m_nCount; ++i) y[i] = x[i] + m_dOffset;
-  out->m_nCount = in->m_nCount;
-  PutOutput(out);
+  ETake e = TakeDouble(in, "The control requires a DSP DOUBLE data.");
+  if (e != takeRecord) return e == takeNone;
+  const double dOffset = m_dOffset;
+  PutMapped(in, [dOffset](double x) { return x + dOffset; });
   return true;
 }
 

@@ -5,9 +5,9 @@
 #include <cstdint>
 #include <string>
 
-#include "engine/Action.h"
+#include "dsp/LevelAction.h"
 
-class CActionDCOffset : public CAction {
+class CActionDCOffset : public CLevelAction {
  public:
   CActionDCOffset();
 

@@ -33,34 +33,21 @@ void CActionGain::CreatePanel() {
 }
 
 bool CActionGain::Start(int32_t nStep, bool bHasInput) {
-  CAction::Start(nStep, bHasInput);
-  if (!bHasInput) {
-    Warn("This module requires an input.");
-    return false;
-  }
+  if (!StartWithInput(nStep, bHasInput)) return false;
   NotifyChange(1);
   return true;
 }
 
 bool CActionGain::Process(int32_t, int32_t) {
   CDspRecordRef in;
-  if (!GetInput(in)) return true;
-  if (in->m_nType != dspDOUBLE) {
-    Warn("The control requires a DSP DOUBLE data.");
-    return false;
-  }
+  ETake e = TakeDouble(in, "The control requires a DSP DOUBLE data.");
+  if (e != takeRecord) return e == takeNone;
   if (m_dGain == 1.0) {
     PutOutput(in);
     return true;
   }
-  CDspRecordRef out;
-  out.NewRecord();
-  if (!out->AllocateLike(in)) return true;
-  const double* x = in->Doubles();
-  double* y = out->Doubles();
-  for (int32_t i = 0; i < in->m_nCount; ++i) y[i] = x[i] * m_dGain;
-  out->m_nCount = in->m_nCount;
-  PutOutput(out);
+  const double dGain = m_dGain;
+  PutMapped(in, [dGain](double x) { return x * dGain; });
   return true;
 }
 

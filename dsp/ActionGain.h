@@ -5,9 +5,9 @@
 #include <cstdint>
 #include <string>
 
-#include "engine/Action.h"
+#include "dsp/LevelAction.h"
 
-class CActionGain : public CAction {
+class CActionGain : public CLevelAction {
  public:
   CActionGain();
 

@@ -32,25 +32,16 @@ void CActionSquelch::CreatePanel() {
   ActivatePanel();
 }
 
-bool CActionSquelch::Start(int32_t nStep, bool bHasInput) {
-  CAction::Start(nStep, bHasInput);
-  if (!bHasInput) {
-    Warn("This module requires an input.");
-    return false;
-  }
-  return true;
-}
+bool CActionSquelch::Start(int32_t nStep, bool bHasInput) { return StartWithInput(nStep, bHasInput); }
 
 bool CActionSquelch::Process(int32_t, int32_t) {
   CDspRecordRef in;
-  if (!GetInput(in)) {
+  ETake e = TakeDouble(in, "The Squelch Control requires a DSP DOUBLE data.");
+  if (e == takeNone) {
     SetLed(false);
     return true;
   }
-  if (in->m_nType != dspDOUBLE) {
-    Warn("The Squelch Control requires a DSP DOUBLE data.");
-    return false;
-  }
+  if (e == takeWrongType) return false;
   // Signed: a negative excursion never opens a positive level.
   bool bPass = false;
   const double* x = in->Doubles();

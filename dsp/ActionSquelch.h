@@ -5,9 +5,9 @@
 
 #include <cstdint>
 
-#include "engine/Action.h"
+#include "dsp/LevelAction.h"
 
-class CActionSquelch : public CAction {
+class CActionSquelch : public CLevelAction {
  public:
   CActionSquelch();
 
