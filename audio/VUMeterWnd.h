@@ -9,7 +9,7 @@
 #include <cstdint>
 #include <string>
 
-#include "app/AppPalette.h"
+#include "framework/AppPalette.h"
 #include "framework/CoreWindow.h"
 #include "framework/Host.h"
 #include "imaging/DIBSurface.h"

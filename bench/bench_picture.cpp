@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-#include "app/AppPalette.h"
+#include "framework/AppPalette.h"
 #include "audio/ActionWaveFile.h"
 #include "dsp/ActionFMDet.h"
 #include "dsp/Detector.h"

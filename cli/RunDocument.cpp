@@ -5,7 +5,7 @@
 #include <chrono>
 #include <cstdio>
 
-#include "app/AppPalette.h"
+#include "framework/AppPalette.h"
 #include "app/AvailableProcesses.h"
 #include "app/QuibDoc.h"
 #include "engine/RunState.h"

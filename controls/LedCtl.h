@@ -2,7 +2,7 @@
 // background so that its corners look transparent. Window class "LedCtl".
 #pragma once
 
-#include "app/AppPalette.h"
+#include "framework/AppPalette.h"
 #include "framework/CoreWindow.h"
 #include "imaging/DIBSurface.h"
 

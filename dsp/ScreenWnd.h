@@ -6,7 +6,7 @@
 
 #include <cstdint>
 
-#include "app/AppPalette.h"
+#include "framework/AppPalette.h"
 #include "framework/CoreWindow.h"
 #include "imaging/DIBSurface.h"
 

@@ -5,7 +5,7 @@
 #include <cstring>
 #include <sstream>
 
-#include "app/AppPalette.h"
+#include "framework/AppPalette.h"
 #include "imaging/DIB.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {

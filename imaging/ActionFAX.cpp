@@ -3,7 +3,7 @@
 #include <cmath>
 #include <limits>
 
-#include "app/AppPalette.h"
+#include "framework/AppPalette.h"
 #include "controls/RotaryCtl.h"
 #include "framework/Archive.h"
 #include "framework/Format.h"

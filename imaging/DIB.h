@@ -8,7 +8,7 @@
 #include <iosfwd>
 #include <string>
 
-#include "app/AppPalette.h"
+#include "framework/AppPalette.h"
 #include "framework/CoreWindow.h"
 #include "framework/Types.h"
 

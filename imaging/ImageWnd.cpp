@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "app/AppPalette.h"
+#include "framework/AppPalette.h"
 #include "framework/Host.h"
 
 void CNearestColorMap::SetPalette(const CAppPalette* pPalette) {

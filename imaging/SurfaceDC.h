@@ -7,7 +7,7 @@
 #include <cstdint>
 #include <string>
 
-#include "app/AppPalette.h"
+#include "framework/AppPalette.h"
 #include "framework/FontRasterizer.h"
 #include "framework/Types.h"
 

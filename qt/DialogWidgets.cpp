@@ -20,7 +20,7 @@
 #include <QStyle>
 #include <cmath>
 
-#include "app/AppPalette.h"
+#include "framework/AppPalette.h"
 #include "framework/CoreWindow.h"
 #include "framework/Host.h"
 #include "framework/PanelClient.h"

@@ -6,7 +6,7 @@
 #include <QMainWindow>
 #include <map>
 
-#include "app/AppPalette.h"
+#include "framework/AppPalette.h"
 
 class CQuibApp;
 class QAction;

@@ -8,7 +8,7 @@
 #include <algorithm>
 #include <cstring>
 
-#include "app/AppPalette.h"
+#include "framework/AppPalette.h"
 #include "framework/FontRasterizer.h"
 #include "framework/Host.h"
 #include "qt/FontRasterizerQt.h"

@@ -4,7 +4,7 @@
 #include <QObject>
 #include <algorithm>
 
-#include "app/AppPalette.h"
+#include "framework/AppPalette.h"
 #include "controls/IBtnCtl.h"
 #include "controls/LedCtl.h"
 #include "controls/RegisterControls.h"

@@ -7,7 +7,8 @@ PACKAGES=(
   cmake ninja-build g++ clang clang-format libclang-rt-14-dev ccache pkg-config
   libgtest-dev libgmock-dev googletest libbenchmark-dev
   qt6-base-dev qt6-base-dev-tools qt6-svg-dev qt6-multimedia-dev libgl-dev
-  libsoxr-dev sox libsox-fmt-all
+  libsoxr-dev libsndfile1-dev libpng-dev libjpeg62-turbo-dev libfftw3-dev
+  sox libsox-fmt-all flac vorbis-tools
   xvfb xauth x11-utils imagemagick pulseaudio
 )
 

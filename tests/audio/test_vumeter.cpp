@@ -4,7 +4,7 @@
 #include <cstdlib>
 #include <vector>
 
-#include "app/AppPalette.h"
+#include "framework/AppPalette.h"
 #include "audio/ActionVUMeter.h"
 #include "audio/VUMeterWnd.h"
 #include "framework/Archive.h"

@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "app/AppPalette.h"
+#include "framework/AppPalette.h"
 #include "app/QuibDoc.h"
 #include "audio/ActionWaveFile.h"
 #include "framework/HeadlessHost.h"

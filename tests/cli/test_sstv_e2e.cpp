@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-#include "app/AppPalette.h"
+#include "framework/AppPalette.h"
 #include "app/QuibDoc.h"
 #include "audio/ActionWaveFile.h"
 #include "dsp/ActionFMDet.h"

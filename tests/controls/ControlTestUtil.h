@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "app/AppPalette.h"
+#include "framework/AppPalette.h"
 #include "framework/CoreWindow.h"
 #include "framework/FontRasterizer.h"
 #include "framework/PanelClient.h"

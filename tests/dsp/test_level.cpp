@@ -9,7 +9,7 @@
 #include <memory>
 #include <vector>
 
-#include "app/AppPalette.h"
+#include "framework/AppPalette.h"
 #include "controls/LedCtl.h"
 #include "controls/RegisterControls.h"
 #include "controls/RotaryCtl.h"

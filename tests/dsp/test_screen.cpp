@@ -5,7 +5,7 @@
 #include <utility>
 #include <vector>
 
-#include "app/AppPalette.h"
+#include "framework/AppPalette.h"
 #include "dsp/ScreenWnd.h"
 
 namespace {

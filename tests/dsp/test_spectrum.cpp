@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "app/AppPalette.h"
+#include "framework/AppPalette.h"
 #include "app/AvailableProcesses.h"
 #include "app/DocumentArchive.h"
 #include "controls/IBtnCtl.h"

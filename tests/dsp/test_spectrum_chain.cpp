@@ -4,7 +4,7 @@
 
 #include <algorithm>
 
-#include "app/AppPalette.h"
+#include "framework/AppPalette.h"
 #include "audio/ActionSigGen.h"
 #include "controls/RegisterControls.h"
 #include "dsp/ActionSpectrumView.h"

@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "app/AppPalette.h"
+#include "framework/AppPalette.h"
 #include "framework/Archive.h"
 #include "framework/HeadlessHost.h"
 #include "imaging/DIB.h"

@@ -4,7 +4,7 @@
 #include <filesystem>
 #include <vector>
 
-#include "app/AppPalette.h"
+#include "framework/AppPalette.h"
 #include "engine/ActionEnd.h"
 #include "engine/ActionList.h"
 #include "engine/RunState.h"

@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "app/AppPalette.h"
+#include "framework/AppPalette.h"
 #include "controls/LedCtl.h"
 #include "controls/RegisterControls.h"
 #include "controls/RotaryCtl.h"

@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "app/AppPalette.h"
+#include "framework/AppPalette.h"
 #include "framework/FontRasterizer.h"
 #include "imaging/DIBSurface.h"
 

@@ -16,7 +16,7 @@
 #include <functional>
 
 #include "WorkbenchTestUtil.h"
-#include "app/AppPalette.h"
+#include "framework/AppPalette.h"
 #include "audio/ActionSigGen.h"
 #include "audio/ActionWaveFile.h"
 #include "audio/ActionWaveSave.h"

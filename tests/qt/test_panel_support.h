@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-#include "app/AppPalette.h"
+#include "framework/AppPalette.h"
 #include "controls/RegisterControls.h"
 #include "engine/Action.h"
 #include "framework/DialogTemplate.h"

@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "app/AppPalette.h"
+#include "framework/AppPalette.h"
 
 namespace {
 

@@ -1,4 +1,4 @@
-#include "app/AppPalette.h"
+#include "framework/AppPalette.h"
 
 #include <algorithm>
 
