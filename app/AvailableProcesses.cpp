@@ -55,17 +55,37 @@
 #include "dsp/ActionWaveView.h"
 #define QUIB_HAS_CActionWaveView 1
 #endif
+#if __has_include("dsp/ActionTrigScope.h")
+#include "dsp/ActionTrigScope.h"
+#define QUIB_HAS_CActionTrigScope 1
+#endif
 #if __has_include("dsp/ActionSpectrumView.h")
 #include "dsp/ActionSpectrumView.h"
 #define QUIB_HAS_CActionSpectrumView 1
+#endif
+#if __has_include("dsp/ActionWaterfall.h")
+#include "dsp/ActionWaterfall.h"
+#define QUIB_HAS_CActionWaterfall 1
 #endif
 #if __has_include("imaging/ActionFAX.h")
 #include "imaging/ActionFAX.h"
 #define QUIB_HAS_CActionFAX 1
 #endif
+#if __has_include("imaging/ActionFAXReceiver.h")
+#include "imaging/ActionFAXReceiver.h"
+#define QUIB_HAS_CActionFAXReceiver 1
+#endif
 #if __has_include("imaging/ActionSSTV.h")
 #include "imaging/ActionSSTV.h"
 #define QUIB_HAS_CActionSSTV 1
+#endif
+#if __has_include("imaging/ActionSSTVReceiver.h")
+#include "imaging/ActionSSTVReceiver.h"
+#define QUIB_HAS_CActionSSTVReceiver 1
+#endif
+#if __has_include("imaging/ActionSSTVTransmitter.h")
+#include "imaging/ActionSSTVTransmitter.h"
+#define QUIB_HAS_CActionSSTVTransmitter 1
 #endif
 #if __has_include("imaging/ActionImageShift.h")
 #include "imaging/ActionImageShift.h"
@@ -129,14 +149,29 @@ const std::vector<CAvailableProcess>& AvailableProcesses() {
 #ifdef QUIB_HAS_CActionWaveView
       {"CActionWaveView", &CreateActionOf<CActionWaveView>},
 #endif
+#ifdef QUIB_HAS_CActionTrigScope
+      {"CActionTrigScope", &CreateActionOf<CActionTrigScope>},
+#endif
 #ifdef QUIB_HAS_CActionSpectrumView
       {"CActionSpectrumView", &CreateActionOf<CActionSpectrumView>},
+#endif
+#ifdef QUIB_HAS_CActionWaterfall
+      {"CActionWaterfall", &CreateActionOf<CActionWaterfall>},
 #endif
 #ifdef QUIB_HAS_CActionFAX
       {"CActionFAX", &CreateActionOf<CActionFAX>},
 #endif
+#ifdef QUIB_HAS_CActionFAXReceiver
+      {"CActionFAXReceiver", &CreateActionOf<CActionFAXReceiver>},
+#endif
 #ifdef QUIB_HAS_CActionSSTV
       {"CActionSSTV", &CreateActionOf<CActionSSTV>},
+#endif
+#ifdef QUIB_HAS_CActionSSTVReceiver
+      {"CActionSSTVReceiver", &CreateActionOf<CActionSSTVReceiver>},
+#endif
+#ifdef QUIB_HAS_CActionSSTVTransmitter
+      {"CActionSSTVTransmitter", &CreateActionOf<CActionSSTVTransmitter>},
 #endif
 #ifdef QUIB_HAS_CActionImageShift
       {"CActionImageShift", &CreateActionOf<CActionImageShift>},
