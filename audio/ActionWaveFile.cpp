@@ -4,20 +4,27 @@
 #include <cstring>
 
 #include "audio/Resampler.h"
+#include "audio/SoundFileReader.h"
 #include "audio/WaveFileDialog.h"
 #include "audio/WaveSamples.h"
 #include "framework/Archive.h"
 #include "framework/Format.h"
 
 namespace {
-constexpr const char* kWaveFilter = "WAVE files (*.WAV)|*.WAV|All files (*.*)|*.*||";
 constexpr uint32_t kOutputRate = 11025;
 constexpr size_t kMonoBlock = 1 << 16;
+
+// The WAVE entry first, then every sound file the reader knows.
+const char* WaveFilter() {
+  static const std::string str =
+      "WAVE files (*.WAV)|*.WAV|Sound files|" + CSoundFileReader::FilterPatterns() + "|All files (*.*)|*.*||";
+  return str.c_str();
+}
 
 }  // namespace
 
 CActionWaveFile::CActionWaveFile()
-    : CFileAction("Wave File - ", kWaveFilter, false, IDC_WAVE_FILENAME, IDC_WAVEFILE_OPEN) {
+    : CFileAction("Wave File - ", WaveFilter(), false, IDC_WAVE_FILENAME, IDC_WAVEFILE_OPEN) {
   m_strName = "Wave File";
   m_strDescription =
       "This module opens a WAVE file and converts it to DSP records. The input file can be 8 or 16 bits per sample "
@@ -35,6 +42,9 @@ void CActionWaveFile::CreatePanel() {
 
 void CActionWaveFile::CloseInput() {
   m_file.Close();
+  if (m_pSound) m_pSound->Close();
+  m_bSoundEnded = false;
+  m_bPassThrough = false;
   m_nSamplesRemaining = 0;
   m_nBytesLeft = 0;
   m_nRawPos = m_nRawLen = 0;
@@ -62,7 +72,8 @@ bool CActionWaveFile::Start(int32_t nStep, bool bHasInput) {
   m_nProduced = 0;
   if (bHasInput) return Refuse("This module does not accept an input.");
   if (m_strPath.empty()) return Refuse("No file selected.");
-  if (!m_file.Open(m_strPath, CRiffFile::modeRead, kFourCCWave)) return Refuse("The file is not a valid WAVE file.");
+  if (!m_file.Open(m_strPath, CRiffFile::modeRead, kFourCCWave))
+    return StartSoundFile("The file is not a valid WAVE file.", false);
 
   const uint32_t nFmtSize = m_file.FindChunk(kFourCCFmt);
   if (nFmtSize == 0) return Refuse("The WAVE file has no format information.");
@@ -80,10 +91,12 @@ bool CActionWaveFile::Start(int32_t nStep, bool bHasInput) {
   // A chunk shorter than the 16 bytes of fields has no format to read either.
   if (nRead < nFmtSize || nFmtSize < CWaveFormat::kBytes) return Refuse("The WAVE file format could not be read.");
   m_format.FromBytes(fmt);
-  if (m_format.wFormatTag != 1) return Refuse("The WAVE file is not in PCM format.");
+  // Float, extensible and wider PCM files are the sound-file reader's.
+  if (m_format.wFormatTag != 1) return StartSoundFile("The WAVE file is not in PCM format.", true);
   if (m_format.wBitsPerSample != 8 && m_format.wBitsPerSample != 16)
-    return Refuse(FormatLimited(255, "The WAVE file has %u bits per sample; only 8 and 16 bits can be read.",
-                                static_cast<unsigned>(m_format.wBitsPerSample)));
+    return StartSoundFile(FormatLimited(255, "The WAVE file has %u bits per sample; only 8 and 16 bits can be read.",
+                                        static_cast<unsigned>(m_format.wBitsPerSample)),
+                          true);
   if (m_format.nChannels == 0) return Refuse("The WAVE file has no channels.");
   if (m_format.nSamplesPerSec == 0) return Refuse("The WAVE file has no sample rate.");
   m_file.Ascend();
@@ -129,6 +142,60 @@ bool CActionWaveFile::Start(int32_t nStep, bool bHasInput) {
   return true;
 }
 
+bool CActionWaveFile::StartSoundFile(const std::string& strRefusal, bool bWave) {
+  m_file.Close();
+  if (!m_pSound) m_pSound = std::make_unique<CSoundFileReader>();
+  std::string strWhy;
+  switch (m_pSound->Open(m_strPath, strWhy)) {
+    case CSoundFileReader::openOK:
+      break;
+    case CSoundFileReader::openNotSound:
+      return Refuse(strRefusal);
+    case CSoundFileReader::openDamaged:
+      // A WAVE file keeps the refusal of what this source found wrong with it.
+      if (bWave) return Refuse(strRefusal);
+      return Refuse(FormatLimited(511, "The sound file %s cannot be read: %s.", FileTitleOf(m_strPath).c_str(),
+                                  strWhy.c_str()));
+  }
+  const uint32_t nRate = static_cast<uint32_t>(m_pSound->GetRate());
+  m_format = CWaveFormat{};
+  m_format.nChannels = static_cast<uint16_t>(std::min(m_pSound->GetChannels(), 0xFFFF));
+  m_format.nSamplesPerSec = nRate;
+  m_nDecimation = 0;
+  m_bPassThrough = nRate == kOutputRate;
+  if (m_bPassThrough) {
+    m_nTotalSamples = m_pSound->GetFrames();
+  } else {
+    if (!m_pResampler) m_pResampler = std::make_unique<CResampler>();
+    if (!m_pResampler->Create(nRate, kOutputRate))
+      return Refuse(FormatLimited(511, "The sound file %s has a rate of %u samples per second, which cannot be "
+                                  "converted to 11025.", FileTitleOf(m_strPath).c_str(), nRate));
+    m_nTotalSamples = CResampler::OutputLength(m_pSound->GetFrames(), nRate, kOutputRate);
+  }
+  if (m_nTotalSamples <= 0) return Refuse("The WAVE file has no data.");
+  m_nDataSize = 0;
+  m_nBytesLeft = 0;
+  m_mono.resize(kMonoBlock);
+  m_nSamplesRemaining = m_nTotalSamples;
+  m_nSequence = 0;
+  return true;
+}
+
+bool CActionWaveFile::FillMono() {
+  if (m_pSound && m_pSound->IsOpen()) {
+    m_nMonoLen = m_pSound->ReadMono(m_mono.data(), m_mono.size());
+    m_nMonoPos = 0;
+    return true;
+  }
+  if (!FillBuffer(m_nFrameBytes)) return false;
+  const size_t k = std::min((m_nRawLen - m_nRawPos) / m_nFrameBytes, m_mono.size());
+  ConvertWaveFrames(m_raw.data() + m_nRawPos, m_format.wBitsPerSample, m_format.nChannels, 1, k, m_mono.data());
+  m_nRawPos += k * m_nFrameBytes;
+  m_nMonoPos = 0;
+  m_nMonoLen = k;
+  return true;
+}
+
 bool CActionWaveFile::FillBuffer(size_t nNeed) {
   if (m_nRawLen - m_nRawPos >= nNeed) return true;
   if (m_nRawPos > 0) {
@@ -168,14 +235,25 @@ int32_t CActionWaveFile::ReadDecimated(double* pOut, int32_t nMax) {
 
 int32_t CActionWaveFile::ReadResampled(double* pOut, int32_t nMax) {
   int32_t n = 0;
+  const bool bSound = m_pSound && m_pSound->IsOpen();
   while (n < nMax && m_nSamplesRemaining > 0) {
-    if (m_nMonoPos == m_nMonoLen && (m_nBytesLeft > 0 || m_nRawLen > m_nRawPos)) {
-      if (!FillBuffer(m_nFrameBytes)) return -1;
-      const size_t k = std::min((m_nRawLen - m_nRawPos) / m_nFrameBytes, m_mono.size());
-      ConvertWaveFrames(m_raw.data() + m_nRawPos, m_format.wBitsPerSample, m_format.nChannels, 1, k, m_mono.data());
-      m_nRawPos += k * m_nFrameBytes;
-      m_nMonoPos = 0;
-      m_nMonoLen = k;
+    if (m_nMonoPos == m_nMonoLen && (bSound ? !m_bSoundEnded : m_nBytesLeft > 0 || m_nRawLen > m_nRawPos)) {
+      if (!FillMono()) return -1;
+      // A compressed or damaged file may hold fewer frames than it said.
+      if (bSound && m_nMonoLen == 0) m_bSoundEnded = true;
+    }
+    if (m_bPassThrough) {
+      const size_t k = std::min<size_t>(
+          {m_nMonoLen - m_nMonoPos, static_cast<size_t>(nMax - n), static_cast<size_t>(m_nSamplesRemaining)});
+      if (k == 0) {
+        m_nSamplesRemaining = 0;
+        break;
+      }
+      for (size_t i = 0; i < k; ++i) pOut[n + static_cast<int32_t>(i)] = m_mono[m_nMonoPos + i];
+      m_nMonoPos += k;
+      n += static_cast<int32_t>(k);
+      m_nSamplesRemaining -= static_cast<int64_t>(k);
+      continue;
     }
     const size_t nWant = static_cast<size_t>(std::min<int64_t>(nMax - n, m_nSamplesRemaining));
     size_t nConsumed = 0;
@@ -193,7 +271,7 @@ int32_t CActionWaveFile::ReadResampled(double* pOut, int32_t nMax) {
 
 bool CActionWaveFile::Process(int32_t, int32_t) {
   CDialogModel* pPanel = GetPanel();
-  if (m_nSamplesRemaining <= 0 || !m_file.IsOpen()) {
+  if (m_nSamplesRemaining <= 0 || (!m_file.IsOpen() && !(m_pSound && m_pSound->IsOpen()))) {
     if (pPanel) pPanel->SetText(IDC_WAVE_PROGRESS, "");
     return false;
   }

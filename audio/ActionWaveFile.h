@@ -2,6 +2,8 @@
 // list as dspDOUBLE records of up to 512 samples at 11025 samples per second.
 // 22050 and 44100 files keep every second or fourth sample; files at other
 // rates go through a resampler; several channels are mixed to their mean.
+// Every other sound file the sound-file reader knows (24-bit, float, FLAC,
+// Ogg, ...) is mixed to mono the same way and resampled to 11025.
 #pragma once
 
 #include <cstdint>
@@ -14,6 +16,7 @@
 #include "engine/SampleSource.h"
 
 class CResampler;
+class CSoundFileReader;
 
 class CActionWaveFile : public CFileAction, public CSampleSource {
  public:
@@ -48,6 +51,12 @@ class CActionWaveFile : public CFileAction, public CSampleSource {
   bool FillBuffer(size_t nNeed);
   int32_t ReadDecimated(double* pOut, int32_t nMax);
   int32_t ReadResampled(double* pOut, int32_t nMax);
+  // Opens the file through the sound-file reader; strRefusal is the message
+  // to give when the reader does not know the format either (or cannot read
+  // it, for a RIFF WAVE file: bWave).
+  bool StartSoundFile(const std::string& strRefusal, bool bWave);
+  // Refills m_mono from the file; FALSE on a read error.
+  bool FillMono();
 
   CRiffFile m_file;
   int m_nDecimation = 0;  // 1, 2 or 4; 0 when the resampler is used
@@ -57,6 +66,9 @@ class CActionWaveFile : public CFileAction, public CSampleSource {
   size_t m_nRawPos = 0;
   size_t m_nRawLen = 0;
   std::unique_ptr<CResampler> m_pResampler;
+  std::unique_ptr<CSoundFileReader> m_pSound;  // open while a sound file plays
+  bool m_bPassThrough = false;                  // a sound file already at 11025
+  bool m_bSoundEnded = false;                   // the sound file has given all it holds
   std::vector<float> m_mono;  // resampler input
   size_t m_nMonoPos = 0;
   size_t m_nMonoLen = 0;

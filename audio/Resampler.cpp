@@ -1,13 +1,8 @@
 #include "audio/Resampler.h"
 
-#ifdef QUIB_HAVE_SOXR
 #include <soxr.h>
-#endif
 
 CResampler::~CResampler() { Destroy(); }
-
-#ifdef QUIB_HAVE_SOXR
-bool CResampler::IsAvailable() { return true; }
 
 bool CResampler::Create(double dInRate, double dOutRate) {
   Destroy();
@@ -38,15 +33,6 @@ int64_t CResampler::Process(const float* pIn, size_t nIn, size_t& nConsumed, dou
   if (err) return -1;
   return static_cast<int64_t>(nDone);
 }
-#else
-bool CResampler::IsAvailable() { return false; }
-bool CResampler::Create(double, double) { return false; }
-void CResampler::Destroy() {}
-int64_t CResampler::Process(const float*, size_t, size_t& nConsumed, double*, size_t) {
-  nConsumed = 0;
-  return -1;
-}
-#endif
 
 int64_t CResampler::OutputLength(int64_t nIn, uint32_t nInRate, uint32_t nOutRate) {
   if (nIn <= 0 || nInRate == 0) return 0;

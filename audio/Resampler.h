@@ -1,7 +1,7 @@
 // Sample-rate conversion of one channel, for WAVE files whose rate is not
 // 11025, 22050 or 44100 samples per second: single precision in (exact for
 // 16-bit samples), double out. Built on libsoxr (high quality, linear
-// phase); without it Create fails.
+// phase).
 #pragma once
 
 #include <cstddef>
@@ -14,7 +14,6 @@ class CResampler {
   CResampler(const CResampler&) = delete;
   CResampler& operator=(const CResampler&) = delete;
 
-  static bool IsAvailable();
   // FALSE when the conversion cannot be set up.
   bool Create(double dInRate, double dOutRate);
   void Destroy();

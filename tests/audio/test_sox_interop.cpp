@@ -126,7 +126,6 @@ INSTANTIATE_TEST_SUITE_P(
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(SoxInterop, StereoAt48000PlaysAsA1000HzToneAt11025) {
-  if (!CResampler::IsAvailable()) GTEST_SKIP() << "built without a resampler";
   const std::string p = dir.Path("st48.wav");
   int st = 0;
   Capture("sox -V1 -n -r 48000 -b 16 -c 2 -e signed '" + p + "' synth 2 sine 1000 vol 0.5", &st);

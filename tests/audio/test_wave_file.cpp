@@ -148,12 +148,14 @@ std::vector<RefusalCase> RefusalCases() {
       {"FmtPastEnd", truncatedFmt, "The WAVE file format could not be read."},
       {"FmtShort", MakeRiff({{"fmt ", std::vector<uint8_t>(14, 1)}, {"data", pcm}}),
        "The WAVE file format could not be read."},
-      {"FloatTag", MakeRiff({{"fmt ", FmtBody(3, 1, 11025, 32)}, {"data", pcm}}),
+      // Float, extensible and 24-bit files play through the sound-file reader;
+      // what it cannot read either keeps the refusal.
+      {"FloatTag12Bits", MakeRiff({{"fmt ", FmtBody(3, 1, 11025, 12)}, {"data", pcm}}),
        "The WAVE file is not in PCM format."},
-      {"Extensible", MakeRiff({{"fmt ", FmtBody(0xFFFE, 1, 11025, 16, 24)}, {"data", pcm}}),
+      {"ExtensibleWithoutSubFormat", MakeRiff({{"fmt ", FmtBody(0xFFFE, 1, 11025, 16, 24)}, {"data", pcm}}),
        "The WAVE file is not in PCM format."},
-      {"Bits24", MakeRiff({{"fmt ", FmtBody(1, 1, 11025, 24)}, {"data", pcm}}),
-       "The WAVE file has 24 bits per sample; only 8 and 16 bits can be read."},
+      {"Bits40", MakeRiff({{"fmt ", FmtBody(1, 1, 11025, 40)}, {"data", pcm}}),
+       "The WAVE file has 40 bits per sample; only 8 and 16 bits can be read."},
       {"Bits0", MakeRiff({{"fmt ", FmtBody(1, 1, 11025, 0)}, {"data", pcm}}),
        "The WAVE file has 0 bits per sample; only 8 and 16 bits can be read."},
       {"NoChannels", MakeRiff({{"fmt ", FmtBody(1, 0, 11025, 16)}, {"data", pcm}}), "The WAVE file has no channels."},
@@ -292,7 +294,6 @@ struct ResampleCase {
 class WaveFileResample : public WaveFileTest, public ::testing::WithParamInterface<ResampleCase> {};
 
 TEST_P(WaveFileResample, ToneComesOutAt11025) {
-  if (!CResampler::IsAvailable()) GTEST_SKIP() << "built without a resampler";
   const auto& c = GetParam();
   const double dSeconds = 2.0;
   CActionWaveFile a;
@@ -325,7 +326,6 @@ INSTANTIATE_TEST_SUITE_P(Rates, WaveFileResample,
                          });
 
 TEST_F(WaveFileTest, ProgressCountsOutputSamplesOfAResampledFile) {
-  if (!CResampler::IsAvailable()) GTEST_SKIP() << "built without a resampler";
   CActionWaveFile a;
   a.CreatePanel();
   // 2400 frames at 48000: 551 output samples, so two records, 92 % after the first.
@@ -400,7 +400,9 @@ TEST_F(WaveFileTest, PanelChoosesTheFile) {
   const std::string strPath = dir.Path("folder/x.wav");
   host->m_openAnswers.push_back(strPath);
   p->UserClick(IDC_WAVEFILE_OPEN);
-  EXPECT_EQ(host->m_fileFilters.back(), "WAVE files (*.WAV)|*.WAV|All files (*.*)|*.*||");
+  // The specified entry first; the sound files' entry sits between it and All files.
+  EXPECT_EQ(host->m_fileFilters.back().rfind("WAVE files (*.WAV)|*.WAV|Sound files|", 0), 0u);
+  EXPECT_TRUE(host->m_fileFilters.back().ends_with("|All files (*.*)|*.*||"));
   EXPECT_EQ(a.m_strPath, strPath);
   EXPECT_EQ(a.m_strFileTitle, "x.wav");
   EXPECT_EQ(p->GetText(IDC_WAVE_FILENAME), "x.wav");
