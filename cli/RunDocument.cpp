@@ -63,8 +63,9 @@ CSampleSource* FindSampleSource(CActionList& list) {
   return nullptr;
 }
 
-// FALSE when a module refused to start.
-bool RunSteps(const CRunOptions& opt, CHeadlessHost& host, CActionList& list, CRunTotals& t) {
+enum class ERunEnd { kEnded, kRefused, kFailed };
+
+ERunEnd RunSteps(const CRunOptions& opt, CHeadlessHost& host, CActionList& list, CRunTotals& t) {
   using clock = std::chrono::steady_clock;
   CSampleSource* pSource = FindSampleSource(list);
   t.bHasSource = pSource != nullptr;
@@ -72,7 +73,7 @@ bool RunSteps(const CRunOptions& opt, CHeadlessHost& host, CActionList& list, CR
   const auto tStart = clock::now();
   auto elapsed = [&] { return std::chrono::duration<double>(clock::now() - tStart).count(); };
   if (opt.nMaxSteps != 0) {
-    if (!run.Run()) return false;
+    if (!run.Run()) return ERunEnd::kRefused;
     while (run.IsRunning()) {
       bool bLimit = (opt.nMaxSteps >= 0 && t.nSteps >= opt.nMaxSteps) ||
                     (opt.dMaxSeconds >= 0.0 && elapsed() >= opt.dMaxSeconds) || g_bInterrupted;
@@ -90,7 +91,13 @@ bool RunSteps(const CRunOptions& opt, CHeadlessHost& host, CActionList& list, CR
   }
   t.dSeconds = elapsed();
   t.nRecordsAtEnd = run.m_nRecordsAtEnd;
-  return true;
+  if (run.LastRunFailed()) {
+    // The host printed them already unless quiet.
+    if (host.m_bQuiet)
+      for (const std::string& str : run.GetFailures()) std::fprintf(stderr, "%s: %s\n", kAppTitle, str.c_str());
+    return ERunEnd::kFailed;
+  }
+  return ERunEnd::kEnded;
 }
 
 }  // namespace
@@ -117,10 +124,13 @@ int RunDocument(const CRunOptions& opt) {
     } else {
       CRunTotals totals;
       nFirst = host.m_messages.size();
-      if (!RunSteps(opt, host, doc.m_list, totals)) {
+      const ERunEnd end = RunSteps(opt, host, doc.m_list, totals);
+      if (end == ERunEnd::kRefused) {
         ShowMessagesSince(host, nFirst);
         nStatus = kExitRunRefused;
       } else {
+        // A module that ended the run because of a failure left an output unwritten.
+        if (end == ERunEnd::kFailed) nStatus = kExitFileError;
         for (const CAfterRunTask& task : opt.m_afterRun) {
           nFirst = host.m_messages.size();
           if (!task(doc)) {

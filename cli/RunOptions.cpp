@@ -163,6 +163,7 @@ std::string RunUsage() {
          "Options:\n" +
          strList +
          "\nExit status: 0 when the run ended by itself or by a limit, 1 when the document could not\n"
-         "be loaded or an output not written, 2 when a module refused to start, 64 for a bad command line.\n"
+         "be loaded, an output not written or a module ended the run because of a failure, 2 when a\n"
+         "module refused to start, 64 for a bad command line.\n"
          "Ctrl-C ends the run as Stop does.\n";
 }

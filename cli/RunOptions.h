@@ -12,7 +12,7 @@ class CQuibDoc;
 // Exit statuses.
 enum : int {
   kExitOK = 0,          // the run ended by itself or by a limit
-  kExitFileError = 1,   // the document could not be loaded or an output not written
+  kExitFileError = 1,   // not loaded, an output not written, or a run ended by a failure
   kExitRunRefused = 2,  // a module refused to start
   kExitUsage = 64,      // the command line made no sense
 };

@@ -71,4 +71,10 @@ bool CAction::CreateDialogPanel(int nIconID, const CDialogTemplate& dialog) {
   return true;
 }
 
+bool CAction::FailRun(const std::string& strMessage) {
+  m_runFailures.push_back(strMessage);
+  Warn(strMessage);
+  return false;
+}
+
 void CAction::Warn(const std::string& strText) { QuibMessageBox(strText, MB_OK | MB_ICONWARNING); }

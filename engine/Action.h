@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "engine/DlgPanelFrame.h"
 #include "engine/DspRecord.h"
@@ -47,6 +48,15 @@ class CAction : public CDlgPanelFrame {
   void PutOutput(const CDspRecordRef& ref) { m_qOut.AddTail(ref); }
   void UpdateTitle();
 
+  // Ends the run because of a failure: shows the message, marks the run as
+  // failed and returns FALSE, so `return FailRun("...");` from Process ends
+  // the run as FALSE does. Called outside Process (a device timer), the
+  // scheduler ends the run at its next step.
+  bool FailRun(const std::string& strMessage);
+  bool HasRunFailed() const { return !m_runFailures.empty(); }
+  const std::vector<std::string>& GetRunFailures() const { return m_runFailures; }
+  void ClearRunFailures() { m_runFailures.clear(); }
+
   void SetObserver(CActionObserver* p) { m_pObserver = p; }
   CActionObserver* GetObserver() const { return m_pObserver; }
 
@@ -62,6 +72,7 @@ class CAction : public CDlgPanelFrame {
   CRect m_rcPanel{50, 50, 300, 200};
   CDspQueue m_qIn;
   CDspQueue m_qOut;
+  std::vector<std::string> m_runFailures;  // FailRun messages of the current or last run
 
  protected:
   // Steps 1 and 2 of the usual CreatePanel: a frame at m_rcPanel showing the

@@ -20,10 +20,17 @@ bool CRunState::Run() {
   if (m_bPaused) {
     m_bPaused = false;
   } else if (m_pList) {
+    m_failures.clear();
+    for (CAction* p : *m_pList) p->ClearRunFailures();
     int32_t i = 1;
     for (CAction* p : *m_pList) {
       Select(i - 1);
-      if (!p->Start(i, i > 1)) return false;
+      if (!p->Start(i, i > 1)) {
+        // What had started is told, so no device stays open without a run.
+        StopStarted(i - 1);
+        CollectFailures();
+        return false;
+      }
       ++i;
     }
     Select(nNoted);
@@ -50,14 +57,35 @@ void CRunState::EndRun() {
   m_bStopRequested = false;
   Changed();
   if (!m_pList) return;
+  StopStarted(m_pList->GetCount());
+  CollectFailures();
+}
+
+void CRunState::StopStarted(int32_t nStarted) {
+  int32_t i = 0;
   for (CAction* p : *m_pList) {
+    if (i++ >= nStarted) break;
     p->Stop();
     p->SetStep(0);
   }
 }
 
+bool CRunState::AnyRunFailed() const {
+  for (CAction* p : *m_pList)
+    if (p->HasRunFailed()) return true;
+  return false;
+}
+
+void CRunState::CollectFailures() {
+  m_failures.clear();
+  for (CAction* p : *m_pList)
+    for (const std::string& str : p->GetRunFailures()) m_failures.push_back(str);
+}
+
 bool CRunState::IdleStep(int32_t) {
   if (!m_bRunning || m_bPaused || m_bInStep) return false;
+  // A failure reported outside Process (a device timer) ends the run now.
+  if (m_pList && AnyRunFailed()) m_bStopRequested = true;
   if (m_bStopRequested || !m_pList) {
     m_bInStep = true;
     EndRun();

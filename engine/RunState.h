@@ -5,6 +5,8 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
+#include <vector>
 
 class CActionList;
 
@@ -32,6 +34,11 @@ class CRunState {
   // One scheduler step; TRUE when it wants to be called again at once.
   bool IdleStep(int32_t nIdleCount = 0);
 
+  // TRUE after a run (or a refused start) in which a module called FailRun;
+  // reset by the next Run. The messages module by module, in list order.
+  bool LastRunFailed() const { return !m_failures.empty(); }
+  const std::vector<std::string>& GetFailures() const { return m_failures; }
+
   bool IsRunning() const { return m_bRunning; }
   bool IsPaused() const { return m_bPaused; }
   bool IsStopRequested() const { return m_bStopRequested; }
@@ -57,11 +64,16 @@ class CRunState {
 
  private:
   void EndRun();
+  // Stops the first nStarted actions as the end of a run does.
+  void StopStarted(int32_t nStarted);
+  bool AnyRunFailed() const;
+  void CollectFailures();
   void Changed();
   void Select(int32_t n);
 
   CActionList* m_pList = nullptr;
   CRunListener* m_pListener = nullptr;
   int32_t m_nSelection = -1;
+  std::vector<std::string> m_failures;
   bool m_bInStep = false;  // a message box inside a step must not re-enter it
 };

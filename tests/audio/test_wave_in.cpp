@@ -407,7 +407,12 @@ TEST_F(WaveInTest, RunThroughTheScheduler) {
   host->ClearMessages();
   EXPECT_FALSE(run2.Run());
   EXPECT_EQ(host->m_messages, std::vector<std::string>{"This module does not accept an input."});
-  pFirst->Stop();
+  // The first had started: the refusal closes its device, and no block
+  // piles up without a run.
+  EXPECT_FALSE(pFirst->m_waveIn.IsOpen());
+  Elapse(BufferTime(11025) * 3);
+  EXPECT_TRUE(pFirst->m_wave.m_blocks.IsEmpty());
+  EXPECT_TRUE(pFirst->m_qOut.IsEmpty());
 }
 
 TEST_F(WaveInTest, DeletedWhileRecording) {

@@ -6,6 +6,7 @@
 #include "engine/ActionEnd.h"
 #include "engine/ActionList.h"
 #include "engine/RunState.h"
+#include "framework/HeadlessHost.h"
 
 namespace {
 
@@ -156,18 +157,101 @@ TEST_F(SchedulerTest, OnlyTheFirstOverloadedActionRuns) {
   EXPECT_EQ(m_log, (std::vector<std::string>{"a.Process(1)", "a.Process(1)", "b.Process(2)"}));
 }
 
-TEST_F(SchedulerTest, SecondOfThreeRefusesToStart) {
-  Add("a");
-  CLogAction* pB = Add("b");
-  pB->m_bAcceptStart = false;
-  Add("c");
-  m_run.SetSelection(2);
+// A refusal stops what had started, in end-of-run order, and leaves the
+// later actions untouched; the refusing action stays selected.
+TEST_F(SchedulerTest, ThirdOfFourRefusesToStartStopsTheFirstTwo) {
+  CScopedHeadlessHost host;
+  struct CRefuser : CLogAction {
+    using CLogAction::CLogAction;
+    bool Start(int32_t nStep, bool bHasInput) override {
+      CLogAction::Start(nStep, bHasInput);
+      QuibMessageBox("refused");
+      return false;
+    }
+  };
+  CLogAction* pA = Add("a");
+  Add("b");
+  m_list.AddTail(new CRefuser(&m_log, "c"));
+  CLogAction* pD = Add("d");
+  for (CAction* p : {static_cast<CAction*>(pA), static_cast<CAction*>(pD)}) {
+    CDspRecordRef ref;
+    ref.NewRecord();
+    p->m_qOut.AddTail(ref);
+  }
+  m_run.SetSelection(3);
   EXPECT_FALSE(m_run.Run());
-  EXPECT_EQ(m_log, (std::vector<std::string>{"a.Start(1,noin)", "b.Start(2,in)"}));
+  EXPECT_EQ(m_log, (std::vector<std::string>{"a.Start(1,noin)", "b.Start(2,in)", "c.Start(3,in)", "a.Stop",
+                                             "b.Stop"}));
+  EXPECT_EQ(pA->m_qOut.GetCount(), 0) << "SetStep(0) empties the started action";
+  EXPECT_EQ(pD->m_qOut.GetCount(), 1) << "an action after the refusal is not touched";
+  EXPECT_EQ(host->m_messages, (std::vector<std::string>{"refused"}));
   EXPECT_FALSE(m_run.IsRunning());
-  EXPECT_EQ(m_run.GetSelection(), 1);
-  EXPECT_EQ(m_listener.m_selections, (std::vector<int32_t>{0, 1}));
+  EXPECT_FALSE(m_run.LastRunFailed()) << "a plain refusal is no failure";
+  EXPECT_EQ(m_run.GetSelection(), 2);
+  EXPECT_EQ(m_listener.m_selections, (std::vector<int32_t>{0, 1, 2}));
   EXPECT_FALSE(m_run.IdleStep());
+}
+
+// A module that fails returns FailRun's FALSE: the run ends as after any
+// FALSE, the message is shown once and kept until the next Run.
+class CFailingAction : public CLogAction {
+ public:
+  using CLogAction::CLogAction;
+  bool Process(int32_t nPos, int32_t nReserved) override {
+    CLogAction::Process(nPos, nReserved);
+    if (++m_nCalls == m_nFailAt) return FailRun("disk full");
+    return true;
+  }
+  int m_nCalls = 0;
+  int m_nFailAt = 2;
+};
+
+TEST_F(SchedulerTest, FailRunEndsTheRunAndIsKeptUntilTheNextRun) {
+  CScopedHeadlessHost host;
+  Add("a");
+  auto* pFail = new CFailingAction(&m_log, "f");
+  m_list.AddTail(pFail);
+  AddEnd();
+  ASSERT_TRUE(m_run.Run());
+  EXPECT_FALSE(m_run.LastRunFailed());
+  int nSteps = 0;
+  while (m_run.IdleStep()) ++nSteps;
+  EXPECT_EQ(nSteps, 2);
+  EXPECT_FALSE(m_run.IsRunning());
+  EXPECT_TRUE(m_run.LastRunFailed());
+  EXPECT_EQ(m_run.GetFailures(), (std::vector<std::string>{"disk full"}));
+  EXPECT_EQ(host->m_messages, (std::vector<std::string>{"disk full"}));
+
+  pFail->m_nFailAt = -1;
+  ASSERT_TRUE(m_run.Run());
+  EXPECT_FALSE(m_run.LastRunFailed()) << "Run forgets the last run's failure";
+  m_run.IdleStep();
+  m_run.Stop();
+  m_run.IdleStep();
+  EXPECT_FALSE(m_run.LastRunFailed());
+}
+
+// A failure outside Process (a device timer) or in Stop (the last write of a
+// file) counts too; the first ends the run at the next step without Process.
+TEST_F(SchedulerTest, FailRunOutsideProcessEndsTheRunAtTheNextStep) {
+  CScopedHeadlessHost host;
+  struct CStopFails : CLogAction {
+    using CLogAction::CLogAction;
+    void Stop() override {
+      CLogAction::Stop();
+      FailRun("could not close");
+    }
+  };
+  CLogAction* pA = Add("a");
+  m_list.AddTail(new CStopFails(&m_log, "s"));
+  ASSERT_TRUE(m_run.Run());
+  ASSERT_TRUE(m_run.IdleStep());
+  m_log.clear();
+  EXPECT_FALSE(pA->FailRun("device lost"));
+  EXPECT_FALSE(m_run.IdleStep());
+  EXPECT_EQ(m_log, (std::vector<std::string>{"a.Stop", "s.Stop"}));
+  EXPECT_FALSE(m_run.IsRunning());
+  EXPECT_EQ(m_run.GetFailures(), (std::vector<std::string>{"device lost", "could not close"}));
 }
 
 TEST_F(SchedulerTest, RunSelectsEachEntryThenTheNotedOne) {

@@ -6,6 +6,8 @@
 #include "controls/RegisterControls.h"
 #include "controls/RotaryCtl.h"
 #include "controls/UpDnCtl.h"
+#include "engine/ActionList.h"
+#include "engine/RunState.h"
 #include "framework/Archive.h"
 #include "framework/HeadlessHost.h"
 #include "imaging/ActionSSTV.h"
@@ -240,6 +242,26 @@ TEST(SSTV, StopPutsOutTheHalfLineAndShowsStopped) {
   EXPECT_FALSE(run.sstv.m_line.Get());
   run.sstv.Stop();  // nothing held: nothing more
   EXPECT_TRUE(run.Lines().empty());
+}
+
+// A later module that refuses the run stops the converter it followed.
+TEST(SSTV, ARefusedRunShowsStopped) {
+  CScopedHeadlessHost host;
+  host->m_bQuiet = true;
+  RegisterControlClasses();
+  struct CRefuser : CAction {
+    bool Start(int32_t, bool) override { return false; }
+  };
+  CActionList list;
+  auto* pSstv = new CActionSSTV;
+  list.AddTail(new CAction);
+  list.AddTail(pSstv);
+  list.AddTail(new CRefuser);
+  list.Renumber();
+  pSstv->CreatePanel();
+  CRunState run(&list);
+  EXPECT_FALSE(run.Run());
+  EXPECT_EQ(pSstv->GetPanel()->GetText(IDC_SSTV_STATUS), "Stopped");
 }
 
 TEST(SSTV, SetStepDropsTheHeldLine) {
