@@ -282,9 +282,9 @@ bool CActionWaveFile::Process(int32_t, int32_t) {
   const int32_t n =
       m_nDecimation > 0 ? ReadDecimated(rec->Doubles(), kRecordSize) : ReadResampled(rec->Doubles(), kRecordSize);
   if (n < 0) {
+    // Cut short or unreadable under the run: what was played is not all of it.
     CloseInput();
-    Warn("Error reading from WAVE file");
-    return false;
+    return FailRun("Error reading from WAVE file");
   }
   if (n == 0) {
     if (pPanel) pPanel->SetText(IDC_WAVE_PROGRESS, "");

@@ -55,28 +55,33 @@ bool CActionWaveSave::Start(int32_t nStep, bool bHasInput) {
   m_file.Ascend();
   if (!m_file.CreateChunk(kFourCCData, 0)) return Refuse("Failed to create data chunk");
   m_nSamplesWritten = 0;
+  m_nSamplesSized = 0;
+  m_nSizedAt = QuibHost().QueryPerformanceCounter();
   return true;
 }
 
+bool CActionWaveSave::KeepSizesCurrent() {
+  if (m_nSamplesSized == m_nSamplesWritten || !m_file.IsWriting()) return true;
+  const int64_t nNow = QuibHost().QueryPerformanceCounter();
+  if (nNow - m_nSizedAt < QuibHost().QueryPerformanceFrequency()) return true;
+  m_nSizedAt = nNow;
+  m_nSamplesSized = m_nSamplesWritten;
+  return m_file.UpdateSizes();
+}
+
 bool CActionWaveSave::Process(int32_t, int32_t) {
+  if (!KeepSizesCurrent()) return FailRun("Error writing to WAVE file");
   CDspRecordRef rec;
   if (!GetInput(rec)) return true;
-  if (rec->m_nType != dspDOUBLE) {
-    Warn("This module requires dspDOUBLE data");
-    return false;
-  }
+  if (rec->m_nType != dspDOUBLE) return FailRun("This module requires dspDOUBLE data");
   const int32_t n = rec->m_nCount > 0 ? rec->m_nCount : 0;
   m_pcm.resize(2 * static_cast<size_t>(n));
   ConvertToWave16(rec->Doubles(), static_cast<size_t>(n), m_pcm.data());
-  if (m_file.Write(m_pcm.data(), 2 * n) != 2 * n) {
-    Warn("Error writing to WAVE file");
-    return false;
-  }
+  // A full disk, a file size limit and the 4 GB that RIFF sizes can say all
+  // end the run as a failure; Stop completes what reached the file.
+  if (m_file.Write(m_pcm.data(), 2 * n) != 2 * n) return FailRun("Error writing to WAVE file");
   m_nSamplesWritten += n;
-  if (!m_file.Flush()) {
-    Warn("Error writing to WAVE file");
-    return false;
-  }
+  if (!m_file.Flush()) return FailRun("Error writing to WAVE file");
   if (GetPanel()) GetPanel()->SetText(IDC_WAVE_PROGRESS, FormatSampleCount(m_nSamplesWritten));
   PutOutput(rec);
   return true;
@@ -84,8 +89,10 @@ bool CActionWaveSave::Process(int32_t, int32_t) {
 
 void CActionWaveSave::Stop() {
   if (!m_file.IsOpen()) return;
-  m_file.Ascend();
-  m_file.Close();
+  const bool bSized = m_file.Ascend() == CRiffFile::errNone;
+  const bool bClosed = m_file.Close();
+  // A write that failed before has said so already.
+  if ((!bSized || !bClosed) && !HasRunFailed()) FailRun("Error writing to WAVE file");
 }
 
 std::string CActionWaveSave::FormatSampleCount(int32_t k) {

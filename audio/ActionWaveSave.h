@@ -25,10 +25,16 @@ class CActionWaveSave : public CFileAction {
   int32_t m_nSamplesWritten = 0;
 
   const CRiffFile& GetFile() const { return m_file; }
+  CRiffFile& GetFile() { return m_file; }
 
  private:
   bool Refuse(const std::string& strText);
+  // Once a second of the host's clock the sizes on disk follow what was
+  // written: a crash leaves a valid WAVE of all but the last second.
+  bool KeepSizesCurrent();
 
   CRiffFile m_file;
+  int32_t m_nSamplesSized = 0;
+  int64_t m_nSizedAt = 0;
   std::vector<uint8_t> m_pcm;
 };

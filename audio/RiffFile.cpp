@@ -47,8 +47,6 @@ int64_t PWrite(int fd, const void* p, int64_t n, int64_t nOffset) {
 }
 
 constexpr size_t kWriteBuffer = 64 * 1024;
-// RIFF sizes are 32-bit: the file may not grow past what its size field can say.
-constexpr int64_t kMaxFileSize = 0xFFFFFFFELL;
 }  // namespace
 
 void CWaveFormat::FromBytes(const uint8_t* p) {
@@ -182,17 +180,19 @@ int CRiffFile::LeaveChunk(CRiffChunk& ck) {
     m_nPos = ck.nDataOffset + static_cast<int64_t>(ck.cksize) + (ck.cksize & 1);
     return errNone;
   }
-  if (!WriteThrough()) return errWrite;
+  // The size says what reached the file, even when the last bytes or the
+  // pad byte did not: the file stays a valid form of what it holds.
+  bool bOk = WriteThrough();
   const int64_t nWritten = m_nPos - ck.nDataOffset;
   if (nWritten & 1) {
     const uint8_t nPad = 0;
-    if (Write(&nPad, 1) != 1 || !WriteThrough()) return errWrite;
+    if (Write(&nPad, 1) != 1 || !WriteThrough()) bOk = false;
   }
   if (nWritten != static_cast<int64_t>(ck.cksize)) {
     ck.cksize = static_cast<uint32_t>(nWritten);
-    if (!PatchSize(ck)) return errWrite;
+    if (!PatchSize(ck)) bOk = false;
   }
-  return errNone;
+  return bOk ? errNone : errWrite;
 }
 
 bool CRiffFile::PatchSize(const CRiffChunk& ck) {
@@ -218,7 +218,7 @@ int32_t CRiffFile::Read(void* p, int32_t n) {
 
 int32_t CRiffFile::Write(const void* p, int32_t n) {
   if (!IsWriting() || n < 0) return -1;
-  if (m_nPos + n > kMaxFileSize) return -1;
+  if (m_nPos + n > m_nMaxFileSize) return -1;
   const uint8_t* pb = static_cast<const uint8_t*>(p);
   if (m_buf.size() + static_cast<size_t>(n) > kWriteBuffer) {
     if (!WriteThrough()) return -1;
@@ -249,8 +249,25 @@ bool CRiffFile::Flush() {
   return m_nMode == modeRead || WriteThrough();
 }
 
-void CRiffFile::Close() {
-  if (!IsOpen()) return;
-  if (m_nMode == modeWrite) LeaveChunk(m_form);
+bool CRiffFile::UpdateSizes() {
+  if (!IsWriting()) return false;
+  if (!WriteThrough()) return false;
+  CRiffChunk ck = m_chunk;
+  if (m_bInChunk) {
+    ck.cksize = static_cast<uint32_t>(m_nPos - m_chunk.nDataOffset);
+    if (!PatchSize(ck)) return false;
+    m_chunk.cksize = ck.cksize;
+  }
+  ck = m_form;
+  ck.cksize = static_cast<uint32_t>(m_nPos - m_form.nDataOffset);
+  if (!PatchSize(ck)) return false;
+  m_form.cksize = ck.cksize;
+  return ::fdatasync(m_fd) == 0 || errno == EINVAL;  // EINVAL: a device that cannot sync
+}
+
+bool CRiffFile::Close() {
+  if (!IsOpen()) return true;
+  const bool bOk = m_nMode != modeWrite || LeaveChunk(m_form) == errNone;
   CloseFile();
+  return bOk;
 }

@@ -73,8 +73,15 @@ class CRiffFile {
   int32_t Read(void* p, int32_t n);
   int32_t Write(const void* p, int32_t n);
   bool Flush();
+  // A writer's buffer, the current chunk's size and the form's size to the
+  // disk (synced), so that the file is a valid form of what it holds should
+  // the program die before Close.
+  bool UpdateSizes();
+  // Tests: a smaller cap than the 4 GB the sizes can say.
+  void LimitFileSize(int64_t nBytes) { m_nMaxFileSize = nBytes; }
   // Leaves the form as Ascend does (a writer's RIFF size is fixed), closes.
-  void Close();
+  // FALSE when a writer's last bytes or sizes could not be written.
+  bool Close();
 
   bool IsOpen() const { return m_fd >= 0; }
   bool IsWriting() const { return m_fd >= 0 && m_nMode == modeWrite; }
@@ -94,6 +101,7 @@ class CRiffFile {
   int m_nMode = 0;
   int64_t m_nPos = 0;       // logical position
   int64_t m_nFileSize = 0;  // read mode
+  int64_t m_nMaxFileSize = 0xFFFFFFFELL;  // RIFF sizes are 32-bit
   bool m_bInChunk = false;
   CRiffChunk m_form;
   CRiffChunk m_chunk;

@@ -27,6 +27,9 @@ void CatchInterrupt() {
   sigemptyset(&sa.sa_mask);
   sigaction(SIGINT, &sa, nullptr);
   sigaction(SIGTERM, &sa, nullptr);
+  // Past a file size limit a write fails and the module says so, instead of
+  // the signal killing the run with its files incomplete.
+  signal(SIGXFSZ, SIG_IGN);
 }
 
 // Messages shown while quiet are still printed when they explain a failure

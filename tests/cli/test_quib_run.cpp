@@ -1,6 +1,7 @@
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <signal.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -35,8 +36,9 @@ std::string Slurp(const std::string& strPath) {
 
 // Runs quib-run in the folder strCwd (the scratch folder when empty).
 // nInterruptMs > 0: send SIGINT after that many milliseconds.
+// nFileSizeLimit > 0: no file may grow past that many bytes (a full disk).
 CResult RunQuib(const CScratchDir& dir, std::vector<std::string> args, const std::string& strCwd = "",
-                int nInterruptMs = 0) {
+                int nInterruptMs = 0, int64_t nFileSizeLimit = 0) {
   const std::string strOut = dir / "stdout.txt", strErr = dir / "stderr.txt";
   args.insert(args.begin(), kQuibRun);
   std::vector<char*> argv;
@@ -49,6 +51,11 @@ CResult RunQuib(const CScratchDir& dir, std::vector<std::string> args, const std
     int fdErr = open(strErr.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
     dup2(fdOut, 1);
     dup2(fdErr, 2);
+    if (nFileSizeLimit > 0) {
+      struct rlimit rl;
+      rl.rlim_cur = rl.rlim_max = static_cast<rlim_t>(nFileSizeLimit);
+      setrlimit(RLIMIT_FSIZE, &rl);
+    }
     execv(argv[0], argv.data());
     _exit(127);
   }
@@ -219,6 +226,35 @@ int64_t DataChunkSize(const std::vector<uint8_t>& v) {
     i += 8 + n + (n & 1);
   }
   return -1;
+}
+
+// A full disk while writing ends the run as a failure: exit 1 with the
+// writer's message, even when quiet, and a complete file of what fitted.
+TEST_F(QuibRun, AFullDiskWhileWritingExitsWithOne) {
+  const std::string strOut = m_dir / "out.wav", strDoc = m_dir / "gen.quib";
+  {
+    CScopedHeadlessHost host;
+    CQuibDoc doc;
+    doc.OnNewDocument();
+    auto* pSink = new CActionWaveSave;
+    pSink->m_strPath = strOut;
+    doc.m_list.Insert(new CActionSigGen, doc.m_list.GetAt(0));
+    doc.m_list.Insert(pSink, doc.m_list.GetAt(1));
+    ASSERT_TRUE(doc.SaveToFile(strDoc));
+  }
+  // The limit also covers stdout and stderr, which stay far below it.
+  constexpr int64_t kLimit = 200 * 1024;
+  for (bool bQuiet : {false, true}) {
+    std::vector<std::string> args = {strDoc, "--max-steps", "1000"};
+    if (bQuiet) args.push_back("--quiet");
+    CResult r = RunQuib(m_dir, args, "", 0, kLimit);
+    EXPECT_EQ(r.nStatus, 1) << r.strErr;
+    EXPECT_EQ(r.strErr, "QUIB - Venquist: Error writing to WAVE file\n");
+    EXPECT_EQ(r.strOut.empty(), bQuiet) << r.strOut;
+    const std::vector<uint8_t> v = ReadBytes(strOut);
+    ASSERT_EQ(v.size(), static_cast<size_t>(kLimit));
+    EXPECT_EQ(DataChunkSize(v), kLimit - 44);
+  }
 }
 
 TEST_F(QuibRun, AWaveFileChainRunsToItsEndAndReportsThroughput) {
