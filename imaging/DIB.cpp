@@ -69,6 +69,7 @@ CDIB::CDIB() { Create(16, 16, nullptr); }
 CDIB::~CDIB() { Free(); }
 
 void CDIB::Free() {
+  ++m_nColorTableVersion;
   delete m_pInfo;
   m_pInfo = nullptr;
   if (m_bOwnsBits) delete[] m_pBits;
@@ -381,6 +382,7 @@ bool CDIB::RemapToPalette(const CAppPalette* pPalette) {
   if (k <= 0) return false;
   int nBits = GetBitCount();
   if (nBits != 8 && nBits != 4 && nBits != 24) return false;
+  ++m_nColorTableVersion;
   uint8_t map[256];
   for (int i = 0; i < 256; ++i) {
     const RGBQUAD& q = m_pInfo->bmiColors[i];

@@ -107,10 +107,20 @@ class CDIB {
   // Row size of a depth and width: ((bits * width + 31) / 32) * 4.
   static int64_t RowBytesOf(int nBitCount, int nWidth);
 
-  BITMAPINFO* GetInfo() { return m_pInfo; }
+  // The writable accessors count as a change of the colour table, since the
+  // caller may write it (drawing contexts cache colour lookups by it).
+  BITMAPINFO* GetInfo() {
+    ++m_nColorTableVersion;
+    return m_pInfo;
+  }
   const BITMAPINFO* GetInfo() const { return m_pInfo; }
-  RGBQUAD* GetColorTable() { return m_pInfo ? m_pInfo->bmiColors : nullptr; }
+  RGBQUAD* GetColorTable() {
+    ++m_nColorTableVersion;
+    return m_pInfo ? m_pInfo->bmiColors : nullptr;
+  }
   const RGBQUAD* GetColorTable() const { return m_pInfo ? m_pInfo->bmiColors : nullptr; }
+  // Changes whenever the header or colour table may have changed.
+  uint64_t GetColorTableVersion() const { return m_nColorTableVersion; }
   int GetBitCount() const { return m_pInfo ? m_pInfo->bmiHeader.biBitCount : 0; }
   uint8_t* GetBits() { return m_pBits; }
   const uint8_t* GetBits() const { return m_pBits; }
@@ -127,4 +137,5 @@ class CDIB {
   uint8_t* m_pBits = nullptr;
   bool m_bOwnsBits = false;
   size_t m_nBitsSize = 0;
+  uint64_t m_nColorTableVersion = 0;
 };

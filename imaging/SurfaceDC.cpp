@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
+#include <cstring>
 #include <utility>
 #include <vector>
 
@@ -68,6 +69,7 @@ int CSurfaceDC::SetBkMode(int nMode) { return std::exchange(m_nBkMode, nMode); }
 void CSurfaceDC::SetClipRect(const CRect* prc) {
   m_bClip = prc != nullptr;
   if (prc) m_rcClip = *prc;
+  m_bRasterValid = false;
 }
 
 CRect CSurfaceDC::GetClipRect() const {
@@ -94,43 +96,86 @@ bool CSurfaceDC::Clip(CRect& rc) const {
 
 uint8_t CSurfaceDC::MapColor(COLORREF cr) const {
   if (IsPaletteIndex(cr)) return static_cast<uint8_t>(cr & 0xFF);
-  const RGBQUAD* pTable = m_target.GetColorTable();
+  const CDIB& target = m_target;
+  if (m_nColorCached > 0 && m_colorCache[0].cr == cr && m_nColorCacheVersion == target.GetColorTableVersion())
+    return m_colorCache[0].nIndex;
+  const RGBQUAD* pTable = target.GetColorTable();
   if (!pTable) return 0;
-  int n = std::clamp(m_target.GetNumColors(), 1, 256);
+  // The search over 256 entries would dominate every drawing call.
+  if (m_nColorCacheVersion != target.GetColorTableVersion()) {
+    m_nColorCacheVersion = target.GetColorTableVersion();
+    m_nColorCached = 0;
+    m_nColorCacheNext = 0;
+  }
+  for (int k = 0; k < m_nColorCached; ++k)
+    if (m_colorCache[k].cr == cr) {
+      // The colour met most often stays in front.
+      if (k > 0) std::swap(m_colorCache[k], m_colorCache[k - 1]);
+      return m_colorCache[k > 0 ? k - 1 : 0].nIndex;
+    }
+  int n = std::clamp(target.GetNumColors(), 1, 256);
   int i = NearestEntry(pTable, n, GetRValue(cr), GetGValue(cr), GetBValue(cr),
                        [](const RGBQUAD& q, int& r, int& g, int& b) {
                          r = q.rgbRed;
                          g = q.rgbGreen;
                          b = q.rgbBlue;
                        });
-  return static_cast<uint8_t>(std::max(i, 0));
+  const uint8_t nIndex = static_cast<uint8_t>(std::max(i, 0));
+  m_colorCache[m_nColorCacheNext] = {cr, nIndex};
+  m_nColorCacheNext = (m_nColorCacheNext + 1) % kColorCacheSize;
+  m_nColorCached = std::min(m_nColorCached + 1, kColorCacheSize);
+  return nIndex;
 }
 
-void CSurfaceDC::Plot(int x, int y, uint8_t nIndex) {
-  if (m_target.GetBitCount() != 8) return;
-  CRect c = GetClipRect();
+const CSurfaceDC::CRaster& CSurfaceDC::BeginRaster() {
+  // The image's layout only changes with its header (which changes its
+  // version), the clip area only through this context.
+  const uint64_t nVersion = std::as_const(m_target).GetColorTableVersion();
+  if (m_bRasterValid && m_nRasterVersion == nVersion) return m_raster;
+  m_bRasterValid = true;
+  m_nRasterVersion = nVersion;
+  CRaster& r = m_raster;
+  r = CRaster{};
+  if (m_target.GetBitCount() != 8) return r;
+  r.rcClip = GetClipRect();
+  const int w = m_target.GetWidth(), h = m_target.GetHeight();
+  const int64_t nRowBytes = m_target.GetRowBytes();
+  uint8_t* pBits = m_target.GetBits();
+  // Rows addressed directly only where the buffer holds every one of them.
+  if (pBits && w > 0 && h > 0 && nRowBytes >= w &&
+      static_cast<uint64_t>(nRowBytes) * static_cast<uint64_t>(h) <= m_target.GetBitsSize()) {
+    r.pRow0 = pBits + (h - 1) * nRowBytes;
+    r.nRowBytes = nRowBytes;
+  }
+  return r;
+}
+
+inline void CSurfaceDC::Plot(const CRaster& r, int x, int y, uint8_t nIndex) {
+  const CRect& c = r.rcClip;
   if (x < c.left || x >= c.right || y < c.top || y >= c.bottom) return;
-  if (uint8_t* p = m_target.GetPixelPtr(x, y)) *p = nIndex;
+  if (r.pRow0)
+    r.pRow0[x - y * r.nRowBytes] = nIndex;
+  else if (uint8_t* p = m_target.GetPixelPtr(x, y))
+    *p = nIndex;
 }
 
-void CSurfaceDC::PlotPen(int x, int y, uint8_t nIndex, int nWidth) {
+inline void CSurfaceDC::PlotPen(const CRaster& r, int x, int y, uint8_t nIndex, int nWidth) {
   int lo = -(nWidth - 1) / 2;
   for (int j = lo; j < lo + nWidth; ++j)
-    for (int i = lo; i < lo + nWidth; ++i) Plot(x + i, y + j, nIndex);
+    for (int i = lo; i < lo + nWidth; ++i) Plot(r, x + i, y + j, nIndex);
 }
 
-void CSurfaceDC::FillSpan(int y, int x0, int x1, uint8_t nIndex) {
-  if (m_target.GetBitCount() != 8) return;
-  CRect c = GetClipRect();
+void CSurfaceDC::FillSpan(const CRaster& r, int y, int x0, int x1, uint8_t nIndex) {
+  const CRect& c = r.rcClip;
   if (y < c.top || y >= c.bottom) return;
   x0 = std::max(x0, c.left);
   x1 = std::min(x1, c.right);
   if (x0 >= x1) return;
-  uint8_t* p = m_target.GetPixelPtr(x0, y);
+  uint8_t* p = r.pRow0 ? r.pRow0 + x0 - y * r.nRowBytes : m_target.GetPixelPtr(x0, y);
   if (p) std::fill(p, p + (x1 - x0), nIndex);
 }
 
-void CSurfaceDC::SetPixel(int x, int y, COLORREF cr) { Plot(x, y, MapColor(cr)); }
+void CSurfaceDC::SetPixel(int x, int y, COLORREF cr) { Plot(BeginRaster(), x, y, MapColor(cr)); }
 
 int CSurfaceDC::GetPixel(int x, int y) const {
   if (m_target.GetBitCount() != 8) return -1;
@@ -142,7 +187,8 @@ void CSurfaceDC::FillSolidRect(const CRect& rcIn, COLORREF cr) {
   CRect rc = rcIn;
   if (!Clip(rc)) return;
   uint8_t n = MapColor(cr);
-  for (int y = rc.top; y < rc.bottom; ++y) FillSpan(y, rc.left, rc.right, n);
+  const CRaster& r = BeginRaster();
+  for (int y = rc.top; y < rc.bottom; ++y) FillSpan(r, y, rc.left, rc.right, n);
 }
 
 void CSurfaceDC::FillRect(const CRect& rc, const CBrush& brush) {
@@ -159,13 +205,14 @@ void CSurfaceDC::Rectangle(int l, int t, int r, int b) {
   int w = PenWidth(m_pen);
   FillRect(CRect(l + w, t + w, r - w, b - w), m_brush);
   uint8_t n = MapColor(m_pen.crColor);
+  const CRaster& ras = BeginRaster();
   for (int k = 0; k < w; ++k) {
-    if (t + k < b) FillSpan(t + k, l, r, n);
-    if (b - 1 - k >= t) FillSpan(b - 1 - k, l, r, n);
+    if (t + k < b) FillSpan(ras, t + k, l, r, n);
+    if (b - 1 - k >= t) FillSpan(ras, b - 1 - k, l, r, n);
   }
   for (int y = t + w; y < b - w; ++y) {
-    FillSpan(y, l, std::min(l + w, r), n);
-    FillSpan(y, std::max(r - w, l), r, n);
+    FillSpan(ras, y, l, std::min(l + w, r), n);
+    FillSpan(ras, y, std::max(r - w, l), r, n);
   }
 }
 
@@ -187,9 +234,11 @@ void CSurfaceDC::LineTo(int x, int y) {
   int64_t nMaj = bXMajor ? adx : ady, nMin = bXMajor ? ady : adx;
   if (nMaj == 0) return;
   int sx = dx > 0 ? 1 : (dx < 0 ? -1 : 0), sy = dy > 0 ? 1 : (dy < 0 ? -1 : 0);
-  // Bresenham steps 0 .. nMaj - 1; the minor offset at step k is computed
-  // directly, so only the steps that can reach the clip area are walked.
-  CRect c = GetClipRect();
+  // Bresenham steps 0 .. nMaj - 1; the minor offset at the first step that
+  // can reach the clip area is computed directly, then carried along.
+  const CRaster& r = BeginRaster();
+  const CRect& c = r.rcClip;
+  if (c.left >= c.right || c.top >= c.bottom) return;
   int64_t nStart = bXMajor ? from.x : from.y;
   int sMaj = bXMajor ? sx : sy;
   int64_t lo = (bXMajor ? c.left : c.top) - 2, hi = (bXMajor ? c.right : c.bottom) + 1;
@@ -201,13 +250,96 @@ void CSurfaceDC::LineTo(int x, int y) {
     k0 = std::max(k0, nStart - hi);
     k1 = std::min(k1, nStart - lo);
   }
+  if (k0 > k1) return;
+  // The pen's square at a point (px, py) covers px + nPen0 .. px + nPen0 + w - 1.
+  const int nPen0 = -(w - 1) / 2;
+  if (nMin == 0) {
+    // Straight along an axis: the squares make one box.
+    const int64_t a = nStart + sMaj * k0, b = nStart + sMaj * k1;
+    const int64_t nMajLo = std::min(a, b) + nPen0, nMajHi = std::max(a, b) + nPen0 + w;
+    const int64_t nMinLo = static_cast<int64_t>(bXMajor ? from.y : from.x) + nPen0, nMinHi = nMinLo + w;
+    if (bXMajor)
+      FillBox(r, nMajLo, nMinLo, nMajHi, nMinHi, n);
+    else
+      FillBox(r, nMinLo, nMajLo, nMinHi, nMajHi, n);
+    return;
+  }
+  // m = floor((2 k nMin + nMaj - 1) / (2 nMaj)), kept as quotient and remainder.
+  const int64_t nDen = 2 * nMaj, nStep = 2 * nMin;
+  int64_t m = 0, nRem = nMaj - 1;
+  if (k0 > 0) {
+    const __int128 nNum0 = static_cast<__int128>(2) * k0 * nMin + nMaj - 1;
+    m = static_cast<int64_t>(nNum0 / nDen);
+    nRem = static_cast<int64_t>(nNum0 % nDen);
+  }
+  const bool bInside = r.pRow0 && std::min<int64_t>(from.x, x) + nPen0 >= c.left &&
+                       std::max<int64_t>(from.x, x) + nPen0 + w <= c.right &&
+                       std::min<int64_t>(from.y, y) + nPen0 >= c.top &&
+                       std::max<int64_t>(from.y, y) + nPen0 + w <= c.bottom;
+  if (bInside) {
+    // Every square lies in the clip area: walk the pixel address itself.
+    const int64_t nRow = r.nRowBytes;
+    uint8_t* p = r.pRow0 + (from.x + nPen0) - (static_cast<int64_t>(from.y) + nPen0) * nRow;
+    const int64_t dMaj = bXMajor ? sx : -sy * nRow, dMin = bXMajor ? -sy * nRow : sx;
+    for (int64_t k = 0; k < nMaj; ++k) {
+      switch (w) {
+        case 1:
+          p[0] = n;
+          break;
+        case 2:
+          p[0] = p[1] = p[-nRow] = p[1 - nRow] = n;
+          break;
+        default:
+          for (int j = 0; j < w; ++j)
+            for (int i = 0; i < w; ++i) p[i - j * nRow] = n;
+      }
+      p += dMaj;
+      nRem += nStep;
+      if (nRem >= nDen) {
+        nRem -= nDen;
+        p += dMin;
+      }
+    }
+    return;
+  }
   for (int64_t k = k0; k <= k1; ++k) {
-    int64_t m =
-        static_cast<int64_t>((static_cast<__int128>(2) * k * nMin + nMaj - 1) / (2 * static_cast<__int128>(nMaj)));
     int64_t px = from.x + sx * (bXMajor ? k : m);
     int64_t py = from.y + sy * (bXMajor ? m : k);
-    if (px < c.left - 2 || px > c.right + 1 || py < c.top - 2 || py > c.bottom + 1) continue;
-    PlotPen(static_cast<int>(px), static_cast<int>(py), n, w);
+    if (!(px < c.left - 2 || px > c.right + 1 || py < c.top - 2 || py > c.bottom + 1))
+      PlotPen(r, static_cast<int>(px), static_cast<int>(py), n, w);
+    nRem += nStep;
+    if (nRem >= nDen) {
+      nRem -= nDen;
+      ++m;
+    }
+  }
+}
+
+void CSurfaceDC::FillBox(const CRaster& r, int64_t l, int64_t t, int64_t rt, int64_t b, uint8_t nIndex) {
+  const CRect& c = r.rcClip;
+  l = std::max<int64_t>(l, c.left);
+  t = std::max<int64_t>(t, c.top);
+  rt = std::min<int64_t>(rt, c.right);
+  b = std::min<int64_t>(b, c.bottom);
+  if (l >= rt || t >= b) return;
+  if (!r.pRow0) {
+    for (int64_t y = t; y < b; ++y)
+      for (int64_t x = l; x < rt; ++x) Plot(r, static_cast<int>(x), static_cast<int>(y), nIndex);
+    return;
+  }
+  const int64_t nWidth = rt - l;
+  uint8_t* p = r.pRow0 + l - t * r.nRowBytes;
+  if (nWidth == 1) {
+    for (int64_t y = t; y < b; ++y, p -= r.nRowBytes) *p = nIndex;
+    return;
+  }
+  for (int64_t y = t; y < b; ++y, p -= r.nRowBytes) {
+    // Grid lines and ticks are a pixel or two wide: no call for them.
+    if (nWidth <= 3) {
+      for (int64_t i = 0; i < nWidth; ++i) p[i] = nIndex;
+    } else {
+      std::memset(p, nIndex, static_cast<size_t>(nWidth));
+    }
   }
 }
 
@@ -222,15 +354,16 @@ void CSurfaceDC::Ellipse(int l, int t, int r, int b) {
   uint8_t nFill = MapColor(m_brush.crColor);
   CRect rc(l, t, r, b);
   if (!Clip(rc)) return;
+  const CRaster& ras = BeginRaster();
   for (int y = rc.top; y < rc.bottom; ++y) {
     double py = y + 0.5 - cy;
     for (int x = rc.left; x < rc.right; ++x) {
       double px = x + 0.5 - cx;
       if (!Inside(px, py, a, bb)) continue;
       if (bPen && !Inside(px, py, a - w, bb - w))
-        Plot(x, y, nPen);
+        Plot(ras, x, y, nPen);
       else if (!m_brush.bNull)
-        Plot(x, y, nFill);
+        Plot(ras, x, y, nFill);
     }
   }
 }
@@ -251,6 +384,7 @@ void CSurfaceDC::Arc(int l, int t, int r, int b, int x1, int y1, int x2, int y2)
   bool bFull = span == 0.0;
   CRect rc(l - w, t - w, r + w, b + w);
   if (!Clip(rc)) return;
+  const CRaster& ras = BeginRaster();
   for (int y = rc.top; y < rc.bottom; ++y) {
     double py = y + 0.5 - cy;
     for (int x = rc.left; x < rc.right; ++x) {
@@ -261,7 +395,7 @@ void CSurfaceDC::Arc(int l, int t, int r, int b, int x1, int y1, int x2, int y2)
         double d = std::fmod(std::atan2(-py, px) - ts + 2 * kTwoPi, kTwoPi);
         if (d > span) continue;
       }
-      Plot(x, y, n);
+      Plot(ras, x, y, n);
     }
   }
 }
@@ -284,9 +418,10 @@ void CSurfaceDC::TextOut(int x, int y, const std::string& str) {
   std::vector<uint8_t> mask(static_cast<size_t>(sz.cx) * sz.cy, 0);
   pRaster->Render(m_eFont, str, mask.data(), sz.cx, sz.cy, sz.cx);
   uint8_t n = MapColor(m_crText);
+  const CRaster& ras = BeginRaster();
   for (int j = rc.top; j < rc.bottom; ++j)
     for (int i = rc.left; i < rc.right; ++i)
-      if (mask[static_cast<size_t>(j - y) * sz.cx + (i - x)]) Plot(i, j, n);
+      if (mask[static_cast<size_t>(j - y) * sz.cx + (i - x)]) Plot(ras, i, j, n);
 }
 
 int CSurfaceDC::DrawText(const std::string& str, const CRect& rc, unsigned nFormat) {
@@ -314,6 +449,7 @@ int CSurfaceDC::DrawText(const std::string& str, const CRect& rc, unsigned nForm
     TextOut(static_cast<int>(x), static_cast<int>(y), str);
     m_bClip = bOld;
     m_rcClip = rcOld;
+    m_bRasterValid = false;
   }
   return sz.cy;
 }

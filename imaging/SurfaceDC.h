@@ -1,7 +1,8 @@
 // A drawing context on an 8-bit image: pens, brushes, lines, rectangles,
 // ellipses, arcs and text, drawn in palette indices and clipped to the image.
 // Colours are mapped to the nearest entry of the image's colour table, which
-// for a surface is the application palette.
+// for a surface is the application palette; the mapping of the last few
+// colours is kept until the table changes, so drawing rarely searches it.
 #pragma once
 
 #include <cstdint>
@@ -104,10 +105,28 @@ class CSurfaceDC {
   CSize GetTextExtent(const std::string& str) const;
 
  private:
+  // What one primitive draws through, looked up once rather than per pixel.
+  struct CRaster {
+    CRect rcClip;  // empty when nothing can be drawn
+    // Pixel (x, y) lies at pRow0 - y * nRowBytes + x; null: each pixel is
+    // addressed through the image.
+    uint8_t* pRow0 = nullptr;
+    int64_t nRowBytes = 0;
+  };
+  // Colours met recently, valid for one version of the colour table.
+  struct CColorCacheEntry {
+    COLORREF cr = 0;
+    uint8_t nIndex = 0;
+  };
+  static constexpr int kColorCacheSize = 8;
+
   bool Clip(CRect& rc) const;
-  void Plot(int x, int y, uint8_t nIndex);
-  void PlotPen(int x, int y, uint8_t nIndex, int nWidth);
-  void FillSpan(int y, int x0, int x1, uint8_t nIndex);
+  const CRaster& BeginRaster();
+  void Plot(const CRaster& r, int x, int y, uint8_t nIndex);
+  void PlotPen(const CRaster& r, int x, int y, uint8_t nIndex, int nWidth);
+  void FillSpan(const CRaster& r, int y, int x0, int x1, uint8_t nIndex);
+  // Fills l <= x < rt, t <= y < b, clipped.
+  void FillBox(const CRaster& r, int64_t l, int64_t t, int64_t rt, int64_t b, uint8_t nIndex);
 
   CDIB& m_target;
   CPen m_pen;
@@ -119,4 +138,11 @@ class CSurfaceDC {
   bool m_bClip = false;
   CRect m_rcClip;
   CPoint m_ptCur;
+  CRaster m_raster;
+  bool m_bRasterValid = false;
+  uint64_t m_nRasterVersion = 0;
+  mutable CColorCacheEntry m_colorCache[kColorCacheSize];
+  mutable int m_nColorCached = 0;
+  mutable int m_nColorCacheNext = 0;
+  mutable uint64_t m_nColorCacheVersion = ~uint64_t{0};
 };

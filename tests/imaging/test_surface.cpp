@@ -140,6 +140,30 @@ TEST(Surface, ColoursMapToTheNearestEntry) {
   EXPECT_EQ(*grey.GetPixelPtr(1, 0), 37);
 }
 
+TEST(Surface, ColourLookupsFollowAChangedTable) {
+  Surf t(4, 4);
+  CSurfaceDC& dc = t.s.m_dc;
+  ASSERT_EQ(dc.MapColor(kRed), 249);
+  // Remembered lookups must not outlive the table they were made on.
+  t.s.GetColorTable()[17] = RGBQUAD{0, 0, 254, 0};  // blue, green, red
+  t.s.GetColorTable()[249] = RGBQUAD{0, 0, 0, 0};
+  EXPECT_EQ(dc.MapColor(kRed), 17);
+  ASSERT_TRUE(t.s.Create(4, 4, &Pal()));
+  EXPECT_EQ(dc.MapColor(kRed), 249);
+  CDIB image;
+  CSurfaceDC imageDC(image);
+  ASSERT_TRUE(image.Create(2, 2, &Pal()));
+  EXPECT_EQ(imageDC.MapColor(kRed), 249);
+  ASSERT_TRUE(image.Create(2, 2, nullptr));  // grey ramp
+  EXPECT_EQ(imageDC.MapColor(kRed), 85);     // nearest grey to (255, 0, 0)
+  // More colours than are remembered still map each to its own entry.
+  for (int k = 0; k < 3; ++k)
+    for (int i = 0; i < 20; ++i)
+      EXPECT_EQ(dc.MapColor(RGB(static_cast<uint8_t>(i * 12), 0, 0)),
+                Pal().GetNearestPaletteIndex(static_cast<uint8_t>(i * 12), 0, 0))
+          << i;
+}
+
 TEST(Surface, FillAndRectangleAreClipped) {
   Surf t(8, 6);
   CSurfaceDC& dc = t.s.m_dc;
@@ -199,6 +223,30 @@ TEST(Surface, LinesMatchAPlainBresenhamWalk) {
       if (p.first >= 0 && p.first < 32 && p.second >= 0 && p.second < 32) want.insert(p);
     ASSERT_EQ(t.Inked(255), want) << x0 << "," << y0 << " -> " << x1 << "," << y1;
   }
+}
+
+TEST(Surface, WidePenLinesAreTheWalkWithASquarePen) {
+  std::mt19937 rng(11);
+  std::uniform_int_distribution<int> coord(-8, 48);
+  for (int w = 1; w <= 3; ++w)
+    for (int n = 0; n < 300; ++n) {
+      int x0 = coord(rng), y0 = coord(rng), x1 = coord(rng), y1 = coord(rng);
+      if (n % 5 == 0) y1 = y0;  // lines along the axes take a path of their own
+      if (n % 5 == 1) x1 = x0;
+      Surf t(40, 36);
+      t.s.m_dc.SelectPen(CPen(PS_SOLID, w, kWhite));
+      t.s.m_dc.MoveTo(x0, y0);
+      t.s.m_dc.LineTo(x1, y1);
+      const int lo = -(w - 1) / 2;
+      std::set<std::pair<int, int>> want;
+      for (auto p : ReferenceLine(x0, y0, x1, y1))
+        for (int j = lo; j < lo + w; ++j)
+          for (int i = lo; i < lo + w; ++i) {
+            const int x = p.first + i, y = p.second + j;
+            if (x >= 0 && x < 40 && y >= 0 && y < 36) want.insert({x, y});
+          }
+      ASSERT_EQ(t.Inked(255), want) << "w " << w << ": " << x0 << "," << y0 << " -> " << x1 << "," << y1;
+    }
 }
 
 TEST(Surface, FarOffLinesAreClippedQuickly) {
