@@ -10,6 +10,9 @@ void CCoreWindow::OnLButtonDown(CPoint) {}
 void CCoreWindow::OnLButtonUp(CPoint) {}
 void CCoreWindow::OnLButtonDblClk(CPoint) {}
 void CCoreWindow::OnMouseMove(CPoint) {}
+void CCoreWindow::OnRButtonDown(CPoint) {}
+bool CCoreWindow::OnMouseWheel(CPoint, int) { return false; }
+void CCoreWindow::OnMouseLeave() {}
 void CCoreWindow::OnTimer(int) {}
 void CCoreWindow::OnHScroll(int, int) {}
 void CCoreWindow::OnVScroll(int, int) {}

@@ -84,6 +84,12 @@ class CCoreWindow {
   virtual void OnLButtonUp(CPoint pt);
   virtual void OnLButtonDblClk(CPoint pt);
   virtual void OnMouseMove(CPoint pt);
+  virtual void OnRButtonDown(CPoint pt);
+  // The wheel turned by nDelta (120 a notch, positive away from the user)
+  // over pt; FALSE lets the host hand the turn to the parent (to scroll).
+  virtual bool OnMouseWheel(CPoint pt, int nDelta);
+  // The pointer left the window.
+  virtual void OnMouseLeave();
   virtual void OnTimer(int nIDEvent);
   virtual void OnHScroll(int nSBCode, int nPos);
   virtual void OnVScroll(int nSBCode, int nPos);

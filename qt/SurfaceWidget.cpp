@@ -1,6 +1,7 @@
 #include "qt/SurfaceWidget.h"
 
 #include <QMouseEvent>
+#include <QWheelEvent>
 #include <QPainter>
 #include <QScrollBar>
 #include <QStyle>
@@ -269,8 +270,11 @@ CPoint CSurfaceWidget::ToPoint(const QMouseEvent* e) {
 }
 
 void CSurfaceWidget::mousePressEvent(QMouseEvent* e) {
-  if (e->button() != Qt::LeftButton || !m_pWnd) return;
-  m_pWnd->OnLButtonDown(ToPoint(e));
+  if (!m_pWnd) return;
+  if (e->button() == Qt::LeftButton)
+    m_pWnd->OnLButtonDown(ToPoint(e));
+  else if (e->button() == Qt::RightButton)
+    m_pWnd->OnRButtonDown(ToPoint(e));
 }
 
 void CSurfaceWidget::mouseReleaseEvent(QMouseEvent* e) {
@@ -291,6 +295,18 @@ void CSurfaceWidget::mouseMoveEvent(QMouseEvent* e) {
   CSize sz = GetClientSize();
   bool bInside = pt.x >= 0 && pt.y >= 0 && pt.x < sz.cx && pt.y < sz.cy;
   if (bInside || m_bCapture) m_pWnd->OnMouseMove(pt);
+}
+
+void CSurfaceWidget::wheelEvent(QWheelEvent* e) {
+  QPoint p = e->position().toPoint();
+  if (m_pWnd && m_pWnd->OnMouseWheel(CPoint{p.x(), p.y()}, e->angleDelta().y()))
+    e->accept();
+  else
+    e->ignore();
+}
+
+void CSurfaceWidget::leaveEvent(QEvent*) {
+  if (m_pWnd) m_pWnd->OnMouseLeave();
 }
 
 void CSurfaceWidget::Blit(int dx, int dy, int w, int h, const CBitmapView& src, int sx, int sy) {

@@ -68,6 +68,8 @@ class CSurfaceWidget : public QWidget, public CWindowSite, public CPaintTarget {
   void mouseReleaseEvent(QMouseEvent* e) override;
   void mouseDoubleClickEvent(QMouseEvent* e) override;
   void mouseMoveEvent(QMouseEvent* e) override;
+  void wheelEvent(QWheelEvent* e) override;
+  void leaveEvent(QEvent* e) override;
 
  private:
   void LayoutBars();
