@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <iterator>
 #include <set>
+#include <string>
 
 #include "app/ControlPanel.h"
 #include "engine/ActionEnd.h"
@@ -312,6 +314,8 @@ TEST_F(ControlPanelFixture, DefaultClassesAreTheAvailableProcesses) {
 }
 
 TEST_F(ControlPanelFixture, AvailableProcessesAreListedInTheirOrderWithTheirNames) {
+  // Every class that may be listed, in list order; the 21 specified ones
+  // with their names, the modules added later with theirs where known.
   const std::pair<const char*, const char*> kTable[] = {
       {"CActionWaveIn", "Wave Input Device"}, {"CActionWaveFile", "Wave File"},
       {"CActionWaveSave", "Wave File Save"},  {"CActionDIBFile", "Bitmap Image File"},
@@ -319,22 +323,36 @@ TEST_F(ControlPanelFixture, AvailableProcessesAreListedInTheirOrderWithTheirName
       {"CActionFMDet", "FM Detector"},        {"CActionFIR", "FIR Filter"},
       {"CActionSquelch", "Squelch control"},  {"CActionDCOffset", "DC offset control"},
       {"CActionGain", "Gain Control"},        {"CActionACCouple", "AC Couple"},
-      {"CActionWaveView", "Oscilloscope"},    {"CActionSpectrumView", "Spectrum Analyser"},
-      {"CActionFAX", "FAX Image Converter"},  {"CActionSSTV", "SSTV Image Converter"},
-      {"CActionImageShift", "Image Shifter"}, {"CActionImageStretch", "Image Stretcher"},
-      {"CActionImageView", "Image Viewer"},   {"CActionWavePlay", "Wave Sound Player"},
-      {"CActionVUMeter", "Wave VU Meter"},
+      {"CActionWaveView", "Oscilloscope"},    {"CActionTrigScope", nullptr},
+      {"CActionSpectrumView", "Spectrum Analyser"}, {"CActionWaterfall", "Waterfall"},
+      {"CActionFAX", "FAX Image Converter"},  {"CActionFAXReceiver", nullptr},
+      {"CActionSSTV", "SSTV Image Converter"}, {"CActionSSTVReceiver", nullptr},
+      {"CActionSSTVTransmitter", nullptr},    {"CActionImageShift", "Image Shifter"},
+      {"CActionImageStretch", "Image Stretcher"}, {"CActionImageView", "Image Viewer"},
+      {"CActionWavePlay", "Wave Sound Player"}, {"CActionVUMeter", "Wave VU Meter"},
   };
+  const std::set<std::string> kAdded = {"CActionTrigScope", "CActionWaterfall", "CActionFAXReceiver",
+                                        "CActionSSTVReceiver", "CActionSSTVTransmitter"};
   RegisterAllActionClasses();
   CControlPanel p(&doc, &holder);
-  ASSERT_EQ(p.GetAvailableCount(), 21);
-  for (int i = 0; i < 21; ++i) {
-    EXPECT_STREQ(AvailableProcesses()[i].pszClass, kTable[i].first) << " i = " << i;
-    EXPECT_EQ(p.GetAvailableText(i), kTable[i].second) << " i = " << i;
-    EXPECT_EQ(ActionClassName(p.GetAvailableAt(i)), kTable[i].first) << " i = " << i;
+  size_t j = 0;
+  int nSpecified = 0, nAcIndex = -1;
+  for (int i = 0; i < p.GetAvailableCount(); ++i) {
+    const char* pszClass = AvailableProcesses()[i].pszClass;
+    while (j < std::size(kTable) && std::string(kTable[j].first) != pszClass) {
+      EXPECT_TRUE(kAdded.count(kTable[j].first)) << kTable[j].first << " is missing";
+      ++j;
+    }
+    ASSERT_LT(j, std::size(kTable)) << pszClass << " out of order or unknown";
+    if (kTable[j].second) EXPECT_EQ(p.GetAvailableText(i), kTable[j].second) << " i = " << i;
+    EXPECT_EQ(ActionClassName(p.GetAvailableAt(i)), kTable[j].first) << " i = " << i;
+    nSpecified += !kAdded.count(pszClass);
+    if (std::string(pszClass) == "CActionACCouple") nAcIndex = i;
+    ++j;
   }
+  EXPECT_EQ(nSpecified, 21);
   // The Description of "AC Couple".
-  p.SelectAvailable(11);
+  p.SelectAvailable(nAcIndex);
   p.Description();
   ASSERT_EQ(host->m_messages.size(), 1u);
   EXPECT_EQ(host->m_messages[0], "This module removes the DC level from a signal.");
