@@ -1,0 +1,68 @@
+// The headless chain generator -> waterfall -> End, one 512-sample record
+// per scheduler step, for transform sizes from 256 to 16384: x_real_time is
+// the multiple of real time (11025 samples per second). "paint" 1 also draws
+// the whole picture after every record, as a display repainting at every
+// record would; 0 pays only for the analysis and the lines.
+#include <benchmark/benchmark.h>
+
+#include "audio/ActionSigGen.h"
+#include "controls/RegisterControls.h"
+#include "dsp/ActionWaterfall.h"
+#include "engine/ActionEnd.h"
+#include "engine/ActionList.h"
+#include "engine/RunState.h"
+#include "framework/AppPalette.h"
+#include "framework/HeadlessHost.h"
+
+namespace {
+
+CAppPalette& Palette() {
+  static CAppPalette p = [] {
+    CAppPalette q;
+    q.Build();
+    return q;
+  }();
+  return p;
+}
+
+void BM_ChainGeneratorWaterfall(benchmark::State& state) {
+  RegisterControlClasses();
+  CScopedHeadlessHost host;
+  host->m_bQuiet = true;
+  host->m_pPalette = &Palette();
+  CActionList list;
+  auto* pGen = new CActionSigGen;
+  pGen->m_settings.dFrequency = 1500.0;
+  pGen->m_settings.dAmplitude = 0.5;
+  list.AddTail(pGen);
+  auto* pWf = new CActionWaterfall;
+  list.AddTail(pWf);
+  list.AddTail(new CActionEnd);
+  list.Renumber();
+  list.CreatePanels();
+  CWaterfallSettings s = pWf->GetSettings();
+  s.nFFTSize = static_cast<int32_t>(state.range(0));
+  pWf->ApplySettings(s);
+  pWf->GetDisplay().OnSize(620, 400);  // a fresh panel's display
+  const bool bPaint = state.range(1) != 0;
+  CRunState run(&list);
+  if (!run.Run()) {
+    state.SkipWithError("refused");
+    return;
+  }
+  for (int i = 0; i < 40; ++i) run.IdleStep();
+  for (auto _ : state) {
+    run.IdleStep();
+    if (bPaint) pWf->GetDisplay().Render();
+  }
+  run.Stop();
+  run.IdleStep();
+  const double dSamples = static_cast<double>(state.iterations()) * CActionSigGen::kRecordSize;
+  state.counters["x_real_time"] = benchmark::Counter(dSamples / 11025.0, benchmark::Counter::kIsRate);
+}
+BENCHMARK(BM_ChainGeneratorWaterfall)
+    ->ArgNames({"size", "paint"})
+    ->ArgsProduct({{256, 2048, 16384}, {0, 1}})
+    ->UseRealTime();
+
+}  // namespace
