@@ -77,4 +77,6 @@ bool CAction::FailRun(const std::string& strMessage) {
   return false;
 }
 
+bool CAction::Finishing() { return false; }
+
 void CAction::Warn(const std::string& strText) { QuibMessageBox(strText, MB_OK | MB_ICONWARNING); }

@@ -33,6 +33,11 @@ class CAction : public CDlgPanelFrame {
   virtual const char* GetTitle();
   virtual const char* GetDescription();
   virtual void NotifyChange(int32_t nHint);
+  // Asked once a step after the run's input has ended (a module returned
+  // FALSE from Process): TRUE while this module still holds output it must
+  // deliver, such as a transmitter that sends the picture it was given. The
+  // run goes on until no module answers TRUE; Stop or a failure ends it at once.
+  virtual bool Finishing();
 
   // Document storage: the base block is the panel rectangle.
   virtual void Serialize(CArchive& ar);

@@ -47,6 +47,7 @@ void CRunState::Pause() {
 
 void CRunState::Stop() {
   m_bStopRequested = true;
+  m_bStopByUser = true;
   m_bPaused = false;
   Changed();
 }
@@ -55,6 +56,7 @@ void CRunState::EndRun() {
   m_bRunning = false;
   m_bPaused = false;
   m_bStopRequested = false;
+  m_bStopByUser = false;
   Changed();
   if (!m_pList) return;
   StopStarted(m_pList->GetCount());
@@ -68,6 +70,22 @@ void CRunState::StopStarted(int32_t nStarted) {
     p->Stop();
     p->SetStep(0);
   }
+}
+
+void CRunState::Ended(int32_t nIndex) {
+  m_bStopRequested = true;
+  m_nLastEnded = nIndex;
+}
+
+bool CRunState::AnyFinishing() {
+  if (m_bStopByUser || AnyRunFailed()) return false;
+  // Only a module after every one that ended may finish: one that refused
+  // what a finishing module sends would refuse it again.
+  bool bAny = false;
+  int32_t i = 0;
+  for (CAction* p : *m_pList)
+    if (i++ > m_nLastEnded && p->Finishing()) bAny = true;
+  return bAny;
 }
 
 bool CRunState::AnyRunFailed() const {
@@ -86,7 +104,7 @@ bool CRunState::IdleStep(int32_t) {
   if (!m_bRunning || m_bPaused || m_bInStep) return false;
   // A failure reported outside Process (a device timer) ends the run now.
   if (m_pList && AnyRunFailed()) m_bStopRequested = true;
-  if (m_bStopRequested || !m_pList) {
+  if (!m_pList || (m_bStopRequested && !AnyFinishing())) {
     m_bInStep = true;
     EndRun();
     m_bInStep = false;
@@ -99,7 +117,8 @@ bool CRunState::IdleStep(int32_t) {
   for (int32_t i = 0; i < n; ++i) {
     CAction* p = list.GetAt(i);
     if (p->m_qIn.GetCount() > kBackPressure) {
-      if (!p->Process(i, 0)) m_bStopRequested = true;
+      m_nLastEnded = -1;
+      if (!p->Process(i, 0)) Ended(i);
       m_bInStep = false;
       return true;
     }
@@ -107,6 +126,7 @@ bool CRunState::IdleStep(int32_t) {
 
   CDspRecordRef ref;
   CAction* pPrev = nullptr;
+  m_nLastEnded = -1;
   for (int32_t i = 0; i < n; ++i) {
     CAction* p = list.GetAt(i);
     if (pPrev) {
@@ -116,7 +136,7 @@ bool CRunState::IdleStep(int32_t) {
         ref.Set(nullptr);
       }
     }
-    if (!p->Process(i, 0)) m_bStopRequested = true;
+    if (!p->Process(i, 0)) Ended(i);
     pPrev = p;
   }
   if (pPrev) {

@@ -58,6 +58,8 @@ class CRunState {
   bool m_bRunning = false;
   bool m_bPaused = false;
   bool m_bStopRequested = false;
+  bool m_bStopByUser = false;  // Stop was asked for, not the end of the input
+  int32_t m_nLastEnded = -1;   // last action that returned FALSE in the last step
 
   // More records than this in an input queue make only that action run.
   static constexpr int32_t kBackPressure = 5;
@@ -67,6 +69,10 @@ class CRunState {
   // Stops the first nStarted actions as the end of a run does.
   void StopStarted(int32_t nStarted);
   bool AnyRunFailed() const;
+  // Whether the run goes on after its input ended, for modules finishing.
+  bool AnyFinishing();
+  // Action nIndex returned FALSE from Process.
+  void Ended(int32_t nIndex);
   void CollectFailures();
   void Changed();
   void Select(int32_t n);

@@ -393,3 +393,68 @@ TEST_F(SchedulerTest, EndingARunStopsThenEmptiesEachActionInTurn) {
 }
 
 }  // namespace
+
+namespace {
+
+// A module that, once the input has ended, needs a number of further steps to
+// deliver what it holds.
+class CFinishingAction : public CLogAction {
+ public:
+  using CLogAction::CLogAction;
+  bool Finishing() override {
+    m_pLog->push_back(m_strTag + ".Finishing");
+    return m_nLeft-- > 0;
+  }
+  int m_nLeft = 2;
+};
+
+TEST_F(SchedulerTest, AFinishingModuleKeepsAnEndedRunGoingUntilItIsDone) {
+  CLogAction* pSource = Add("a");
+  auto* pTx = new CFinishingAction(&m_log, "b");
+  m_list.AddTail(pTx);
+  ASSERT_TRUE(m_run.Run());
+  pSource->m_bProcessOK = false;  // the input ends
+  m_log.clear();
+  EXPECT_TRUE(m_run.IdleStep());
+  EXPECT_TRUE(m_run.IdleStep());
+  EXPECT_TRUE(m_run.IdleStep());
+  EXPECT_FALSE(m_run.IdleStep());
+  EXPECT_FALSE(m_run.IsRunning());
+  std::vector<std::string> expected = {"a.Process(0)", "b.Process(1)", "b.Finishing", "a.Process(0)", "b.Process(1)",
+                                       "b.Finishing", "a.Process(0)", "b.Process(1)", "b.Finishing", "a.Stop",
+                                       "b.Stop"};
+  EXPECT_EQ(m_log, expected);
+}
+
+TEST_F(SchedulerTest, StopEndsARunAtOnceEvenWhileAModuleIsFinishing) {
+  Add("a");
+  auto* pTx = new CFinishingAction(&m_log, "b");
+  pTx->m_nLeft = 100;
+  m_list.AddTail(pTx);
+  ASSERT_TRUE(m_run.Run());
+  m_run.Stop();
+  m_log.clear();
+  EXPECT_FALSE(m_run.IdleStep());
+  EXPECT_EQ(m_log, (std::vector<std::string>{"a.Stop", "b.Stop"}));
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(SchedulerTest, AModuleAfterAFinishingOneThatRefusesEndsTheRunAtOnce) {
+  Add("a");
+  auto* pTx = new CFinishingAction(&m_log, "b");
+  pTx->m_nLeft = 100;
+  m_list.AddTail(pTx);
+  CLogAction* pSink = Add("c");
+  ASSERT_TRUE(m_run.Run());
+  pSink->m_bProcessOK = false;  // refuses what b sends
+  m_log.clear();
+  EXPECT_TRUE(m_run.IdleStep());
+  EXPECT_FALSE(m_run.IdleStep());
+  EXPECT_EQ(m_log, (std::vector<std::string>{"a.Process(0)", "b.Process(1)", "c.Process(2)", "a.Stop", "b.Stop",
+                                             "c.Stop"}));
+}
+
+}  // namespace
