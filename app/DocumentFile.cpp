@@ -1,5 +1,6 @@
 #include "app/DocumentFile.h"
 
+#include "framework/RegularFile.h"
 #include "framework/SafeFile.h"
 
 #include <fcntl.h>
@@ -49,27 +50,31 @@ std::string SaveError(int nErr, const std::string& strPath) {
 
 }  // namespace
 
+int OpenDocumentFile(const std::string& strPath, uint64_t& nSize, std::string& strError) {
+  // Never waits on a pipe; only regular files are read.
+  const int fd = OpenRegularFile(strPath, O_RDONLY);
+  struct stat st {};
+  if (fd < 0 || ::fstat(fd, &st) != 0) {
+    const int nErr = errno;
+    if (fd >= 0) ::close(fd);
+    strError = nErr == kErrNotRegularFile ? "Failed to open document." : OpenError(nErr, strPath);
+    return -1;
+  }
+  nSize = static_cast<uint64_t>(st.st_size);
+  return fd;
+}
+
 bool ReadDocumentFile(const std::string& strPath, std::vector<uint8_t>& data, std::string& strError) {
   data.clear();
-  // Non-blocking so that a named pipe cannot hang the open; only regular
-  // files are read.
-  int fd = ::open(strPath.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
-  if (fd < 0) {
-    strError = OpenError(errno, strPath);
-    return false;
-  }
-  struct stat st {};
-  if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
-    strError = S_ISDIR(st.st_mode) ? OpenError(EISDIR, strPath) : "Failed to open document.";
-    ::close(fd);
-    return false;
-  }
+  uint64_t nSize = 0;
+  const int fd = OpenDocumentFile(strPath, nSize, strError);
+  if (fd < 0) return false;
   uint8_t buf[65536];
   for (;;) {
     ssize_t k = ::read(fd, buf, sizeof buf);
     if (k < 0) {
       if (errno == EINTR) continue;
-      strError = "An error occurred while reading " + strPath + ".";
+      strError = ReadError(strPath);
       ::close(fd);
       data.clear();
       return false;
@@ -80,6 +85,8 @@ bool ReadDocumentFile(const std::string& strPath, std::vector<uint8_t>& data, st
   ::close(fd);
   return true;
 }
+
+std::string ReadError(const std::string& strPath) { return "An error occurred while reading " + strPath + "."; }
 
 bool WriteDocumentFile(const std::string& strPath, const std::vector<uint8_t>& data, std::string& strError) {
   int nErr = WriteFileReplacing(strPath, data.data(), data.size());

@@ -8,6 +8,8 @@
 #include "framework/Archive.h"
 #include "framework/Host.h"
 
+#include <unistd.h>
+
 namespace {
 int g_nUntitledCount = 0;
 }
@@ -57,16 +59,20 @@ bool CQuibDoc::Serialize(CArchive& ar) {
 }
 
 bool CQuibDoc::LoadFromFile(const std::string& strPath) {
-  std::vector<uint8_t> data;
+  uint64_t nSize = 0;
   std::string strError;
-  if (!ReadDocumentFile(strPath, data, strError)) {
+  const int fd = OpenDocumentFile(strPath, nSize, strError);
+  if (fd < 0) {
     QuibMessageBox(strError, MB_OK | MB_ICONWARNING);
     return false;
   }
-  CArchive ar(data);
-  data = std::vector<uint8_t>();
-  if (!Serialize(ar)) {
-    QuibMessageBox(kMsgUnexpectedFormat, MB_OK | MB_ICONWARNING);
+  // Parsed as it is read: a file that is no document is refused within its
+  // first bytes, and nothing is held twice.
+  CArchive ar(fd, nSize);
+  const bool bLoaded = Serialize(ar);
+  ::close(fd);
+  if (!bLoaded) {
+    QuibMessageBox(ar.ReadFailed() ? ReadError(strPath) : kMsgUnexpectedFormat, MB_OK | MB_ICONWARNING);
     return false;
   }
   SetPathName(strPath);

@@ -1,5 +1,7 @@
 #include "audio/RiffFile.h"
 
+#include "framework/RegularFile.h"
+
 #include <fcntl.h>
 #include <sys/file.h>
 #include <sys/stat.h>
@@ -90,7 +92,8 @@ bool CRiffFile::Open(const std::string& strPath, int nMode, uint32_t fccForm) {
     CloseFile();
   }
   if (nMode == modeRead) {
-    int fd = ::open(strPath.c_str(), O_RDONLY | O_CLOEXEC);
+    // Never waits on a pipe; only regular files are read.
+    int fd = OpenRegularFile(strPath, O_RDONLY);
     if (fd < 0) return false;
     struct stat st;
     if (::flock(fd, LOCK_SH | LOCK_NB) != 0 || ::fstat(fd, &st) != 0) {
@@ -117,12 +120,11 @@ bool CRiffFile::Open(const std::string& strPath, int nMode, uint32_t fccForm) {
     return false;
   }
   if (nMode == modeWrite) {
-    int fd = ::open(strPath.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0666);
+    // A pipe or a device named as the output would block or take no sizes.
+    int fd = OpenRegularFile(strPath, O_WRONLY | O_CREAT, 0666);
     if (fd < 0) return false;
-    struct stat st;
     // Lock before truncating: a file another run is reading or writing stays intact.
-    if (::flock(fd, LOCK_EX | LOCK_NB) != 0 || ::fstat(fd, &st) != 0 ||
-        (S_ISREG(st.st_mode) && ::ftruncate(fd, 0) != 0)) {
+    if (::flock(fd, LOCK_EX | LOCK_NB) != 0 || ::ftruncate(fd, 0) != 0) {
       ::close(fd);
       return false;
     }

@@ -20,16 +20,28 @@ class CArchive {
   // An archive for loading from the given bytes (copied).
   CArchive(const uint8_t* pData, size_t nSize);
   explicit CArchive(const std::vector<uint8_t>& data);
+  // An archive for loading from an open file of nSize bytes, read as it is
+  // parsed: a file that is no document fails within its first bytes, and a
+  // document costs little more memory than what it holds. Not owned.
+  CArchive(int fd, uint64_t nSize);
 
   bool IsStoring() const { return m_eMode == store; }
   bool IsLoading() const { return m_eMode == load; }
   bool Failed() const { return m_bFailed; }
   void Fail() { m_bFailed = true; }
 
-  // Bytes written so far (storing) or the whole input (loading).
+  // The file could not be read (as opposed to holding something else).
+  bool ReadFailed() const { return m_bReadFailed; }
+
+  // Bytes written so far (storing) or the whole input (loading from bytes).
   const std::vector<uint8_t>& Buffer() const { return m_data; }
-  size_t Position() const { return m_nPos; }
-  size_t Remaining() const { return m_data.size() - m_nPos; }
+  uint64_t Position() const { return m_nBase + m_nPos; }
+  size_t Remaining() const {
+    return m_fd >= 0 ? static_cast<size_t>(m_nSourceSize - m_nBase - m_nPos) : m_data.size() - m_nPos;
+  }
+  // The next n bytes without taking them (null, and failed, when the input
+  // holds fewer).
+  const uint8_t* Peek(size_t n);
 
   void WriteUInt8(uint8_t n);
   void WriteUInt16(uint16_t n);
@@ -63,10 +75,18 @@ class CArchive {
 
  private:
   bool Need(size_t n);
+  bool Fill(size_t n);
+  // n bytes into p: what is buffered, the rest straight from the file.
+  bool ReadInto(void* p, size_t n);
   size_t ReadStringLength(bool& bWide);
 
   EMode m_eMode;
   std::vector<uint8_t> m_data;
-  size_t m_nPos = 0;
+  size_t m_nPos = 0;  // in m_data
   bool m_bFailed = false;
+  // Loading from a file: m_data holds its bytes from offset m_nBase on.
+  int m_fd = -1;
+  uint64_t m_nSourceSize = 0;
+  uint64_t m_nBase = 0;
+  bool m_bReadFailed = false;
 };

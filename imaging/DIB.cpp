@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <bit>
 #include <cstring>
-#include <fstream>
+#include <cerrno>
 #include <memory>
 #include <sstream>
 #include <utility>
@@ -11,6 +11,8 @@
 
 #include "framework/Archive.h"
 #include "framework/Host.h"
+#include "framework/RegularFile.h"
+#include "framework/SafeFile.h"
 
 static_assert(std::endian::native == std::endian::little, "BMP headers are read in place");
 
@@ -142,15 +144,25 @@ void CDIB::Serialize(CArchive& ar) {
     ar.WriteBytes(str.data(), str.size());
     return;
   }
-  const uint8_t* p = ar.Buffer().data() + ar.Position();
+  // The embedded file is read as a file would be: all that follows is there.
   const size_t nLeft = ar.Remaining();
+  const uint8_t* p = ar.Peek(nLeft);
+  if (!p) {
+    ar.Fail();
+    return;
+  }
   std::istringstream is(std::string(reinterpret_cast<const char*>(p), nLeft), std::ios::binary);
   if (!Load(is)) {
     ar.Fail();
     return;
   }
   // The embedded file ends where its header says, as a file read would.
-  std::vector<uint8_t> skip(Get32(p + 2));
+  const uint32_t nFileBytes = Get32(p + 2);
+  if (nFileBytes > nLeft) {
+    ar.Fail();
+    return;
+  }
+  std::vector<uint8_t> skip(nFileBytes);
   ar.ReadBytes(skip.data(), skip.size());
 }
 
@@ -291,9 +303,10 @@ bool CDIB::LoadFromMemory(const void* pData, size_t nBytes) {
 bool CDIB::Load(const std::string& strPathIn) {
   std::string strPath = strPathIn;
   if (strPath.empty() && !QuibHost().GetOpenFileName(kFileFilter, "", strPath)) return false;
-  std::ifstream is(strPath, std::ios::binary);
-  if (!is) return false;
-  return Load(is);
+  // Never waits on a pipe; only regular files are read.
+  std::vector<uint8_t> data;
+  if (!ReadRegularFile(strPath, data)) return false;
+  return LoadFromMemory(data.data(), data.size());
 }
 
 bool CDIB::Save(std::ostream& os) {
@@ -316,16 +329,27 @@ bool CDIB::Save(std::ostream& os) {
 bool CDIB::Save(const std::string& strPathIn) {
   std::string strPath = strPathIn;
   if (strPath.empty() && !QuibHost().GetSaveFileName(kFileFilter, "", strPath)) return false;
-  std::ofstream os(strPath, std::ios::binary | std::ios::trunc);
-  if (!os) {
-    QuibMessageBox("Failed to open file");
+  // The whole picture first, then a new file renamed over the old one: a
+  // full disk leaves the old picture whole.
+  std::ostringstream os(std::ios::binary);
+  if (!Save(os)) {
+    QuibMessageBox("Failed to save file");
     return false;
   }
-  bool bOk = Save(os);
-  os.close();
-  if (os.fail()) bOk = false;
-  if (!bOk) QuibMessageBox("Failed to save file");
-  return bOk;
+  const std::string strBytes = std::move(os).str();
+  switch (WriteFileReplacing(strPath, strBytes.data(), strBytes.size())) {
+    case 0:
+      return true;
+    case ENOSPC:
+    case EDQUOT:
+    case EFBIG:
+    case EIO:
+      QuibMessageBox("Failed to save file");
+      return false;
+    default:  // no folder, no access, a folder or a pipe of that name
+      QuibMessageBox("Failed to open file");
+      return false;
+  }
 }
 
 bool CDIB::Draw(CPaintTarget& dc, int x, int y) {

@@ -4,9 +4,8 @@
 
 #include <cerrno>
 #include <csetjmp>
-#include <fstream>
-#include <iterator>
 
+#include "framework/RegularFile.h"
 #include "framework/SafeFile.h"
 
 namespace {
@@ -81,8 +80,8 @@ bool DecodePng(const uint8_t* pData, size_t nBytes, CPngPicture& pic, int nMaxSi
 }
 
 bool ReadPngFile(const std::string& strPath, CPngPicture& pic, int nMaxSide) {
-  std::ifstream is(strPath, std::ios::binary);
-  if (!is) return false;
-  std::vector<uint8_t> data((std::istreambuf_iterator<char>(is)), std::istreambuf_iterator<char>());
+  // Never waits on a pipe; only regular files are read.
+  std::vector<uint8_t> data;
+  if (!ReadRegularFile(strPath, data)) return false;
   return DecodePng(data.data(), data.size(), pic, nMaxSide);
 }

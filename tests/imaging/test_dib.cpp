@@ -1,4 +1,6 @@
 #include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/resource.h>
 #include <unistd.h>
 
 #include <cstring>
@@ -573,10 +575,45 @@ TEST(DIB, NamedFiles) {
   EXPECT_FALSE(dib.Save((dir / "no" / "such" / "dir.bmp").string()));
   ASSERT_EQ(host->m_messages.size(), 1u);
   EXPECT_EQ(host->m_messages[0], "Failed to open file");
+  // A device is never replaced by a file.
   if (std::filesystem::exists("/dev/full")) {
     EXPECT_FALSE(dib.Save(std::string("/dev/full")));
     ASSERT_EQ(host->m_messages.size(), 2u);
-    EXPECT_EQ(host->m_messages[1], "Failed to save file");
+    EXPECT_EQ(host->m_messages[1], "Failed to open file");
+    EXPECT_TRUE(std::filesystem::is_character_file("/dev/full"));
   }
+  std::filesystem::remove_all(dir);
+}
+
+// A picture that does not fit on the disk leaves the old one whole and no
+// temporary file beside it; the disk is "full" past a file size limit, in a
+// child so that the limit reaches no other test.
+TEST(DIB, ASaveOntoAFullDiskKeepsTheOldPicture) {
+  auto dir = std::filesystem::temp_directory_path() / ("quib_dib_full_" + std::to_string(::getpid()));
+  std::filesystem::create_directories(dir);
+  const std::string path = (dir / "p.bmp").string();
+  {
+    CScopedHeadlessHost host;
+    CDIB small;
+    ASSERT_TRUE(small.Create(4, 2, nullptr));
+    ASSERT_TRUE(small.Save(path));
+  }
+  std::ifstream is(path, std::ios::binary);
+  const std::string strOld((std::istreambuf_iterator<char>(is)), std::istreambuf_iterator<char>());
+  auto save = [&] {
+    CScopedHeadlessHost host;
+    signal(SIGXFSZ, SIG_IGN);
+    struct rlimit rl;
+    rl.rlim_cur = rl.rlim_max = 4096;
+    setrlimit(RLIMIT_FSIZE, &rl);
+    CDIB big;
+    if (!big.Create(200, 200, nullptr)) std::_Exit(10);
+    if (big.Save(path)) std::_Exit(11);
+    std::_Exit(host->m_messages == std::vector<std::string>{"Failed to save file"} ? 0 : 12);
+  };
+  EXPECT_EXIT(save(), ::testing::ExitedWithCode(0), "");
+  std::ifstream again(path, std::ios::binary);
+  EXPECT_EQ(std::string((std::istreambuf_iterator<char>(again)), std::istreambuf_iterator<char>()), strOld);
+  EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir), std::filesystem::directory_iterator()), 1);
   std::filesystem::remove_all(dir);
 }
