@@ -1,8 +1,13 @@
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <sys/resource.h>
+#include <sys/file.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
+#include <fcntl.h>
 #include <unistd.h>
+
+#include <cstring>
 
 #include "app/QuibDoc.h"
 #include "framework/HeadlessHost.h"
@@ -185,6 +190,112 @@ TEST_F(DocumentFile, LoadErrorsGiveTheirMessagesAndOpenNothing) {
     EXPECT_TRUE(doc.GetPathName().empty());
   }
   EXPECT_EQ(CActionProbe::s_nLive, 0);
+}
+
+// Loading costs little more than what the document holds: nothing is read
+// whole before parsing, nor copied. Measured in a child so that its peak is
+// its own.
+TEST_F(DocumentFile, LoadingALargeDocumentPeaksNearItsSize) {
+  constexpr size_t kText = 64u << 20;
+  const std::string strPath = m_dir / "large.quib";
+  {
+    CQuibDoc doc;
+    Fill(doc, std::string(kText, 't'));
+    ASSERT_TRUE(doc.SaveToFile(strPath));
+  }
+  m_host->ClearMessages();
+  const pid_t pid = fork();
+  if (pid == 0) {
+    struct rusage before {}, after {};
+    getrusage(RUSAGE_SELF, &before);
+    CQuibDoc doc;
+    const bool bLoaded = doc.LoadFromFile(strPath);
+    getrusage(RUSAGE_SELF, &after);
+    const auto* p = dynamic_cast<CActionProbe*>(doc.m_list.GetAt(0));
+    if (!bLoaded || !p || p->m_strText.size() != kText) _exit(255);
+    _exit(static_cast<int>(std::min<long>((after.ru_maxrss - before.ru_maxrss) >> 10, 254)));
+  }
+  int nWait = 0;
+  ASSERT_EQ(waitpid(pid, &nWait, 0), pid);
+  ASSERT_TRUE(WIFEXITED(nWait));
+  const int nGrownMB = WEXITSTATUS(nWait);
+  ASSERT_NE(nGrownMB, 255) << "not loaded";
+  EXPECT_LT(nGrownMB, 64 + 16) << "MB more at the peak for a 64 MB document";
+}
+
+TEST_F(DocumentFile, SavingThroughADanglingLinkCreatesItsTarget) {
+  ASSERT_EQ(mkdir((m_dir / "sub").c_str(), 0755), 0);
+  const std::string strLink = m_dir / "sub/link.quib";
+  ASSERT_EQ(symlink("../target.quib", strLink.c_str()), 0);
+  CQuibDoc doc;
+  Fill(doc, "through");
+  ASSERT_TRUE(doc.SaveToFile(strLink));
+  struct stat st {};
+  ASSERT_EQ(lstat(strLink.c_str(), &st), 0);
+  EXPECT_TRUE(S_ISLNK(st.st_mode));
+  EXPECT_EQ(ReadBytes(m_dir / "target.quib"), Bytes(doc));
+}
+
+// A name with a NUL in it would open the name before the NUL.
+TEST_F(DocumentFile, ANameWithANulIsRefused) {
+  const std::string strShort = m_dir / "a";
+  WriteBytes(strShort, {1, 2, 3});
+  const std::string strNul = strShort + std::string(1, '\0') + "b.quib";
+  CQuibDoc doc;
+  Fill(doc, "x");
+  EXPECT_FALSE(doc.SaveToFile(strNul));
+  ExpectOneMessage("Failed to save document.");
+  EXPECT_FALSE(doc.LoadFromFile(strNul));
+  ExpectOneMessage("Failed to open document.");
+  EXPECT_EQ(ReadBytes(strShort), (std::vector<uint8_t>{1, 2, 3}));
+  EXPECT_EQ(m_dir.Names(), std::vector<std::string>{"a"});
+}
+
+TEST_F(DocumentFile, APipeIsNeitherReadNorReplaced) {
+  const std::string strPipe = m_dir / "pipe.quib";
+  ASSERT_EQ(mkfifo(strPipe.c_str(), 0600), 0);
+  CQuibDoc doc;
+  Fill(doc, "x");
+  EXPECT_FALSE(doc.SaveToFile(strPipe));
+  ExpectOneMessage("Failed to save document.");
+  EXPECT_FALSE(doc.LoadFromFile(strPipe));
+  ExpectOneMessage("Failed to open document.");
+  struct stat st {};
+  ASSERT_EQ(lstat(strPipe.c_str(), &st), 0);
+  EXPECT_TRUE(S_ISFIFO(st.st_mode));
+}
+
+// Temporary files of saves killed before their rename are removed by the
+// next save of that document; a save still writing (its file locked), other
+// documents' files and names not of our making stay.
+TEST_F(DocumentFile, TheNextSaveRemovesTemporariesOfKilledSaves) {
+  const std::string strPath = m_dir / "chain.quib";
+  const std::vector<std::string> stale = {".chain.quib.Ab3xY9", ".chain.quib.000000"};
+  const std::vector<std::string> kept = {".chain.quib.busy01", ".other.quib.Ab3xY9", ".chain.quib.Ab3xY",
+                                         ".chain.quib.Ab-xY9", "chain.quib.Ab3xY9"};
+  const timespec past[2] = {{1000000000, 0}, {1000000000, 0}};
+  for (const auto& strName : stale) {
+    WriteBytes(m_dir / strName, std::vector<uint8_t>(100, 1));
+    ASSERT_EQ(utimensat(AT_FDCWD, (m_dir / strName).c_str(), past, 0), 0);
+  }
+  for (const auto& strName : kept) {
+    WriteBytes(m_dir / strName, {2});
+    ASSERT_EQ(utimensat(AT_FDCWD, (m_dir / strName).c_str(), past, 0), 0);
+  }
+  const int fdBusy = open((m_dir / ".chain.quib.busy01").c_str(), O_RDONLY);
+  ASSERT_GE(fdBusy, 0);
+  ASSERT_EQ(flock(fdBusy, LOCK_EX), 0);
+
+  CQuibDoc doc;
+  Fill(doc, "saved");
+  ASSERT_TRUE(doc.SaveToFile(strPath));
+  close(fdBusy);
+  std::vector<std::string> expected = kept;
+  expected.push_back("chain.quib");
+  std::sort(expected.begin(), expected.end());
+  std::vector<std::string> names = m_dir.Names();
+  std::sort(names.begin(), names.end());
+  EXPECT_EQ(names, expected);
 }
 
 }  // namespace

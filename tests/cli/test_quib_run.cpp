@@ -2,9 +2,11 @@
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <sys/resource.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <functional>
 #include <regex>
 
 #include "app/AvailableProcesses.h"
@@ -13,6 +15,8 @@
 #include "audio/ActionSigGen.h"
 #include "audio/ActionWavePlay.h"
 #include "audio/ActionWaveSave.h"
+#include "audio/SoundFileReader.h"
+#include "imaging/ActionDIBFile.h"
 #include "dsp/ActionGain.h"
 #include "engine/ActionEnd.h"
 #include "framework/HeadlessHost.h"
@@ -24,9 +28,10 @@ const std::string kQuibRun = std::string(QUIB_BINARY_DIR) + "/quib-run";
 const std::string kData = QUIB_TEST_DATA;
 
 struct CResult {
-  int nStatus = -1;
+  int nStatus = -1;  // -1: killed by a signal (or by the watchdog)
   std::string strOut;
   std::string strErr;
+  long nMaxRssKB = 0;  // peak resident memory of the run
 };
 
 std::string Slurp(const std::string& strPath) {
@@ -35,10 +40,11 @@ std::string Slurp(const std::string& strPath) {
 }
 
 // Runs quib-run in the folder strCwd (the scratch folder when empty).
-// nInterruptMs > 0: send SIGINT after that many milliseconds.
+// nSignalMs > 0: send nSignal after that many milliseconds.
 // nFileSizeLimit > 0: no file may grow past that many bytes (a full disk).
+// A run that has not ended after 30 s is killed (a hang fails, not blocks).
 CResult RunQuib(const CScratchDir& dir, std::vector<std::string> args, const std::string& strCwd = "",
-                int nInterruptMs = 0, int64_t nFileSizeLimit = 0) {
+                int nSignalMs = 0, int64_t nFileSizeLimit = 0, int nSignal = SIGINT) {
   const std::string strOut = dir / "stdout.txt", strErr = dir / "stderr.txt";
   args.insert(args.begin(), kQuibRun);
   std::vector<char*> argv;
@@ -59,13 +65,23 @@ CResult RunQuib(const CScratchDir& dir, std::vector<std::string> args, const std
     execv(argv[0], argv.data());
     _exit(127);
   }
-  if (pid > 0 && nInterruptMs > 0) {
-    usleep(static_cast<useconds_t>(nInterruptMs) * 1000);
-    kill(pid, SIGINT);
-  }
   CResult r;
+  if (pid < 0) return r;
   int nWait = 0;
-  if (pid > 0 && waitpid(pid, &nWait, 0) == pid && WIFEXITED(nWait)) r.nStatus = WEXITSTATUS(nWait);
+  struct rusage ru {};
+  bool bSignalled = nSignalMs <= 0;
+  for (int nMs = 0;; nMs += 5) {
+    const pid_t w = wait4(pid, &nWait, WNOHANG, &ru);
+    if (w == pid) break;
+    if (!bSignalled && nMs >= nSignalMs) {
+      kill(pid, nSignal);
+      bSignalled = true;
+    }
+    if (nMs >= 30000) kill(pid, SIGKILL);
+    usleep(5000);
+  }
+  if (WIFEXITED(nWait)) r.nStatus = WEXITSTATUS(nWait);
+  r.nMaxRssKB = ru.ru_maxrss;
   r.strOut = Slurp(strOut);
   r.strErr = Slurp(strErr);
   std::remove(strOut.c_str());
@@ -255,6 +271,109 @@ TEST_F(QuibRun, AFullDiskWhileWritingExitsWithOne) {
     ASSERT_EQ(v.size(), static_cast<size_t>(kLimit));
     EXPECT_EQ(DataChunkSize(v), kLimit - 44);
   }
+}
+
+// A named pipe as a module's file would block the start forever (and no
+// limit could end it): it is refused with the module's message at once.
+TEST_F(QuibRun, APipeAsAModulesFileIsRefused) {
+  const std::string strPipe = m_dir / "pipe";
+  ASSERT_EQ(mkfifo(strPipe.c_str(), 0600), 0);
+  struct CCase {
+    const char* pszName;
+    std::function<void(CQuibDoc&)> fill;
+    const char* pszMessage;
+  };
+  const CCase cases[] = {
+      {"Wave File",
+       [&](CQuibDoc& doc) {
+         auto* p = new CActionWaveFile;
+         p->m_strPath = strPipe;
+         doc.m_list.Insert(p, doc.m_list.GetAt(0));
+       },
+       "The file is not a valid WAVE file."},
+      {"Wave File Save",
+       [&](CQuibDoc& doc) {
+         auto* p = new CActionWaveSave;
+         p->m_strPath = strPipe;
+         doc.m_list.Insert(new CActionSigGen, doc.m_list.GetAt(0));
+         doc.m_list.Insert(p, doc.m_list.GetAt(1));
+       },
+       "The output file could not be opened."},
+      {"Bitmap Image File",
+       [&](CQuibDoc& doc) {
+         auto* p = new CActionDIBFile;
+         p->m_strPath = strPipe;
+         doc.m_list.Insert(p, doc.m_list.GetAt(0));
+       },
+       "The image could not be loaded from the file."},
+  };
+  for (const CCase& c : cases) {
+    const std::string strDoc = m_dir / "pipe.quib";
+    {
+      CScopedHeadlessHost host;
+      CQuibDoc doc;
+      doc.OnNewDocument();
+      c.fill(doc);
+      ASSERT_TRUE(doc.SaveToFile(strDoc));
+    }
+    CResult r = RunQuib(m_dir, {strDoc, "--max-seconds", "5"});
+    EXPECT_EQ(r.nStatus, 2) << c.pszName;
+    EXPECT_EQ(r.strErr, std::string("QUIB - Venquist: ") + c.pszMessage + "\n") << c.pszName;
+    struct stat st {};
+    ASSERT_EQ(lstat(strPipe.c_str(), &st), 0);
+    EXPECT_TRUE(S_ISFIFO(st.st_mode)) << c.pszName;
+  }
+}
+
+// The document loader reads as it parses: a large file that is no document
+// is refused without being read.
+TEST_F(QuibRun, ALargeFileThatIsNoDocumentIsRefusedWithoutReadingIt) {
+  CResult base = RunQuib(m_dir, {SaveChain("small.quib", 1), "--max-steps", "0"});
+  ASSERT_EQ(base.nStatus, 0) << base.strErr;
+
+  const std::string strWave = m_dir / "big.wav";
+  constexpr int64_t kBig = 400LL << 20;
+  {
+    CBytes b;
+    b.Raw("RIFF").I32(static_cast<int32_t>(kBig - 8)).Raw("WAVEfmt ");
+    WriteBytes(strWave, b.v);
+    ASSERT_EQ(truncate(strWave.c_str(), kBig), 0);  // sparse: cheap to make
+  }
+  CResult wave = RunQuib(m_dir, {strWave});
+  EXPECT_EQ(wave.nStatus, 1);
+  EXPECT_EQ(wave.strErr, "QUIB - Venquist: Unexpected file format.\n");
+  EXPECT_LT(wave.nMaxRssKB - base.nMaxRssKB, 16 * 1024) << "peak " << wave.nMaxRssKB << " KB";
+}
+
+// Killed during a recording, the WAVE file keeps all but its last second: its
+// sizes on disk follow what was written at least once a second.
+TEST_F(QuibRun, AWaveKilledAfterThreeSecondsHoldsAtLeastTwo) {
+  const std::string strOut = m_dir / "rec.wav", strDoc = m_dir / "rec.quib";
+  {
+    CScopedHeadlessHost host;
+    CQuibDoc doc;
+    doc.OnNewDocument();
+    auto* pSink = new CActionWaveSave;
+    pSink->m_strPath = strOut;
+    // The sound player paces the chain at 11025 samples per second.
+    doc.m_list.Insert(new CActionSigGen, doc.m_list.GetAt(0));
+    doc.m_list.Insert(new CActionWavePlay, doc.m_list.GetAt(1));
+    doc.m_list.Insert(pSink, doc.m_list.GetAt(2));
+    ASSERT_TRUE(doc.SaveToFile(strDoc));
+  }
+  CResult r = RunQuib(m_dir, {strDoc}, "", 3000, 0, SIGKILL);
+  EXPECT_EQ(r.nStatus, -1) << "killed";
+  const std::vector<uint8_t> v = ReadBytes(strOut);
+  ASSERT_GE(v.size(), 44u);
+  const int64_t nData = DataChunkSize(v);
+  EXPECT_GE(nData, 2 * 2 * 11025);
+  EXPECT_LE(44 + nData, static_cast<int64_t>(v.size()));
+  const uint32_t nRiff = v[4] | (v[5] << 8) | (v[6] << 16) | (uint32_t(v[7]) << 24);
+  EXPECT_EQ(nRiff, 36 + nData);
+  CSoundFileReader reader;
+  std::string strError;
+  ASSERT_EQ(reader.Open(strOut, strError), CSoundFileReader::openOK) << strError;
+  EXPECT_GE(reader.GetFrames(), 2 * 11025);
 }
 
 TEST_F(QuibRun, AWaveFileChainRunsToItsEndAndReportsThroughput) {
