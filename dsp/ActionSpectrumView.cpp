@@ -84,7 +84,8 @@ bool CActionSpectrumView::Process(int32_t, int32_t) {
   if (m_nPower && in->m_nType == dspDOUBLE && in->m_nCount == in->m_nSize) {
     if (in->m_nCount >= kMinAnalysed && FFT(*in.Get(), m_spectrum) && m_nScale != 0) {
       double* v = m_spectrum->Doubles();
-      for (int32_t i = 0; i < m_spectrum->m_nCount; ++i) v[i] = 10.0 * std::log10(v[i]);
+      // Magnitudes are amplitudes: 20 dB per decade.
+      for (int32_t i = 0; i < m_spectrum->m_nCount; ++i) v[i] = 20.0 * std::log10(v[i]);
     }
     Redraw();
   }

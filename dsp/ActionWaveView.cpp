@@ -1,5 +1,6 @@
 #include "dsp/ActionWaveView.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 
@@ -144,8 +145,11 @@ void CActionWaveView::DrawTrace() {
   const double k = -H / m_dYScale * 0.125;
   const size_t n = m_trace.size();
   if (n < 2 || m_nGround) {
-    dc.MoveTo(x0, y0);
-    dc.LineTo(x0 + W, y0);
+    // The pen's two rows lie at and below the zero level: at the bottom edge
+    // they would both fall outside the picture.
+    const int yZero = std::min(y0, H - 2);
+    dc.MoveTo(x0, yZero);
+    dc.LineTo(x0 + W, yZero);
     return;
   }
   CPoint ptLast{x0, y0 + TruncPixel(m_trace[0] * k)};

@@ -173,8 +173,8 @@ TEST_F(SpectrumTest, DecibelScaleConvertsAtAnalysis) {
   ASSERT_EQ(s->m_nCount, 256);
   double dMax = -1e300;
   for (int k = 0; k < 256; ++k) dMax = std::max(dMax, s->Doubles()[k]);
-  EXPECT_GT(dMax, 10.0 * std::log10(150.0));
-  EXPECT_LT(dMax, 10.0 * std::log10(256.0));
+  EXPECT_GT(dMax, 20.0 * std::log10(150.0));
+  EXPECT_LT(dMax, 20.0 * std::log10(256.0));
   // The peak lies less than 1 dB below the top: within H / 20 of the edge.
   EXPECT_LE(TraceTop(56, 62), 200 / 20 + 1);
 
@@ -182,6 +182,28 @@ TEST_F(SpectrumTest, DecibelScaleConvertsAtAnalysis) {
   const double d46 = s->Doubles()[46];
   Selector()->SetIndex(0);
   EXPECT_EQ(s->Doubles()[46], d46);
+}
+
+TEST_F(SpectrumTest, ASineTwentyDecibelsLowerReadsTwentyDecibelsLower) {
+  Selector()->SetIndex(3);  // Log -40dB
+  // Two tones on bins 24 and 100 of a 512-point transform, the second at a tenth.
+  static const auto Tones = [](int i) {
+    return std::sin(2.0 * 3.14159265358979 * 24 * i / 512) + 0.1 * std::sin(2.0 * 3.14159265358979 * 100 * i / 512);
+  };
+  ASSERT_TRUE(Pass(Record(512, 512, Tones)));
+  const double* v = view->GetSpectrum()->Doubles();
+  EXPECT_NEAR(v[24], 20.0 * std::log10(256.0), 1e-9);
+  EXPECT_NEAR(v[24] - v[100], 20.0, 1e-6);
+  // On the screen: top = ceil(48.16) = 49 at the upper edge and 5 rows per
+  // dB, so the peaks lie 100 rows apart and the cursor on them reads 20 dB apart.
+  const int x24 = static_cast<int>(24LL * 11025 * 300 / 10000 / 256);
+  const int x100 = static_cast<int>(100LL * 11025 * 300 / 10000 / 256);
+  EXPECT_EQ(TraceTop(x24 - 1, x24 + 1), 5);
+  EXPECT_EQ(TraceTop(x100 - 1, x100 + 1), 105);
+  view->OnScreenLButtonDown(0, CScreenWnd::kLButton, CPoint{x24, 5});
+  EXPECT_EQ(view->ReadoutText(300, 200), "0.5 kHz, -1 dB");
+  view->OnScreenLButtonDown(0, CScreenWnd::kLButton, CPoint{x100, 105});
+  EXPECT_EQ(view->ReadoutText(300, 200), "2.1 kHz, -21 dB");
 }
 
 TEST_F(SpectrumTest, WhatIsNotAnalysed) {

@@ -233,6 +233,15 @@ TEST_F(WaveViewTest, GroundShortTracesAndPositions) {
   EXPECT_EQ(GreenRows(10), (std::vector<int>{20, 21}));
   Turn(IDC_WAVE_YPOS, 0);
   EXPECT_TRUE(GreenRows(10).empty());  // 20 pixels below the bottom
+  // The zero line at the bottom edge stays inside the picture, with ground
+  // and for a record too short to draw.
+  view->OnCommand(IDC_WAVE_GROUND, BN_CLICKED);
+  EXPECT_EQ(GreenRows(10), (std::vector<int>{318, 319}));
+  view->OnCommand(IDC_WAVE_GROUND, BN_CLICKED);
+  ASSERT_TRUE(Pass(Record({0.75})));
+  EXPECT_EQ(GreenRows(10), (std::vector<int>{318, 319}));
+  Turn(IDC_WAVE_YPOS, 1);  // inside already: drawn where it lies
+  EXPECT_EQ(GreenRows(10), (std::vector<int>{316, 317}));
 
   // X position 100 starts the trace at the centre; 0 shifts it half a screen left.
   Turn(IDC_WAVE_YPOS, 50);
