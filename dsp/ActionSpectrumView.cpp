@@ -133,9 +133,16 @@ void CActionSpectrumView::DrawSpectrum() {
   }
   const double span = top - bottom;
 
+  // The columns depend only on the width and the count: made once for them.
+  if (m_nColumnsW != W || static_cast<int32_t>(m_columns.size()) != n) {
+    m_columns.resize(static_cast<size_t>(n));
+    for (int32_t k = 0; k < n; ++k)
+      m_columns[static_cast<size_t>(k)] = static_cast<int>(static_cast<int64_t>(k) * 11025 * W / 10000 / n);
+    m_nColumnsW = W;
+  }
   CPen penOld = dc.SelectPen(CPen(PS_SOLID, 2, kTraceColor));
   for (int32_t k = 0; k < n; ++k) {
-    const int x = static_cast<int>(static_cast<int64_t>(k) * 11025 * W / 10000 / n);
+    const int x = m_columns[static_cast<size_t>(k)];
     double t = (v[k] - bottom) / span * H;
     // A magnitude of 0 on a decibel scale (minus infinity) lies below the bottom.
     if (std::isnan(t)) t = -std::numeric_limits<double>::infinity();

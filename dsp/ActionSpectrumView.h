@@ -4,6 +4,8 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
+#include <vector>
 
 #include "dsp/ScreenWnd.h"
 #include "engine/Action.h"
@@ -49,6 +51,9 @@ class CActionSpectrumView : public CAction, public CScreenOwner {
 
  private:
   CUpDnCtl* FindScaleSelector() const;
+  // The trace's x for each spectrum value, for the width m_nColumnsW.
+  std::vector<int> m_columns;
+  int m_nColumnsW = -1;
   CIBtnCtl* FindPowerButton() const;
   void OnScaleChange();
   void DrawSpectrum();

@@ -2,14 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
-
-int TruncPixel(double d) {
-  constexpr double kLimit = 1 << 28;
-  if (std::isnan(d)) return 0;
-  if (d > kLimit) return 1 << 28;
-  if (d < -kLimit) return -(1 << 28);
-  return static_cast<int>(d);
-}
+#include <cstdint>
 
 void CScreenOwner::OnScreenLButtonDown(int, unsigned, CPoint) {}
 void CScreenOwner::OnScreenMouseMove(int, unsigned, CPoint) {}
@@ -47,9 +40,47 @@ void CScreenWnd::Clear() {
 }
 
 void CScreenWnd::DrawGrid() {
+  // The graticule is the same at every redraw: drawn once into a scratch
+  // picture, its pixels are kept as offsets and stored from then on.
   CSurfaceDC& dc = m_surface.m_dc;
+  const CGridKey key{m_surface.GetColorTableVersion(), m_nWidth, m_nHeight, m_nXDiv, m_nYDiv, m_nXSub, m_nYSub,
+                     m_nXAxis, m_nYAxis, dc.GetClipRect()};
+  if (!m_bGridValid || !(key == m_gridKey)) {
+    m_gridKey = key;
+    m_bGridValid = MakeGridPixels();
+  }
+  if (!m_bGridValid) {
+    DrawGridLines(dc, RGB(0, 0, 0));
+    return;
+  }
+  uint8_t* pBits = m_surface.GetBits();
+  for (uint32_t nOffset : m_gridPixels) pBits[nOffset] = m_nGridIndex;
+}
+
+bool CScreenWnd::MakeGridPixels() {
+  m_gridPixels.clear();
+  const int w = m_surface.GetWidth(), h = m_surface.GetHeight();
+  if (m_surface.GetBitCount() != 8 || !m_surface.GetBits() ||
+      m_surface.GetBitsSize() < static_cast<size_t>(m_surface.GetRowBytes()) * static_cast<size_t>(h) ||
+      m_surface.GetBitsSize() > UINT32_MAX)
+    return false;
+  m_nGridIndex = m_surface.m_dc.MapColor(RGB(0, 0, 0));
+  CDIBSurface scratch;
+  if (!scratch.Create(w, h, m_pPalette) || scratch.GetBitsSize() != m_surface.GetBitsSize()) return false;
+  const uint8_t nMark = static_cast<uint8_t>(m_nGridIndex + 1);
+  scratch.Fill(nMark);
+  const CRect rcClip = m_surface.m_dc.GetClipRect();
+  scratch.m_dc.SetClipRect(&rcClip);
+  DrawGridLines(scratch.m_dc, PALETTEINDEX(m_nGridIndex));
+  const uint8_t* p = scratch.GetBits();
+  for (size_t i = 0; i < scratch.GetBitsSize(); ++i)
+    if (p[i] != nMark) m_gridPixels.push_back(static_cast<uint32_t>(i));
+  return true;
+}
+
+void CScreenWnd::DrawGridLines(CSurfaceDC& dc, COLORREF crPen) {
   const int64_t W = m_nWidth, H = m_nHeight;
-  CPen penOld = dc.SelectPen(CPen(PS_SOLID, 1, RGB(0, 0, 0)));
+  CPen penOld = dc.SelectPen(CPen(PS_SOLID, 1, crPen));
   auto Line = [&dc](int64_t x0, int64_t y0, int64_t x1, int64_t y1) {
     dc.MoveTo(static_cast<int>(x0), static_cast<int>(y0));
     dc.LineTo(static_cast<int>(x1), static_cast<int>(y1));

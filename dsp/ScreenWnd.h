@@ -5,6 +5,7 @@
 #pragma once
 
 #include <cstdint>
+#include <vector>
 
 #include "framework/AppPalette.h"
 #include "framework/CoreWindow.h"
@@ -13,7 +14,13 @@
 // A pixel coordinate from a double, truncated toward zero; values beyond the
 // picture saturate far outside it (and not-a-number gives 0), so drawing
 // clips them instead of overflowing.
-int TruncPixel(double d);
+inline int TruncPixel(double d) {
+  constexpr double kLimit = 1 << 28;
+  if (d != d) return 0;
+  if (d > kLimit) return 1 << 28;
+  if (d < -kLimit) return -(1 << 28);
+  return static_cast<int>(d);
+}
 
 // What the screen tells the module that shows it.
 class CScreenOwner {
@@ -69,7 +76,21 @@ class CScreenWnd : public CCoreWindow {
   void OnMouseMove(CPoint pt) override;
 
  private:
+  // What the graticule's pixels depend on.
+  struct CGridKey {
+    uint64_t nVersion;
+    int32_t nWidth, nHeight, nXDiv, nYDiv, nXSub, nYSub, nXAxis, nYAxis;
+    CRect rcClip;
+    bool operator==(const CGridKey&) const = default;
+  };
+  void DrawGridLines(CSurfaceDC& dc, COLORREF crPen);
+  bool MakeGridPixels();
+
   CDIBSurface m_surface;
+  CGridKey m_gridKey{};
+  bool m_bGridValid = false;
+  std::vector<uint32_t> m_gridPixels;
+  uint8_t m_nGridIndex = 0;
   int32_t m_nWidth = 0;
   int32_t m_nHeight = 0;
   CAppPalette* m_pPalette = nullptr;

@@ -121,6 +121,7 @@ class CDIB {
   const RGBQUAD* GetColorTable() const { return m_pInfo ? m_pInfo->bmiColors : nullptr; }
   // Changes whenever the header or colour table may have changed.
   uint64_t GetColorTableVersion() const { return m_nColorTableVersion; }
+  const uint64_t& ColorTableVersionRef() const { return m_nColorTableVersion; }
   int GetBitCount() const { return m_pInfo ? m_pInfo->bmiHeader.biBitCount : 0; }
   uint8_t* GetBits() { return m_pBits; }
   const uint8_t* GetBits() const { return m_pBits; }

@@ -94,11 +94,11 @@ bool CSurfaceDC::Clip(CRect& rc) const {
   return rc.left < rc.right && rc.top < rc.bottom;
 }
 
-uint8_t CSurfaceDC::MapColor(COLORREF cr) const {
+CSurfaceDC::CSurfaceDC(CDIB& target) : m_target(target), m_pTableVersion(&target.ColorTableVersionRef()) {}
+
+uint8_t CSurfaceDC::MapColorCached(COLORREF cr) const {
   if (IsPaletteIndex(cr)) return static_cast<uint8_t>(cr & 0xFF);
   const CDIB& target = m_target;
-  if (m_nColorCached > 0 && m_colorCache[0].cr == cr && m_nColorCacheVersion == target.GetColorTableVersion())
-    return m_colorCache[0].nIndex;
   const RGBQUAD* pTable = target.GetColorTable();
   if (!pTable) return 0;
   // The search over 256 entries would dominate every drawing call.
@@ -109,9 +109,9 @@ uint8_t CSurfaceDC::MapColor(COLORREF cr) const {
   }
   for (int k = 0; k < m_nColorCached; ++k)
     if (m_colorCache[k].cr == cr) {
-      // The colour met most often stays in front.
-      if (k > 0) std::swap(m_colorCache[k], m_colorCache[k - 1]);
-      return m_colorCache[k > 0 ? k - 1 : 0].nIndex;
+      m_crLast = cr;
+      m_nLastIndex = m_colorCache[k].nIndex;
+      return m_nLastIndex;
     }
   int n = std::clamp(target.GetNumColors(), 1, 256);
   int i = NearestEntry(pTable, n, GetRValue(cr), GetGValue(cr), GetBValue(cr),
@@ -124,14 +124,15 @@ uint8_t CSurfaceDC::MapColor(COLORREF cr) const {
   m_colorCache[m_nColorCacheNext] = {cr, nIndex};
   m_nColorCacheNext = (m_nColorCacheNext + 1) % kColorCacheSize;
   m_nColorCached = std::min(m_nColorCached + 1, kColorCacheSize);
+  m_crLast = cr;
+  m_nLastIndex = nIndex;
   return nIndex;
 }
 
-const CSurfaceDC::CRaster& CSurfaceDC::BeginRaster() {
-  // The image's layout only changes with its header (which changes its
-  // version), the clip area only through this context.
-  const uint64_t nVersion = std::as_const(m_target).GetColorTableVersion();
-  if (m_bRasterValid && m_nRasterVersion == nVersion) return m_raster;
+// The image's layout only changes with its header (which changes its
+// version), the clip area only through this context.
+const CSurfaceDC::CRaster& CSurfaceDC::MakeRaster() {
+  const uint64_t nVersion = TableVersion();
   m_bRasterValid = true;
   m_nRasterVersion = nVersion;
   CRaster& r = m_raster;
@@ -187,8 +188,7 @@ void CSurfaceDC::FillSolidRect(const CRect& rcIn, COLORREF cr) {
   CRect rc = rcIn;
   if (!Clip(rc)) return;
   uint8_t n = MapColor(cr);
-  const CRaster& r = BeginRaster();
-  for (int y = rc.top; y < rc.bottom; ++y) FillSpan(r, y, rc.left, rc.right, n);
+  FillBox(BeginRaster(), rc.left, rc.top, rc.right, rc.bottom, n);
 }
 
 void CSurfaceDC::FillRect(const CRect& rc, const CBrush& brush) {
@@ -305,8 +305,14 @@ void CSurfaceDC::LineTo(int x, int y) {
   for (int64_t k = k0; k <= k1; ++k) {
     int64_t px = from.x + sx * (bXMajor ? k : m);
     int64_t py = from.y + sy * (bXMajor ? m : k);
-    if (!(px < c.left - 2 || px > c.right + 1 || py < c.top - 2 || py > c.bottom + 1))
-      PlotPen(r, static_cast<int>(px), static_cast<int>(py), n, w);
+    // Only squares that reach the clip area are drawn, cut to it.
+    const int64_t l = px + nPen0, t = py + nPen0;
+    if (l + w > c.left && l < c.right && t + w > c.top && t < c.bottom) {
+      if (r.pRow0)
+        FillBox(r, l, t, l + w, t + w, n);
+      else
+        PlotPen(r, static_cast<int>(px), static_cast<int>(py), n, w);
+    }
     nRem += nStep;
     if (nRem >= nDen) {
       nRem -= nDen;

@@ -50,7 +50,7 @@ struct CBrush {
 
 class CSurfaceDC {
  public:
-  explicit CSurfaceDC(CDIB& target) : m_target(target) {}
+  explicit CSurfaceDC(CDIB& target);
   CSurfaceDC(const CSurfaceDC&) = delete;
   CSurfaceDC& operator=(const CSurfaceDC&) = delete;
 
@@ -72,7 +72,11 @@ class CSurfaceDC {
   CRect GetClipRect() const;
 
   // The index a colour is drawn with.
-  uint8_t MapColor(COLORREF cr) const;
+  uint8_t MapColor(COLORREF cr) const {
+    // Drawing asks for the same colour call after call.
+    if (cr == m_crLast && m_nColorCacheVersion == TableVersion()) return m_nLastIndex;
+    return MapColorCached(cr);
+  }
 
   void SetPixel(int x, int y, COLORREF cr);
   // -1 outside the image.
@@ -121,7 +125,13 @@ class CSurfaceDC {
   static constexpr int kColorCacheSize = 8;
 
   bool Clip(CRect& rc) const;
-  const CRaster& BeginRaster();
+  uint64_t TableVersion() const { return *m_pTableVersion; }
+  uint8_t MapColorCached(COLORREF cr) const;
+  const CRaster& BeginRaster() {
+    if (m_bRasterValid && m_nRasterVersion == TableVersion()) return m_raster;
+    return MakeRaster();
+  }
+  const CRaster& MakeRaster();
   void Plot(const CRaster& r, int x, int y, uint8_t nIndex);
   void PlotPen(const CRaster& r, int x, int y, uint8_t nIndex, int nWidth);
   void FillSpan(const CRaster& r, int y, int x0, int x1, uint8_t nIndex);
@@ -129,6 +139,7 @@ class CSurfaceDC {
   void FillBox(const CRaster& r, int64_t l, int64_t t, int64_t rt, int64_t b, uint8_t nIndex);
 
   CDIB& m_target;
+  const uint64_t* m_pTableVersion;
   CPen m_pen;
   CBrush m_brush;
   EStockFont m_eFont = EStockFont::System;
@@ -145,4 +156,6 @@ class CSurfaceDC {
   mutable int m_nColorCached = 0;
   mutable int m_nColorCacheNext = 0;
   mutable uint64_t m_nColorCacheVersion = ~uint64_t{0};
+  mutable COLORREF m_crLast = 0;
+  mutable uint8_t m_nLastIndex = 0;
 };
