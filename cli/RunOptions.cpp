@@ -9,6 +9,7 @@
 #include "app/QuibDoc.h"
 #include "framework/Format.h"
 #include "imaging/ActionImageView.h"
+#include "QuibVersion.h"
 
 namespace {
 
@@ -88,6 +89,11 @@ const COptionSpec kOptions[] = {
        opt.bHelp = true;
        return true;
      }},
+    {"--version", nullptr, "print the program's version",
+     [](CRunOptions& opt, const std::string&, std::string&) {
+       opt.bVersion = true;
+       return true;
+     }},
 };
 
 const COptionSpec* FindOption(const std::string& strName) {
@@ -139,19 +145,21 @@ bool ParseRunOptions(int argc, char** argv, CRunOptions& opt, std::string& strEr
     }
     if (!pSpec->pfnApply(opt, strValue, strError)) return false;
   }
-  if (opt.strDocument.empty() && !opt.bHelp) {
+  if (opt.strDocument.empty() && !opt.bHelp && !opt.bVersion) {
     strError = "no document given";
     return false;
   }
   return true;
 }
 
+std::string RunVersion() { return std::string("quib-run (QUIB - Venquist) ") + QUIB_VERSION + "\n"; }
+
 std::string RunUsage() {
   std::string strLine = "Usage: quib-run FILE.quib", strList;
   for (const COptionSpec& o : kOptions) {
     std::string strForm = o.pszName;
     if (o.pszArgument) strForm += std::string(" ") + o.pszArgument;
-    if (std::strcmp(o.pszName, "--help") != 0) strLine += " [" + strForm + "]";
+    if (std::strcmp(o.pszName, "--help") != 0 && std::strcmp(o.pszName, "--version") != 0) strLine += " [" + strForm + "]";
     strForm = "  " + strForm;
     strForm.resize(std::max<size_t>(strForm.size() + 2, 28), ' ');
     strList += strForm + o.pszHelp + "\n";

@@ -27,9 +27,11 @@ struct CRunOptions {
   double dMaxSeconds = -1.0;  // below 0: no limit
   bool bQuiet = false;
   bool bHelp = false;
+  bool bVersion = false;
   std::vector<CAfterRunTask> m_afterRun;
 };
 
 // FALSE with a message for a command line that cannot be used.
 bool ParseRunOptions(int argc, char** argv, CRunOptions& opt, std::string& strError);
 std::string RunUsage();
+std::string RunVersion();

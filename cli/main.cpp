@@ -12,6 +12,10 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "quib-run: %s\n%s", strError.c_str(), RunUsage().c_str());
     return kExitUsage;
   }
+  if (opt.bVersion) {
+    std::fputs(RunVersion().c_str(), stdout);
+    return kExitOK;
+  }
   if (opt.bHelp) {
     std::fputs(RunUsage().c_str(), stdout);
     return kExitOK;

@@ -1,5 +1,7 @@
 #include "qt/CommandLine.h"
 
+#include "QuibVersion.h"
+
 CCommandLine ParseCommandLine(const QStringList& args) {
   CCommandLine cl;
   QString strLine = args.join(QLatin1Char(' ')).trimmed();
@@ -35,7 +37,11 @@ QString CommandLineHelp() {
       "\n"
       "  -e, /e       start without opening a document\n"
       "  --help       show this text\n"
-      "  --version    show the program's version\n");
+      "  --version    show the program's version\n"
+      "\n"
+      "Without a display, run it under Xvfb (xvfb-run quib) or set QT_QPA_PLATFORM=offscreen;\n"
+      "quib-run runs a document with no window at all.\n"
+      "QUIB is free software under the GNU General Public License, version 3 or later.\n");
 }
 
-QString CommandLineVersion() { return QStringLiteral("QUIB - Venquist Version 1.0\n"); }
+QString CommandLineVersion() { return QStringLiteral("QUIB - Venquist Version " QUIB_VERSION "\n"); }

@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "QuibVersion.h"
 #include "qt/CommandLine.h"
 #include "qt/ModuleIcons.h"
 #include "qt/QuibApp.h"
@@ -26,7 +27,7 @@ int main(int argc, char** argv) {
   std::setlocale(LC_NUMERIC, "C");
   QApplication::setOrganizationName(QStringLiteral("Venquist"));
   QApplication::setApplicationName(QStringLiteral("QUIB"));
-  QApplication::setApplicationVersion(QStringLiteral("1.0"));
+  QApplication::setApplicationVersion(QStringLiteral(QUIB_VERSION));
   QApplication::setDesktopFileName(QStringLiteral("quib"));
   QApplication::setWindowIcon(ModuleIcon(2));
 

@@ -20,6 +20,7 @@
 #include "dsp/ActionGain.h"
 #include "engine/ActionEnd.h"
 #include "framework/HeadlessHost.h"
+#include "QuibVersion.h"
 #include "tests/app/DocTestSupport.h"
 
 namespace {
@@ -115,6 +116,29 @@ TEST_F(QuibRun, HelpPrintsTheUsage) {
   for (const char* psz :
        {"quib-run FILE.quib", "--max-steps N", "--max-seconds S", "--save-document OUT.quib", "--quiet", "--help"})
     EXPECT_NE(r.strOut.find(psz), std::string::npos) << psz;
+}
+
+TEST_F(QuibRun, VersionComesFromTheProject) {
+  // Both programs print the version CMake gives the project.
+  CResult r = RunQuib(m_dir, {"--version"});
+  EXPECT_EQ(r.nStatus, 0);
+  EXPECT_EQ(r.strOut, std::string("quib-run (QUIB - Venquist) ") + QUIB_VERSION + "\n");
+  const std::string strQuib = std::string(QUIB_BINARY_DIR) + "/qt/quib";
+  if (access(strQuib.c_str(), X_OK) != 0) GTEST_SKIP() << "the workbench is not built";
+  for (const char* psz : {"--version", "--help"}) {
+    // Neither needs a display.
+    std::string strCmd = "env -u DISPLAY -u WAYLAND_DISPLAY QT_QPA_PLATFORM=xcb " + strQuib + " " + psz;
+    FILE* p = popen(strCmd.c_str(), "r");
+    ASSERT_NE(p, nullptr);
+    std::string strOut;
+    char buf[256];
+    while (size_t n = fread(buf, 1, sizeof buf, p)) strOut.append(buf, n);
+    EXPECT_EQ(pclose(p), 0) << psz;
+    if (std::string(psz) == "--version")
+      EXPECT_EQ(strOut, std::string("QUIB - Venquist Version ") + QUIB_VERSION + "\n");
+    else
+      EXPECT_NE(strOut.find("Usage: quib [FILE.quib]"), std::string::npos) << strOut;
+  }
 }
 
 TEST_F(QuibRun, BadCommandLinesAreRefused) {
