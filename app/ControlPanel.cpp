@@ -159,6 +159,7 @@ void CControlPanel::Insert() {
   UpdateControls();
   list.Renumber();
   pNew->CreatePanel();
+  if (CPanelWindow* pWnd = pNew->GetPanelWindow(); pWnd && m_pSite) m_pSite->PlaceNewPanel(*pWnd);
 }
 
 void CControlPanel::Delete() {
@@ -173,6 +174,33 @@ void CControlPanel::Delete() {
   if (m_pSite) m_pSite->OnSelectionChanged();
   UpdateControls();
   list.Renumber();
+}
+
+bool CControlPanel::CanMoveProcess(int32_t nFrom, int32_t nTo) const {
+  const int32_t n = GetProcessCount();
+  if (m_run.IsRunning() || nFrom == nTo || nFrom < 0 || nFrom >= n || nTo < 0 || nTo >= n) return false;
+  const CActionList& list = m_pDoc->GetProcessList();
+  if (dynamic_cast<CActionEnd*>(list.GetAt(nFrom))) return false;
+  // Place nTo of the list without the entry must not lie beyond its first End.
+  for (int32_t i = 0, j = 0; i < n; ++i) {
+    if (i == nFrom) continue;
+    if (dynamic_cast<CActionEnd*>(list.GetAt(i))) return nTo <= j;
+    ++j;
+  }
+  return true;
+}
+
+bool CControlPanel::MoveProcess(int32_t nFrom, int32_t nTo) {
+  if (!CanMoveProcess(nFrom, nTo)) return false;
+  CActionList& list = m_pDoc->GetProcessList();
+  list.Move(nFrom, nTo);
+  m_pDoc->SetModifiedFlag(true);
+  m_pDoc->UpdateAllViews();
+  SetProcessSel(nTo);
+  if (m_pSite) m_pSite->OnSelectionChanged();
+  UpdateControls();
+  list.Renumber();
+  return true;
 }
 
 void CControlPanel::Description() {

@@ -57,6 +57,9 @@ class CControlSite {
   virtual void InvalidateView() {}
   // Lay out the frame around the view and fit it to the form.
   virtual void FitFrame() {}
+  // A panel that Insert just opened may be moved where the user can see it
+  // beside the list (it opened at its default rectangle).
+  virtual void PlaceNewPanel(CPanelWindow&) {}
 };
 
 // The application's side of the idle steps: it drives the one control view
@@ -124,6 +127,10 @@ class CControlPanel : public CRunListener {
   // Buttons and commands.
   void Insert();
   void Delete();
+  // Moves a Process List entry so that it ends at nTo (drag and drop,
+  // Alt+Up/Alt+Down). Not while running, never the End, never past an End.
+  bool CanMoveProcess(int32_t nFrom, int32_t nTo) const;
+  bool MoveProcess(int32_t nFrom, int32_t nTo);
   void Description();
   void Run();
   void Pause();

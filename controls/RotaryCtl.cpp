@@ -175,6 +175,52 @@ void CRotaryCtl::OnLButtonUp(CPoint) {
   Notify(SB_THUMBPOSITION);
 }
 
+void CRotaryCtl::Turn(int64_t nDelta) {
+  if (m_bDragging) return;
+  const int64_t nLow = std::min(m_nMin, m_nMax), nHigh = std::max(m_nMin, m_nMax);
+  // A knob set beyond its range comes back into it on the first turn.
+  int64_t nPos = std::clamp<int64_t>(static_cast<int64_t>(m_nPos) + nDelta, nLow, nHigh);
+  SetPos(ToInt(nPos));
+  Notify(SB_THUMBPOSITION);
+}
+
+bool CRotaryCtl::OnKeyDown(EKey eKey) {
+  const int64_t nRange = static_cast<int64_t>(m_nMax) - m_nMin;
+  const int64_t nPage = std::max<int64_t>(1, std::abs(nRange) / 10);
+  switch (eKey) {
+    case EKey::Right:
+    case EKey::Up:
+      Turn(1);
+      return true;
+    case EKey::Left:
+    case EKey::Down:
+      Turn(-1);
+      return true;
+    case EKey::PageUp:
+      Turn(nPage);
+      return true;
+    case EKey::PageDown:
+      Turn(-nPage);
+      return true;
+    case EKey::Home:
+      Turn(static_cast<int64_t>(m_nMin) - m_nPos);
+      return true;
+    case EKey::End:
+      Turn(static_cast<int64_t>(m_nMax) - m_nPos);
+      return true;
+  }
+  return false;
+}
+
+bool CRotaryCtl::OnMouseWheel(CPoint, int nDelta) {
+  // One notch is 120; fine-grained wheels add up to one.
+  m_nWheelRest += nDelta;
+  const int nNotches = m_nWheelRest / 120;
+  m_nWheelRest -= nNotches * 120;
+  if (nNotches != 0) Turn(nNotches);
+  return true;
+}
+
 void CRotaryCtl::Notify(int nSBCode) {
   // The position travels in 16 bits; modules read GetPos for the full value.
   if (m_pParentClient) m_pParentClient->OnHScroll(nSBCode, m_nPos & 0xFFFF, m_nCtrlID);

@@ -42,6 +42,13 @@ class CRotaryCtl : public CCoreWindow {
   void OnLButtonUp(CPoint pt) override;
   void OnMouseMove(CPoint pt) override;
   void OnPanelPalette(CAppPalette* pPalette) override;
+  // Turned without dragging: arrow keys and wheel notches one position each,
+  // Page Up/Down a tenth of the range, Home/End to the ends.
+  bool TakesFocus() const override { return true; }
+  bool OnKeyDown(EKey eKey) override;
+  bool OnMouseWheel(CPoint pt, int nDelta) override;
+  // Moves by nDelta within the range and reports it as a finished turn.
+  void Turn(int64_t nDelta);
 
  private:
   void RebuildSurfaces();
@@ -60,4 +67,5 @@ class CRotaryCtl : public CCoreWindow {
   int m_nMax = 100;
   int m_nPos = 50;
   bool m_bDragging = false;
+  int m_nWheelRest = 0;  // eighths of a degree short of a notch
 };

@@ -45,10 +45,13 @@ void CAction::NotifyChange(int32_t nHint) {
 }
 
 void CAction::Serialize(CArchive& ar) {
-  if (ar.IsStoring())
+  if (ar.IsStoring()) {
     ar << m_rcPanel;
-  else
-    ar >> m_rcPanel;
+    return;
+  }
+  // A panel stored without a size will open at the module's default size.
+  SetDefaultPanelSize(CSize{m_rcPanel.Width(), m_rcPanel.Height()});
+  ar >> m_rcPanel;
 }
 
 bool CAction::GetInput(CDspRecordRef& ref) {

@@ -27,6 +27,15 @@ void CActionList::Delete(CAction* pAction) {
   pAction->Release();
 }
 
+bool CActionList::Move(int32_t nFrom, int32_t nTo) {
+  const int32_t n = GetCount();
+  if (nFrom < 0 || nFrom >= n || nTo < 0 || nTo >= n) return false;
+  CAction* p = m_actions[static_cast<size_t>(nFrom)];
+  m_actions.erase(m_actions.begin() + nFrom);
+  m_actions.insert(m_actions.begin() + nTo, p);
+  return true;
+}
+
 void CActionList::RemoveAll() {
   // Taken out all at once, released front first.
   std::vector<CAction*> actions;

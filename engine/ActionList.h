@@ -19,6 +19,8 @@ class CActionList {
   bool Insert(CAction* pNew, CAction* pBefore);
   void AddTail(CAction* pNew);
   void Delete(CAction* pAction);
+  // Moves the entry at nFrom so that it ends at nTo; references stay as they are.
+  bool Move(int32_t nFrom, int32_t nTo);
   void RemoveAll();
   void Renumber();
   void CreatePanels();

@@ -1,5 +1,8 @@
 #include "engine/DlgPanelFrame.h"
 
+#include <algorithm>
+#include <cstdint>
+
 #include <cctype>
 #include <charconv>
 #include <cstdarg>
@@ -20,7 +23,7 @@ bool CDlgPanelFrame::Create(const std::string& strCaption, const CRect& rc, int 
   auto pBar = std::make_unique<CDialogModel>(dialog, this);
   CPanelWindowSpec spec;
   spec.strCaption = strCaption;
-  spec.rc = rc;
+  spec.rc = SizedPanelRect(rc);
   spec.nIconID = nIconID;
   spec.bResizable = false;
   spec.pDialog = pBar.get();
@@ -38,13 +41,21 @@ bool CDlgPanelFrame::Create(const std::string& strCaption, bool bResizable, cons
   m_nDialogID = 0;
   CPanelWindowSpec spec;
   spec.strCaption = strCaption;
-  spec.rc = rc;
+  spec.rc = SizedPanelRect(rc);
   spec.nIconID = nIconID;
   spec.bResizable = bResizable;
   CPanelWindow* pWnd = QuibHost().CreatePanelWindow(spec, this);
   if (!pWnd) return false;
   m_pWnd.reset(pWnd);
   return true;
+}
+
+CRect CDlgPanelFrame::SizedPanelRect(const CRect& rc) const {
+  if ((rc.Width() > 0 && rc.Height() > 0) || m_szDefaultPanel.cx <= 0 || m_szDefaultPanel.cy <= 0) return rc;
+  auto at = [](int32_t n, int32_t nExtent) {
+    return static_cast<int32_t>(std::min<int64_t>(INT32_MAX, static_cast<int64_t>(n) + nExtent));
+  };
+  return CRect(rc.left, rc.top, at(rc.left, m_szDefaultPanel.cx), at(rc.top, m_szDefaultPanel.cy));
 }
 
 CDialogModel* CDlgPanelFrame::CreatePanelBar(const CDialogTemplate& dialog, bool bBottom, CAppPalette* pPalette) {

@@ -45,6 +45,12 @@ class CDlgPanelFrame : public CPanelClient {
   int GetDialogID() const { return m_nDialogID; }
   CAppPalette* GetPalette() const { return m_pPalette; }
 
+  // The size a frame opens at when the rectangle it is given has none (a
+  // document may store such a rectangle); {0, 0}: as given.
+  void SetDefaultPanelSize(CSize sz) { m_szDefaultPanel = sz; }
+  // rc, or rc's top left with the default size when rc has no size.
+  CRect SizedPanelRect(const CRect& rc) const;
+
   // Makes the frame the active MDI child.
   void ActivatePanel();
   void SetWindowText(const std::string& str);
@@ -66,6 +72,7 @@ class CDlgPanelFrame : public CPanelClient {
  private:
   std::vector<std::unique_ptr<CDialogModel>> m_bars;
   std::unique_ptr<CPanelWindow> m_pWnd;
+  CSize m_szDefaultPanel{0, 0};
 };
 
 // The leading decimal number of a text (white space skipped first), or 0.0.

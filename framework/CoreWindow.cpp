@@ -17,6 +17,7 @@ void CCoreWindow::OnTimer(int) {}
 void CCoreWindow::OnHScroll(int, int) {}
 void CCoreWindow::OnVScroll(int, int) {}
 void CCoreWindow::OnPanelPalette(CAppPalette*) {}
+bool CCoreWindow::OnKeyDown(EKey) { return false; }
 
 void CCoreWindow::Invalidate(bool bErase) {
   if (m_pSite) m_pSite->Invalidate(nullptr, bErase);

@@ -95,6 +95,10 @@ class CCoreWindow {
   virtual void OnVScroll(int nSBCode, int nPos);
   // The palette message sent once after the panel is built.
   virtual void OnPanelPalette(CAppPalette* pPalette);
+  // Keyboard, for windows that take the focus; TRUE when used.
+  enum class EKey { Left, Right, Up, Down, PageUp, PageDown, Home, End };
+  virtual bool TakesFocus() const { return false; }
+  virtual bool OnKeyDown(EKey eKey);
 
   // Helpers for subclasses that tolerate a missing site (headless).
   void Invalidate(bool bErase = false);

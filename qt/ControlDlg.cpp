@@ -1,6 +1,12 @@
 #include "qt/ControlDlg.h"
 
+#include <QApplication>
 #include <QFontMetrics>
+#include <QMdiArea>
+#include <QMdiSubWindow>
+#include <QMouseEvent>
+#include <QStyle>
+#include <algorithm>
 #include <QItemSelectionModel>
 #include <QKeyEvent>
 #include <QLabel>
@@ -9,6 +15,8 @@
 #include <QPushButton>
 
 #include "qt/DialogWidgets.h"
+#include "qt/PanelWindowQtImpl.h"
+#include "qt/SurfaceWidget.h"
 
 int CActionListModel::rowCount(const QModelIndex& parent) const { return parent.isValid() ? 0 : m_count(); }
 
@@ -42,6 +50,55 @@ void CActionItemDelegate::paint(QPainter* pPainter, const QStyleOptionViewItem& 
     pPainter->drawRect(rc.adjusted(0, 0, -1, -1));
   }
   pPainter->restore();
+}
+
+namespace {
+QString ControlButtonTip(int nID) {
+  switch (nID) {
+    case IDC_INSERT:
+      return QStringLiteral("Insert the chosen module before the selected entry of the Process List");
+    case IDC_DELETE:
+      return QStringLiteral("Delete the selected entry of the Process List");
+    case IDC_RUN:
+      return QStringLiteral("Run the process list (Enter)");
+    case IDC_PAUSE:
+      return QStringLiteral("Pause the run; Run goes on from there");
+    case IDC_STOP:
+      return QStringLiteral("Stop the run");
+    case IDC_DESCRIPTION:
+      return QStringLiteral("Tell what the chosen module does");
+    default:
+      return {};
+  }
+}
+}  // namespace
+
+QRect PlaceBesideFrame(const QRect& rcFrame, const QSize& szPanel, const QSize& szArea,
+                       const std::vector<QPoint>& taken, int nStep) {
+  const int nGap = 4;
+  QPoint at(rcFrame.right() + 1 + nGap, rcFrame.top());
+  if (at.x() + szPanel.width() > szArea.width()) {
+    // No room to the right: below the frame, if that fits better.
+    QPoint below(rcFrame.left(), rcFrame.bottom() + 1 + nGap);
+    if (below.y() + szPanel.height() <= szArea.height()) at = below;
+  }
+  auto clampInside = [&](QPoint p) {
+    p.setX(std::clamp(p.x(), 0, std::max(0, szArea.width() - szPanel.width())));
+    p.setY(std::clamp(p.y(), 0, std::max(0, szArea.height() - szPanel.height())));
+    return p;
+  };
+  at = clampInside(at);
+  // Frames opened one after another step down instead of covering each other.
+  for (int n = 0; n < 16; ++n) {
+    bool bTaken = false;
+    for (const QPoint& p : taken)
+      if ((p - at).manhattanLength() < 4) bTaken = true;
+    if (!bTaken) break;
+    QPoint next = clampInside(at + QPoint(nStep, nStep));
+    if (next == at) break;
+    at = next;
+  }
+  return QRect(at, szPanel);
 }
 
 int ControlListItemHeight(const QFont& listFont) {
@@ -106,6 +163,10 @@ CControlDlg::CControlDlg(CControlDocument* pDoc, CControlViewHolder* pHolder, QW
               new CActionListModel([this] { return m_pPanel->GetProcessCount(); },
                                    [this](int i) { return QString::fromStdString(m_pPanel->GetProcessText(i)); }, this);
           p->setModel(m_pProcessModel);
+          p->setToolTip(QStringLiteral("The chain in process order; drag an entry, or press Alt+Up or Alt+Down, "
+                                       "to move it"));
+          p->viewport()->installEventFilter(this);
+          p->installEventFilter(this);
         } else {
           p->setObjectName(QStringLiteral("AvailableList"));
           m_pAvailable = p;
@@ -113,12 +174,14 @@ CControlDlg::CControlDlg(CControlDocument* pDoc, CControlViewHolder* pHolder, QW
               [this] { return m_pPanel->GetAvailableCount(); },
               [this](int i) { return QString::fromStdString(m_pPanel->GetAvailableText(i)); }, this);
           p->setModel(m_pAvailableModel);
+          p->setToolTip(QStringLiteral("The modules Insert can add; double-click one for its description"));
         }
         break;
       }
       case EControlKind::PushButton:
       case EControlKind::DefPushButton: {
         auto* p = new QPushButton(QString::fromStdString(c.strText), this);
+        p->setToolTip(ControlButtonTip(c.nID));
         p->setGeometry(geom);
         p->setObjectName(QString::fromStdString(c.strText));
         if (c.eKind == EControlKind::DefPushButton) p->setDefault(true);
@@ -221,6 +284,86 @@ void CControlDlg::InvalidateView() {
   update();
   m_pProcess->viewport()->update();
   m_pAvailable->viewport()->update();
+}
+
+void CControlDlg::PlaceNewPanel(CPanelWindow& wnd) {
+  // The control frame is the sub-window this view sits in.
+  QWidget* pFrame = parentWidget();
+  while (pFrame && !qobject_cast<QMdiSubWindow*>(pFrame)) pFrame = pFrame->parentWidget();
+  auto* pSub = qobject_cast<QMdiSubWindow*>(pFrame);
+  QMdiArea* pArea = pSub ? pSub->mdiArea() : nullptr;
+  if (!pArea) return;
+  auto* pQt = dynamic_cast<CQtPanelWindow*>(&wnd);
+  QMdiSubWindow* pPanel = pQt ? pQt->SubWindow() : nullptr;
+  if (!pPanel) return;
+  // A new display opens wide enough for its whole bar.
+  QSize sz = pPanel->size();
+  if (!pQt->IsFixedSize()) sz.setWidth(std::max(sz.width(), pQt->WholeBarsWidth()));
+  std::vector<QPoint> taken;
+  for (QMdiSubWindow* p : pArea->subWindowList())
+    if (p != pPanel && p->isVisible() && !p->isMinimized()) taken.push_back(p->pos());
+  const int nStep = pPanel->style()->pixelMetric(QStyle::PM_TitleBarHeight, nullptr, pPanel) + 2;
+  QRect rc = PlaceBesideFrame(pSub->geometry(), sz, pArea->viewport()->size(), taken, nStep);
+  wnd.MoveWindow(CRect(rc.left(), rc.top(), rc.left() + rc.width(), rc.top() + rc.height()));
+}
+
+bool CControlDlg::eventFilter(QObject* pObj, QEvent* pEvent) {
+  if (!m_pProcess) return QWidget::eventFilter(pObj, pEvent);
+  if (pObj == m_pProcess && pEvent->type() == QEvent::KeyPress) {
+    auto* pKey = static_cast<QKeyEvent*>(pEvent);
+    if (pKey->modifiers() == Qt::AltModifier && (pKey->key() == Qt::Key_Up || pKey->key() == Qt::Key_Down)) {
+      const int n = m_pPanel->GetProcessSel();
+      if (n >= 0) m_pPanel->MoveProcess(n, n + (pKey->key() == Qt::Key_Up ? -1 : 1));
+      return true;
+    }
+  }
+  if (pObj == m_pProcess->viewport()) {
+    auto rowAt = [this](const QPoint& pt) {
+      QModelIndex i = m_pProcess->indexAt(pt);
+      if (i.isValid()) return i.row();
+      // Below the last entry counts as the last one.
+      return pt.y() >= 0 ? m_pPanel->GetProcessCount() - 1 : 0;
+    };
+    switch (pEvent->type()) {
+      case QEvent::MouseButtonPress: {
+        auto* e = static_cast<QMouseEvent*>(pEvent);
+        QModelIndex i = m_pProcess->indexAt(e->position().toPoint());
+        m_nDragRow = e->button() == Qt::LeftButton && i.isValid() ? i.row() : -1;
+        m_bDragMoved = false;
+        m_ptDragStart = e->position().toPoint();
+        break;
+      }
+      case QEvent::MouseMove: {
+        auto* e = static_cast<QMouseEvent*>(pEvent);
+        if (m_nDragRow < 0 || !(e->buttons() & Qt::LeftButton)) break;
+        const QPoint pt = e->position().toPoint();
+        if (!m_bDragMoved && (pt - m_ptDragStart).manhattanLength() < QApplication::startDragDistance()) break;
+        m_bDragMoved = true;
+        // The cursor tells whether the entry may go where it is.
+        const int nTo = rowAt(pt);
+        m_pProcess->viewport()->setCursor(nTo == m_nDragRow || m_pPanel->CanMoveProcess(m_nDragRow, nTo)
+                                              ? Qt::DragMoveCursor
+                                              : Qt::ForbiddenCursor);
+        return true;  // no rubber-band selection while dragging
+      }
+      case QEvent::MouseButtonRelease: {
+        auto* e = static_cast<QMouseEvent*>(pEvent);
+        const int nFrom = m_nDragRow;
+        const bool bMoved = m_bDragMoved;
+        m_nDragRow = -1;
+        m_bDragMoved = false;
+        m_pProcess->viewport()->unsetCursor();
+        if (e->button() == Qt::LeftButton && nFrom >= 0 && bMoved) {
+          m_pPanel->MoveProcess(nFrom, rowAt(e->position().toPoint()));
+          return true;
+        }
+        break;
+      }
+      default:
+        break;
+    }
+  }
+  return QWidget::eventFilter(pObj, pEvent);
 }
 
 void CControlDlg::FitFrame() {

@@ -7,6 +7,7 @@
 #include <QWidget>
 #include <functional>
 #include <map>
+#include <vector>
 #include <memory>
 
 #include "app/ControlPanel.h"
@@ -43,6 +44,12 @@ class CActionItemDelegate : public QStyledItemDelegate {
   QSize sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const override;
 };
 
+// Where a panel that Insert opened goes: beside the control frame (right of
+// it, else below it), inside the workspace, a caption further down for every
+// frame that stands there already.
+QRect PlaceBesideFrame(const QRect& rcFrame, const QSize& szPanel, const QSize& szArea,
+                       const std::vector<QPoint>& taken, int nStep);
+
 // Fixed item height of the control view's lists.
 int ControlListItemHeight(const QFont& listFont);
 
@@ -78,11 +85,17 @@ class CControlDlg : public QWidget, public CControlSite {
   void OnControlsChanged() override;
   void InvalidateView() override;
   void FitFrame() override;
+  void PlaceNewPanel(CPanelWindow& wnd) override;
 
  private:
   void SyncSelection(QListView* pList, int nSel);
   // Enter presses the focused button, or else the default one (Run).
   void keyPressEvent(QKeyEvent* pEvent) override;
+  // The Process List's own moves: dragging an entry, Alt+Up and Alt+Down.
+  bool eventFilter(QObject* pObj, QEvent* pEvent) override;
+  int m_nDragRow = -1;
+  bool m_bDragMoved = false;
+  QPoint m_ptDragStart;
 
   std::unique_ptr<CControlPanel> m_pPanel;
   QListView* m_pProcess = nullptr;

@@ -22,6 +22,7 @@
 
 #include "framework/AppPalette.h"
 #include "framework/CoreWindow.h"
+#include "framework/DialogToolTips.h"
 #include "framework/Host.h"
 #include "framework/PanelClient.h"
 #include "qt/ModuleIcons.h"
@@ -194,10 +195,12 @@ CDialogPanelWidget::CDialogPanelWidget(CDialogModel& model, QWidget* pParent) : 
 
   auto& controls = m_model.Controls();
   m_widgets.assign(controls.size(), nullptr);
+  m_tips.assign(controls.size(), QString());
   for (size_t i = 0; i < controls.size(); ++i) {
     QWidget* w = MakeWidget(controls[i]);
     m_widgets[i] = w;
     if (!w) continue;
+    m_tips[i] = Q(DialogControlToolTip(tmpl, i));
     Mirror(i, ~0u);
   }
   // Group boxes and lines are drawn under the controls they frame.
@@ -489,5 +492,11 @@ void CDialogPanelWidget::Mirror(size_t nIndex, unsigned nWhat) {
   }
   if (nWhat & CDialogModelListener::Enable) w->setEnabled(st.bEnabled);
   if (nWhat & CDialogModelListener::Show) w->setHidden(!st.bVisible);
-  if (nWhat & CDialogModelListener::ToolTip) w->setToolTip(Q(st.strToolTip));
+  if (nWhat & CDialogModelListener::ToolTip) {
+    // What the module says (a file's full path) above what the control does.
+    QStringList lines;
+    if (!st.strToolTip.empty()) lines << Q(st.strToolTip);
+    if (!m_tips[nIndex].isEmpty()) lines << m_tips[nIndex];
+    w->setToolTip(lines.join(QLatin1Char('\n')));
+  }
 }

@@ -66,4 +66,5 @@ class CDialogPanelWidget : public QWidget, public CDialogModelListener {
   QSize m_szDialog;
   bool m_bComplete = true;
   std::vector<QWidget*> m_widgets;  // parallel to the model's controls
+  std::vector<QString> m_tips;      // what each control does, from the template
 };

@@ -116,10 +116,7 @@ bool CQtDocument::GetControlFrameRect(CRect& rc) {
 bool CQtDocument::SetMainFrameRect(const CRect& rc) {
   CMainFrame* p = m_pApp->MainFrame();
   if (!p) return false;
-  if (p->isMaximized() || p->isFullScreen()) p->showNormal();
-  QSize extra = p->frameGeometry().size() - p->geometry().size();
-  p->move(rc.left, rc.top);
-  p->resize(QSize(rc.Width(), rc.Height()) - extra);
+  p->PlaceFrame(QRect(rc.left, rc.top, rc.Width(), rc.Height()));
   return true;
 }
 

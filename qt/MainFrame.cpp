@@ -25,6 +25,7 @@
 #include <QTimer>
 #include <QToolBar>
 #include <QVBoxLayout>
+#include <algorithm>
 
 #include "app/ControlPanel.h"
 #include "framework/Host.h"
@@ -171,7 +172,48 @@ QSize DefaultMainFrameSize(const QSize& available) {
   return (available * 3 / 4).expandedTo(least).boundedTo(available);
 }
 
+QRect FitRectOnScreen(const QRect& rc, const QRect& avail) {
+  if (avail.isEmpty()) return rc;
+  const QSize sz = rc.size().boundedTo(avail.size());
+  const int x = std::clamp(rc.left(), avail.left(), avail.left() + avail.width() - sz.width());
+  const int y = std::clamp(rc.top(), avail.top(), avail.top() + avail.height() - sz.height());
+  return QRect(QPoint(x, y), sz);
+}
+
 CMainFrame::~CMainFrame() { qApp->removeEventFilter(this); }
+
+QMargins CMainFrame::FrameMargins() const {
+  const QRect f = frameGeometry(), g = geometry();
+  return QMargins(g.left() - f.left(), g.top() - f.top(), f.right() - g.right(), f.bottom() - g.bottom());
+}
+
+void CMainFrame::PlaceFrame(const QRect& rcFrame) {
+  if (isMaximized() || isFullScreen()) showNormal();
+  QScreen* pScreen = QGuiApplication::screenAt(rcFrame.center());
+  if (!pScreen) pScreen = screen();
+  m_rcPlaced = FitRectOnScreen(rcFrame, pScreen ? pScreen->availableGeometry() : QRect());
+  // The stored rectangle is the frame's; the client area lies inside it.
+  m_placedMargins = FrameMargins();
+  setGeometry(m_rcPlaced.marginsRemoved(m_placedMargins));
+  m_bPlacePending = true;
+  QTimer::singleShot(2000, this, [this] { m_bPlacePending = false; });
+}
+
+void CMainFrame::RePlaceIfFrameChanged() {
+  if (!m_bPlacePending || FrameMargins() == m_placedMargins) return;
+  m_placedMargins = FrameMargins();
+  setGeometry(m_rcPlaced.marginsRemoved(m_placedMargins));
+}
+
+void CMainFrame::moveEvent(QMoveEvent* pEvent) {
+  QMainWindow::moveEvent(pEvent);
+  RePlaceIfFrameChanged();
+}
+
+void CMainFrame::resizeEvent(QResizeEvent* pEvent) {
+  QMainWindow::resizeEvent(pEvent);
+  RePlaceIfFrameChanged();
+}
 
 QAction* CMainFrame::Command(int nID) const {
   auto it = m_commands.find(nID);
@@ -324,20 +366,20 @@ void CMainFrame::CreateToolBar() {
     const char* pszTip;
   };
   const CButton buttons[] = {
-      {ID_FILE_NEW, "document-new", "New"},
-      {ID_FILE_OPEN, "document-open", "Open"},
-      {ID_FILE_SAVE, "document-save", "Save"},
+      {ID_FILE_NEW, "document-new", "New: create a new document (Ctrl+N)"},
+      {ID_FILE_OPEN, "document-open", "Open: open an existing document (Ctrl+O)"},
+      {ID_FILE_SAVE, "document-save", "Save: save the active document, or the active viewer's picture (Ctrl+S)"},
       {0, nullptr, nullptr},
-      {ID_EDIT_CUT, "edit-cut", "Cut"},
-      {ID_EDIT_COPY, "edit-copy", "Copy"},
-      {ID_EDIT_PASTE, "edit-paste", "Paste"},
+      {ID_EDIT_CUT, "edit-cut", "Cut: cut the selection and put it on the Clipboard"},
+      {ID_EDIT_COPY, "edit-copy", "Copy: copy the selection and put it on the Clipboard"},
+      {ID_EDIT_PASTE, "edit-paste", "Paste: insert the Clipboard contents"},
       {0, nullptr, nullptr},
-      {ID_CONTROL_RUN, "media-playback-start", "Run"},
-      {ID_CONTROL_PAUSE, "media-playback-pause", "Pause"},
-      {ID_CONTROL_STOP, "media-playback-stop", "Stop"},
+      {ID_CONTROL_RUN, "media-playback-start", "Run: run the active document's process list"},
+      {ID_CONTROL_PAUSE, "media-playback-pause", "Pause: pause the run; Run goes on from there"},
+      {ID_CONTROL_STOP, "media-playback-stop", "Stop: stop the run"},
       {0, nullptr, nullptr},
-      {ID_FILE_PRINT, "document-print", "Print"},
-      {ID_APP_ABOUT, "help-about", "About"},
+      {ID_FILE_PRINT, "document-print", "Print: print the active document"},
+      {ID_APP_ABOUT, "help-about", "About: show the program's version"},
   };
   for (const auto& b : buttons) {
     if (!b.pszIcon) {

@@ -37,6 +37,8 @@ enum : int {
 
 // The main window's first size on a desktop of the given available size.
 QSize DefaultMainFrameSize(const QSize& available);
+// rc moved, and shrunk where it must be, to lie within avail.
+QRect FitRectOnScreen(const QRect& rc, const QRect& avail);
 
 class CMainFrame : public QMainWindow {
   Q_OBJECT
@@ -67,6 +69,12 @@ class CMainFrame : public QMainWindow {
     UpdateIndicators();
   }
 
+  // Moves and sizes the window so that its frame (title bar and borders
+  // included, as documents store it) covers rcFrame, kept on the screen.
+  void PlaceFrame(const QRect& rcFrame);
+  // The window manager's frame around the client area.
+  QMargins FrameMargins() const;
+
   // The About box (dialog 100), modal.
   void OnAppAbout();
   // Window > Cascade: the frames overlap, each a caption further down and right.
@@ -79,6 +87,8 @@ class CMainFrame : public QMainWindow {
   void dragEnterEvent(QDragEnterEvent* pEvent) override;
   void dropEvent(QDropEvent* pEvent) override;
   bool eventFilter(QObject* pObj, QEvent* pEvent) override;
+  void moveEvent(QMoveEvent* pEvent) override;
+  void resizeEvent(QResizeEvent* pEvent) override;
 
  private:
   bool BuildPalette();
@@ -108,4 +118,10 @@ class CMainFrame : public QMainWindow {
   QLabel* m_pNum = nullptr;
   QLabel* m_pScrl = nullptr;
   bool m_bCaps = false, m_bNum = false, m_bScroll = false;
+  // A placement made before the window manager told its frame is made again
+  // once it does.
+  void RePlaceIfFrameChanged();
+  QRect m_rcPlaced;
+  QMargins m_placedMargins;
+  bool m_bPlacePending = false;
 };

@@ -202,6 +202,14 @@ void CQtPanelWindow::SetClientWindow(CCoreWindow* pWnd) {
   m_pSurface->show();
 }
 
+int CQtPanelWindow::WholeBarsWidth() const {
+  if (!m_pSub) return 0;
+  int w = m_pDialogPanel ? m_pDialogPanel->DialogSize().width() : 0;
+  for (CDialogPanelWidget* p : m_bars) w = std::max(w, p->DialogSize().width());
+  if (QLayout* pLayout = m_pSub->layout()) pLayout->activate();
+  return w + (m_pSub->width() - m_pContent->width());
+}
+
 CPanelWindow* CreateQtPanelWindow(QMdiArea* pArea, const CPanelWindowSpec& spec, CPanelClient* pClient) {
   if (!pArea) return nullptr;
   auto p = std::make_unique<CQtPanelWindow>(pArea, spec, pClient);

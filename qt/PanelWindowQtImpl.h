@@ -44,6 +44,8 @@ class CQtPanelWindow : public CPanelWindow {
   const std::vector<CDialogPanelWidget*>& Bars() const { return m_bars; }
   CSurfaceWidget* ClientSurface() const { return m_pSurface; }
   bool IsFixedSize() const { return m_bFixed; }
+  // The frame width that shows its widest bar whole.
+  int WholeBarsWidth() const;
 
   void SetCaption(const std::string& str) override;
   std::string GetCaption() const override;

@@ -5,7 +5,10 @@
 #include <QFileInfo>
 #include <QMdiArea>
 #include <QMdiSubWindow>
+#include <QFontMetrics>
+#include <QGridLayout>
 #include <QMessageBox>
+#include <QSpacerItem>
 #include <QPushButton>
 #include <QStringList>
 #include <QTimer>
@@ -28,6 +31,14 @@ QString ConvertFileFilter(const std::string& strFilter) {
     out << QStringLiteral("%1 (%2)").arg(strName, patterns.join(QLatin1Char(' ')));
   }
   return out.join(QStringLiteral(";;"));
+}
+
+int MessageBoxLeastWidth(const QString& strCaption, const QFont& font) {
+  // The caption in the title bar's (bold) font, with room for the window's
+  // icon and its close button on either side.
+  QFont title = font;
+  title.setBold(true);
+  return QFontMetrics(title).horizontalAdvance(strCaption) + 2 * QFontMetrics(title).height() + 96;
 }
 
 CQtHost::CQtHost() { m_clock.start(); }
@@ -83,6 +94,12 @@ int CQtHost::MessageBox(const std::string& strText, unsigned nType) {
   // Escape answers Cancel where there is one, else the only button.
   for (const auto& b : buttons)
     if (b.second == IDCANCEL || buttons.size() == 1) box.setEscapeButton(b.first);
+  // Wide enough for its caption: the title bar shows it whole, beside its buttons.
+  if (auto* pGrid = qobject_cast<QGridLayout*>(box.layout())) {
+    const int nWidth = MessageBoxLeastWidth(box.windowTitle(), box.font());
+    pGrid->addItem(new QSpacerItem(nWidth, 0, QSizePolicy::Minimum, QSizePolicy::Minimum), pGrid->rowCount(), 0, 1,
+                   pGrid->columnCount());
+  }
   box.exec();
   QAbstractButton* pClicked = box.clickedButton();
   for (const auto& b : buttons)
@@ -145,6 +162,8 @@ CPanelWindow* CQtHost::CreatePanelWindow(const CPanelWindowSpec& spec, CPanelCli
     m_panelClients[p] = pClient;
     connect(p, &QObject::destroyed, this, [this](QObject* pObj) { m_panelClients.erase(pObj); });
   }
+  // The new frame became active before it was known as a module's.
+  if (m_onPanelMade) m_onPanelMade();
   return pWnd;
 }
 

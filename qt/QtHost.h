@@ -22,6 +22,9 @@ class QTimer;
 // "Name (*.x);;Other (*.y *.z)".
 QString ConvertFileFilter(const std::string& strFilter);
 
+// The least width of a message box whose caption must show whole.
+int MessageBoxLeastWidth(const QString& strCaption, const QFont& font);
+
 class CQtHost : public QObject, public CHost {
   Q_OBJECT
  public:
@@ -48,6 +51,8 @@ class CQtHost : public QObject, public CHost {
   CSoundSystem* GetSoundSystem() override;
 
   int TimerCount() const { return static_cast<int>(m_timers.size()); }
+  // Called once a module frame is made and known (menus follow the active child).
+  std::function<void()> m_onPanelMade;
   // The module whose frame this MDI child is, or null.
   CPanelClient* PanelClientOf(const QObject* pSubWindow) const;
 

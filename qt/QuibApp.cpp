@@ -36,6 +36,7 @@ CQuibApp::CQuibApp() {
 
 CQuibApp::~CQuibApp() {
   m_idle.stop();
+  m_host.m_onPanelMade = nullptr;
   CloseAllDocuments();
   m_pMainFrame.reset();
   SetQuibHost(nullptr);
@@ -60,6 +61,9 @@ bool CQuibApp::CreateMainWindow() {
   m_host.SetMainWindow(m_pMainFrame.get());
   m_host.SetMdiArea(m_pMainFrame->MdiArea());
   m_host.SetPalette(&m_pMainFrame->Palette());
+  m_host.m_onPanelMade = [this] {
+    if (m_pMainFrame) m_pMainFrame->UpdateCommands();
+  };
   m_pMainFrame->UpdateRecentFileMenu();
   m_pMainFrame->UpdateCommands();
   return true;
@@ -292,12 +296,22 @@ CQtDocument* CQuibApp::ActiveDocument() const {
 
 CPanelClient* CQuibApp::PanelClientOf(QMdiSubWindow* pWnd) const { return pWnd ? m_host.PanelClientOf(pWnd) : nullptr; }
 
+CControlDlg* CQuibApp::CommandView() const {
+  if (CControlDlg* p = ActiveView()) return p;
+  // With a module panel active, the commands go to its document's control
+  // view, so a run needs no click on the control panel first.
+  if (!PanelClientOf(ActiveChild())) return nullptr;
+  CQtDocument* pDoc = ActiveDocument();
+  CControlFrame* pFrame = pDoc ? pDoc->FirstFrame() : nullptr;
+  return pFrame && !pFrame->isHidden() ? pFrame->View() : nullptr;
+}
+
 void CQuibApp::OnControlCommand(int nID) {
-  if (CControlDlg* p = ActiveView()) p->Panel().OnCommand(nID);
+  if (CControlDlg* p = CommandView()) p->Panel().OnCommand(nID);
 }
 
 bool CQuibApp::IsControlCommandEnabled(int nID) const {
-  CControlDlg* p = ActiveView();
+  CControlDlg* p = CommandView();
   return p && p->Panel().IsCommandEnabled(nID);
 }
 

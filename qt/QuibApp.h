@@ -64,6 +64,9 @@ class CQuibApp : public QObject, public CControlViewHolder {
   QMdiSubWindow* ActiveChild() const;
   CControlFrame* ActiveControlFrame() const;
   CControlDlg* ActiveView() const;
+  // The control view the Control commands go to: the active one, or that of
+  // the document whose module panel is active.
+  CControlDlg* CommandView() const;
   CQtDocument* ActiveDocument() const;
   CPanelClient* PanelClientOf(QMdiSubWindow* pWnd) const;
 

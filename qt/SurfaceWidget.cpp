@@ -1,5 +1,6 @@
 #include "qt/SurfaceWidget.h"
 
+#include <QKeyEvent>
 #include <QMouseEvent>
 #include <QWheelEvent>
 #include <QPainter>
@@ -46,6 +47,8 @@ CSurfaceWidget::CSurfaceWidget(CCoreWindow* pWnd, QWidget* pParent) : QWidget(pP
   // Core windows shown on the desktop draw their text with its fonts.
   if (!GetFontRasterizer()) InstallQtFontRasterizer();
   if (m_pWnd) m_pWnd->AttachSite(this);
+  // Knobs take the focus by click and Tab, then turn with the keys.
+  if (m_pWnd && m_pWnd->TakesFocus()) setFocusPolicy(Qt::StrongFocus);
 }
 
 CSurfaceWidget::~CSurfaceWidget() { DetachCoreWindow(); }
@@ -307,6 +310,22 @@ void CSurfaceWidget::wheelEvent(QWheelEvent* e) {
 
 void CSurfaceWidget::leaveEvent(QEvent*) {
   if (m_pWnd) m_pWnd->OnMouseLeave();
+}
+
+void CSurfaceWidget::keyPressEvent(QKeyEvent* e) {
+  using EKey = CCoreWindow::EKey;
+  static const std::pair<int, EKey> kKeys[] = {
+      {Qt::Key_Left, EKey::Left},       {Qt::Key_Right, EKey::Right},       {Qt::Key_Up, EKey::Up},
+      {Qt::Key_Down, EKey::Down},       {Qt::Key_PageUp, EKey::PageUp},     {Qt::Key_PageDown, EKey::PageDown},
+      {Qt::Key_Home, EKey::Home},       {Qt::Key_End, EKey::End},
+  };
+  if (m_pWnd && e->modifiers() == Qt::NoModifier)
+    for (const auto& k : kKeys)
+      if (k.first == e->key() && m_pWnd->OnKeyDown(k.second)) {
+        e->accept();
+        return;
+      }
+  QWidget::keyPressEvent(e);
 }
 
 void CSurfaceWidget::Blit(int dx, int dy, int w, int h, const CBitmapView& src, int sx, int sy) {

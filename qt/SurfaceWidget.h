@@ -70,6 +70,7 @@ class CSurfaceWidget : public QWidget, public CWindowSite, public CPaintTarget {
   void mouseMoveEvent(QMouseEvent* e) override;
   void wheelEvent(QWheelEvent* e) override;
   void leaveEvent(QEvent* e) override;
+  void keyPressEvent(QKeyEvent* e) override;
 
  private:
   void LayoutBars();

@@ -171,6 +171,45 @@ TEST_F(ControlPanelFixture, DeleteOfStepTwoOfFourRenumbersThePanels) {
   EXPECT_EQ(view->GetProcessText(2), "3. Stop");
 }
 
+TEST_F(ControlPanelFixture, MovingAnEntryRenumbersAndKeepsTheEndLast) {
+  InsertAt(0, 0);  // 1. Gain, 2. Stop
+  InsertAt(1, 1);  // 1. Gain, 2. AC, 3. Stop
+  InsertAt(0, 2);  // 1. Gain, 2. AC, 3. Gain, 4. Stop
+  CAction* pFirst = doc.m_list.GetAt(0);
+  CAction* pEnd = doc.m_list.GetAt(3);
+  struct CCase {
+    int nFrom, nTo;
+    bool bAllowed;
+  };
+  // The End never moves and nothing goes past it; an entry does not move onto itself.
+  const CCase cases[] = {{0, 2, true}, {0, 3, false}, {3, 0, false}, {1, 1, false},
+                         {-1, 0, false}, {0, 4, false}, {2, 0, true}};
+  for (const CCase& c : cases)
+    EXPECT_EQ(view->CanMoveProcess(c.nFrom, c.nTo), c.bAllowed) << c.nFrom << " -> " << c.nTo;
+
+  doc.m_bModified = false;
+  const int nUpdates = doc.m_nUpdates;
+  ASSERT_TRUE(view->MoveProcess(0, 2));
+  EXPECT_EQ(doc.m_list.GetAt(2), pFirst);
+  EXPECT_EQ(doc.m_list.GetAt(3), pEnd);
+  EXPECT_EQ(pFirst->GetWindowText(), "Step 3 : Gain Control");
+  EXPECT_EQ(doc.m_list.GetAt(0)->GetWindowText(), "Step 1 : AC Couple");
+  EXPECT_EQ(view->GetProcessSel(), 2) << "the moved entry stays selected";
+  EXPECT_TRUE(doc.m_bModified);
+  EXPECT_EQ(doc.m_nUpdates, nUpdates + 1);
+  EXPECT_EQ(pFirst->m_nRefCount, 1);
+  EXPECT_FALSE(view->MoveProcess(3, 0));
+  EXPECT_EQ(doc.m_list.GetAt(3), pEnd);
+
+  // Not while running.
+  view->Run();
+  ASSERT_TRUE(view->GetRunState().IsRunning());
+  EXPECT_FALSE(view->CanMoveProcess(0, 1));
+  view->Stop();
+  while (view->GetRunState().IsRunning()) view->IdleStep();
+  EXPECT_TRUE(view->CanMoveProcess(0, 1));
+}
+
 TEST_F(ControlPanelFixture, DescriptionShowsTheTextWithAnInformationIcon) {
   view->SelectAvailable(1);
   EXPECT_TRUE(view->OnCommand(IDC_DESCRIPTION));

@@ -83,6 +83,51 @@ TEST(RotaryCtl, DraggingNotifiesOnEveryMoveAndOnRelease) {
   t.k.AttachSite(nullptr);
 }
 
+TEST(RotaryCtl, KeysAndWheelTurnWithinTheRange) {
+  using EKey = CCoreWindow::EKey;
+  struct {
+    int min, max, start;
+    EKey key;
+    int notches;  // used when key is not given
+    int pos;
+    const char* what;
+  } cases[] = {
+      {0, 100, 50, EKey::Right, 0, 51, "right: one up"},
+      {0, 100, 50, EKey::Up, 0, 51, "up: one up"},
+      {0, 100, 50, EKey::Left, 0, 49, "left: one down"},
+      {0, 100, 50, EKey::Down, 0, 49, "down: one down"},
+      {0, 400, 50, EKey::PageUp, 0, 90, "page up: a tenth of the range"},
+      {0, 400, 50, EKey::PageDown, 0, 10, "page down"},
+      {0, 5, 3, EKey::PageUp, 0, 4, "a tenth of a small range is still one"},
+      {0, 100, 50, EKey::Home, 0, 0, "home: the minimum"},
+      {0, 100, 50, EKey::End, 0, 100, "end: the maximum"},
+      {0, 100, 100, EKey::Up, 0, 100, "stops at the maximum"},
+      {0, 100, 0, EKey::Down, 0, 0, "stops at the minimum"},
+      {0, 100, 150, EKey::Up, 0, 100, "set beyond the range: back into it"},
+      {5, 5, 5, EKey::Up, 0, 5, "an empty range"},
+      {0, 100, 50, EKey::Left, 3, 53, "wheel: three notches away"},
+      {0, 100, 50, EKey::Left, -2, 48, "wheel: two notches back"},
+  };
+  for (auto c : cases) {
+    Knob t;
+    t.k.SetRange(c.min, c.max);
+    t.k.SetPos(c.start);
+    EXPECT_TRUE(c.notches ? t.k.OnMouseWheel(CPoint{18, 18}, 120 * c.notches) : t.k.OnKeyDown(c.key)) << c.what;
+    EXPECT_EQ(t.k.GetPos(), c.pos) << c.what;
+    // A turn by key or wheel is a finished turn: one notification, as at a release.
+    std::vector<CNote> want = {{'H', SB_THUMBPOSITION, c.pos, 128}};
+    EXPECT_EQ(t.panel.notes, want) << c.what;
+  }
+  // A fine wheel's small turns add up to a notch.
+  Knob t;
+  EXPECT_TRUE(t.k.TakesFocus());
+  t.k.OnMouseWheel(CPoint{18, 18}, 60);
+  EXPECT_TRUE(t.panel.notes.empty());
+  t.k.OnMouseWheel(CPoint{18, 18}, 60);
+  EXPECT_EQ(t.k.GetPos(), 51);
+  EXPECT_EQ(t.panel.notes.size(), 1u);
+}
+
 TEST(RotaryCtl, AClickWithoutMovementSendsOneOfEach) {
   Knob t;  // no site: headless
   t.k.OnLButtonDown({30, 18});

@@ -146,6 +146,37 @@ TEST(Action, BaseBlockIsThePanelRectangle) {
   EXPECT_EQ(b.m_rcPanel, a.m_rcPanel);
 }
 
+TEST(Action, StoredRectangleWithoutSizeOpensAtTheDefaultSize) {
+  struct {
+    CRect rcStored, rcFrame;
+  } cases[] = {
+      {{0, 0, 0, 0}, {0, 0, 250, 150}},
+      {{120, 80, 120, 300}, {120, 80, 370, 230}},                      // no width
+      {{120, 80, 400, 80}, {120, 80, 370, 230}},                       // no height
+      {{500, 400, 100, 100}, {500, 400, 750, 550}},                    // turned inside out
+      {{INT32_MAX - 5, 7, 0, 0}, {INT32_MAX - 5, 7, INT32_MAX, 157}},  // no overflow
+      {{10, 20, 30, 40}, {10, 20, 30, 40}},                            // a size of its own stays
+  };
+  for (const auto& c : cases) {
+    CScopedHeadlessHost host;
+    CPanelAction a;
+    a.m_rcPanel = c.rcStored;
+    CArchive out;
+    a.Serialize(out);
+    CArchive in(out.Buffer());
+    auto* b = new CPanelAction;  // default 50, 50, 300, 200: 250 x 150
+    b->AddRef();
+    b->Serialize(in);
+    // The document keeps what it held; only the frame gets a size.
+    EXPECT_EQ(b->m_rcPanel, c.rcStored);
+    b->CreatePanel();
+    ASSERT_EQ(host->m_windows.size(), 1u);
+    EXPECT_EQ(host->m_windows[0]->m_rc, c.rcFrame) << c.rcStored.left << "," << c.rcStored.top << ","
+                                                   << c.rcStored.right << "," << c.rcStored.bottom;
+    b->Release();
+  }
+}
+
 TEST(ActionEnd, Texts) {
   CActionEnd e;
   EXPECT_STREQ(e.GetName(), "-- End --");

@@ -48,6 +48,7 @@ class CModalScript : public QObject {
     QString strText;
     QMessageBox::Icon eIcon = QMessageBox::NoIcon;
     QMessageBox::StandardButtons buttons;
+    int nWidth = 0;
   };
   CModalScript() {
     m_timer.setInterval(5);
@@ -70,7 +71,7 @@ class CModalScript : public QObject {
     QWidget* w = QApplication::activeModalWidget();
     if (!w || !w->isVisible()) return;
     if (auto* mb = qobject_cast<QMessageBox*>(w)) {
-      m_seen.push_back({mb->windowTitle(), mb->text(), mb->icon(), mb->standardButtons()});
+      m_seen.push_back({mb->windowTitle(), mb->text(), mb->icon(), mb->standardButtons(), mb->width()});
       QAbstractButton* b = mb->defaultButton();
       if (!m_answers.empty()) {
         b = mb->button(m_answers.front());

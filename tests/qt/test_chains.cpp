@@ -194,7 +194,9 @@ TEST_F(Chains, SignalGeneratorIntoAWaveFile) {
   ASSERT_EQ(modal.m_dialogs.size(), 1u);
   EXPECT_EQ(QString::fromStdString(pSave->m_strPath), strWave);
   EXPECT_EQ(Control<QLineEdit>(pSave, IDC_WAVE_FILENAME)->text(), QStringLiteral("tone.wav"));
-  EXPECT_EQ(Control<QLineEdit>(pSave, IDC_WAVE_FILENAME)->toolTip(), strWave);
+  // The full path, then what the box is for.
+  EXPECT_EQ(Control<QLineEdit>(pSave, IDC_WAVE_FILENAME)->toolTip(),
+            strWave + QStringLiteral("\nType the WAVE file to write; Set applies it"));
   QCoreApplication::processEvents();
   EXPECT_EQ(ProcessTexts()[1], QStringLiteral("2. Wave Save - tone.wav"));
 
@@ -776,7 +778,7 @@ TEST_F(Chains, AWaveFileFromElsewherePlaysThroughIntoAWaveFile) {
   ASSERT_TRUE(pSource && pSave);
   modal.File(strIn);
   Click(pSource, IDC_WAVEFILE_OPEN);
-  EXPECT_EQ(Control<QLineEdit>(pSource, IDC_WAVE_FILENAME)->toolTip(), strIn);
+  EXPECT_EQ(Control<QLineEdit>(pSource, IDC_WAVE_FILENAME)->toolTip().section(QLatin1Char('\n'), 0, 0), strIn);
   modal.File(strOut);
   Click(pSave, IDC_WAVESAVE_SELECT);
   auto* pProgress = Control<QLabel>(pSource, IDC_WAVE_PROGRESS);

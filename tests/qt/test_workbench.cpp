@@ -137,7 +137,9 @@ TEST_F(Workbench, MenusWithoutAndWithADocument) {
 
 TEST_F(Workbench, ToolBarAndStatusBar) {
   QStringList tools;
-  for (QAction* a : Frame()->ToolBar()->actions()) tools << (a->isSeparator() ? QStringLiteral("-") : a->toolTip());
+  // Each tip names the button, then says what it does.
+  for (QAction* a : Frame()->ToolBar()->actions())
+    tools << (a->isSeparator() ? QStringLiteral("-") : a->toolTip().section(QLatin1Char(':'), 0, 0));
   EXPECT_EQ(tools, (QStringList{"New", "Open", "Save", "-", "Cut", "Copy", "Paste", "-", "Run", "Pause", "Stop", "-",
                                 "Print", "About"}));
   for (QAction* a : Frame()->ToolBar()->actions()) {
@@ -283,12 +285,14 @@ TEST_F(Workbench, ControlCommandsFollowTheActiveChild) {
   app->OnFileNew();
   CControlDlg* v = View();
   Insert(v, QStringLiteral("FIR Filter"));
-  // Inserting leaves the module's panel active: the commands have no view.
+  // Inserting leaves the module's panel active: the commands go to its
+  // document's control view.
   QMdiSubWindow* pPanel = SubWindow(QStringLiteral("Step 1 : FIR Filter"));
   ASSERT_NE(pPanel, nullptr);
   Frame()->MdiArea()->setActiveSubWindow(pPanel);
   EXPECT_EQ(app->ActiveView(), nullptr);
-  EXPECT_FALSE(Frame()->Command(ID_CONTROL_RUN)->isEnabled());
+  EXPECT_EQ(app->CommandView(), v);
+  EXPECT_TRUE(Frame()->Command(ID_CONTROL_RUN)->isEnabled());
   Frame()->MdiArea()->setActiveSubWindow(
       v->Panel().GetDocument() ? static_cast<CQtDocument*>(v->Panel().GetDocument())->FirstFrame() : nullptr);
   EXPECT_EQ(app->ActiveView(), v);

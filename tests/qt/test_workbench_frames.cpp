@@ -183,7 +183,7 @@ TEST_F(Workbench, ToolBarButtonsAreEnabledAsTheirCommands) {
   auto states = [this] {
     QStringList out;
     for (QAction* a : Frame()->ToolBar()->actions())
-      if (!a->isSeparator()) out << a->toolTip() + (a->isEnabled() ? QString() : QStringLiteral(" (grey)"));
+      if (!a->isSeparator()) out << a->toolTip().section(QLatin1Char(':'), 0, 0) + (a->isEnabled() ? QString() : QStringLiteral(" (grey)"));
     return out.join(QLatin1Char(' ')).toStdString();
   };
   EXPECT_EQ(states(),

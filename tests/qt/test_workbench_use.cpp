@@ -1,0 +1,282 @@
+// The workbench's rough edges as a user meets them: windows that stay where
+// they were put, Control commands from any window of a document, new panels
+// beside the list, moving Process List entries, knobs turned without
+// dragging, tool tips and message boxes wide enough for their caption.
+#include <gtest/gtest.h>
+
+#include <QComboBox>
+#include <QGridLayout>
+#include <QScrollBar>
+#include <QLineEdit>
+#include <QListView>
+#include <QMdiArea>
+#include <QMdiSubWindow>
+#include <QMouseEvent>
+#include <QScreen>
+#include <QTest>
+#include <QToolButton>
+#include <QWheelEvent>
+
+#include "WorkbenchTestUtil.h"
+#include "controls/RotaryCtl.h"
+#include "dsp/ActionGain.h"
+#include "dsp/LevelPanels.h"
+#include "qt/DialogWidgets.h"
+#include "qt/PanelWindowQtImpl.h"
+#include "qt/QtHost.h"
+#include "qt/SurfaceWidget.h"
+
+namespace {
+
+struct WorkbenchUse : Workbench {
+  CQtDocument* Doc() const { return app->ActiveDocument(); }
+  static CQtPanelWindow* FrameOf(CAction* p) { return static_cast<CQtPanelWindow*>(p->GetPanelWindow()); }
+  // Inserts a module before the End and returns it.
+  CAction* InsertBeforeEnd(const QString& strName) {
+    CControlDlg* v = Doc()->FirstFrame()->View();
+    SelectProcess(v, v->Panel().GetProcessCount() - 1);
+    Insert(v, strName);
+    QCoreApplication::processEvents();
+    return Doc()->Doc().m_list.GetAt(v->Panel().GetProcessCount() - 2);
+  }
+  void ActivateControlFrame() { Frame()->MdiArea()->setActiveSubWindow(Doc()->FirstFrame()); }
+};
+
+TEST(MainFrameGeometry, RectanglesAreKeptOnTheScreen) {
+  const QRect screen(0, 0, 800, 500);  // 1600 x 1000 at twice the scale
+  struct {
+    QRect rc, fitted;
+  } cases[] = {
+      {{100, 50, 600, 400}, {100, 50, 600, 400}},      // fits: unchanged
+      {{0, 0, 2404, 1550}, {0, 0, 800, 500}},          // saved on a larger desktop
+      {{700, 300, 400, 300}, {400, 200, 400, 300}},    // hangs over the right and bottom
+      {{-300, -40, 400, 300}, {0, 0, 400, 300}},       // over the left and top
+      {{5000, 5000, 1000, 100}, {0, 400, 800, 100}},   // far off: back, as wide as it can be
+  };
+  for (const auto& c : cases) EXPECT_EQ(FitRectOnScreen(c.rc, screen), c.fitted) << c.rc.x() << "," << c.rc.y();
+  const QRect offset(1600, 0, 1280, 1024);  // a second screen to the right
+  EXPECT_EQ(FitRectOnScreen(QRect(1500, 10, 400, 300), offset), QRect(1600, 10, 400, 300));
+}
+
+TEST_F(WorkbenchUse, MainWindowStaysWhereItWasOverSaveAndReopen) {
+  const QRect avail = Frame()->screen()->availableGeometry();
+  Frame()->setGeometry(QRect(avail.topLeft() + QPoint(30, 40), avail.size() * 3 / 4));
+  QCoreApplication::processEvents();
+  const QRect before = Frame()->frameGeometry();
+  app->OnFileNew();
+  const QString strPath = Path("placed.quib");
+  ASSERT_TRUE(Doc()->Doc().SaveToFile(strPath.toStdString()));
+  for (int nRound = 0; nRound < 3; ++nRound) {
+    app->CloseAllDocuments();
+    Frame()->setGeometry(QRect(avail.topLeft() + QPoint(5, 5), avail.size() / 2));
+    QCoreApplication::processEvents();
+    ASSERT_NE(app->OpenDocumentFile(strPath), nullptr);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(Frame()->frameGeometry(), before) << "round " << nRound;
+    // Saving again stores the same rectangle: nothing creeps.
+    ASSERT_TRUE(Doc()->Doc().SaveToFile(strPath.toStdString()));
+    EXPECT_EQ(Doc()->Doc().m_rcMainFrame,
+              CRect(before.left(), before.top(), before.left() + before.width(), before.top() + before.height()));
+  }
+
+  // A rectangle from a larger desktop opens on this one.
+  app->CloseAllDocuments();
+  Frame()->PlaceFrame(QRect(avail.topLeft(), avail.size() * 3));
+  QCoreApplication::processEvents();
+  EXPECT_TRUE(avail.contains(Frame()->frameGeometry())) << Frame()->frameGeometry().width();
+}
+
+TEST_F(WorkbenchUse, ControlCommandsGoToTheDocumentOfTheActivePanel) {
+  CQtDocument* pFirst = app->OnFileNew();
+  InsertBeforeEnd(QStringLiteral("Signal generator"));
+  CAction* pGain = InsertBeforeEnd(QStringLiteral("Gain Control"));
+  app->OnFileNew();  // a second document, whose view is not the one to run
+  Frame()->MdiArea()->setActiveSubWindow(FrameOf(pGain)->SubWindow());
+  ASSERT_EQ(app->ActiveView(), nullptr);
+  ASSERT_EQ(Frame()->MdiArea()->currentSubWindow(), FrameOf(pGain)->SubWindow());
+  ASSERT_EQ(app->ActiveDocument(), pFirst);
+  ASSERT_NE(app->CommandView(), nullptr);
+  EXPECT_EQ(app->CommandView(), pFirst->FirstFrame()->View());
+  QAction* run = Frame()->Command(ID_CONTROL_RUN);
+  QAction* stop = Frame()->Command(ID_CONTROL_STOP);
+  EXPECT_TRUE(run->isEnabled());
+  EXPECT_FALSE(stop->isEnabled());
+  run->trigger();
+  CControlPanel& panel = pFirst->FirstFrame()->View()->Panel();
+  EXPECT_TRUE(panel.GetRunState().IsRunning()) << "the panel's own document runs";
+  EXPECT_FALSE(app->Documents().back()->FirstFrame()->View()->Panel().GetRunState().IsRunning());
+  EXPECT_EQ(Frame()->MdiArea()->currentSubWindow(), FrameOf(pGain)->SubWindow()) << "the panel stays in front";
+  EXPECT_TRUE(stop->isEnabled());
+  EXPECT_TRUE(Frame()->Command(ID_CONTROL_PAUSE)->isEnabled());
+  stop->trigger();
+  QTest::qWait(30);
+  EXPECT_FALSE(panel.GetRunState().IsRunning());
+  EXPECT_TRUE(run->isEnabled());
+}
+
+TEST_F(WorkbenchUse, NewPanelsOpenBesideTheControlPanelInsideTheWorkspace) {
+  Frame()->resize(1400, 900);
+  app->OnFileNew();
+  QCoreApplication::processEvents();
+  QMdiSubWindow* pControl = Doc()->FirstFrame();
+  const QSize area = Frame()->MdiArea()->viewport()->size();
+  std::vector<QRect> placed;
+  for (const char* psz : {"Gain Control", "Image Viewer", "Spectrum Analyser"}) {
+    CAction* p = InsertBeforeEnd(QString::fromLatin1(psz));
+    QMdiSubWindow* pSub = FrameOf(p)->SubWindow();
+    const QRect rc = pSub->geometry();
+    EXPECT_FALSE(rc.intersects(pControl->geometry())) << psz << " covers the control panel";
+    EXPECT_TRUE(QRect(QPoint(0, 0), area).contains(rc)) << psz << " is outside the workspace";
+    for (const QRect& other : placed) EXPECT_NE(rc.topLeft(), other.topLeft()) << psz << " covers another panel";
+    placed.push_back(rc);
+    // The module keeps the place it was given.
+    EXPECT_EQ(p->m_rcPanel, CRect(rc.left(), rc.top(), rc.left() + rc.width(), rc.top() + rc.height())) << psz;
+    // Its bar shows whole: the widest bar fits in the frame.
+    CQtPanelWindow* w = FrameOf(p);
+    for (CDialogPanelWidget* pBar : w->Bars())
+      EXPECT_LE(pBar->DialogSize().width(), pSub->contentsRect().width()) << psz;
+    ActivateControlFrame();
+  }
+
+  // No room to the right: below the control frame, then inside the area.
+  EXPECT_EQ(PlaceBesideFrame(QRect(0, 0, 300, 200), QSize(400, 100), QSize(600, 500), {}, 20),
+            QRect(0, 204, 400, 100));
+  EXPECT_EQ(PlaceBesideFrame(QRect(0, 0, 300, 400), QSize(400, 300), QSize(600, 500), {}, 20),
+            QRect(200, 0, 400, 300));
+  EXPECT_EQ(PlaceBesideFrame(QRect(0, 0, 300, 200), QSize(100, 100), QSize(600, 500), {{304, 0}}, 20),
+            QRect(324, 20, 100, 100));
+}
+
+TEST_F(WorkbenchUse, ProcessListEntriesMoveByAltArrowsAndByDragging) {
+  app->OnFileNew();
+  CAction* pGain = InsertBeforeEnd(QStringLiteral("Gain Control"));
+  InsertBeforeEnd(QStringLiteral("AC Couple"));
+  InsertBeforeEnd(QStringLiteral("DC offset control"));
+  ActivateControlFrame();
+  CControlDlg* v = View();
+  QListView* pList = v->ProcessList();
+  // The entries by module name (a gain's title shows its setting).
+  auto texts = [&] {
+    QStringList out;
+    for (CAction* a : Doc()->Doc().m_list) out << QString::fromLatin1(a->GetName());
+    EXPECT_EQ(Texts(pList).size(), out.size());
+    return out.join(QStringLiteral(" | "));
+  };
+  ASSERT_EQ(texts().toStdString(), "Gain Control | AC Couple | DC offset control | -- End --");
+
+  SelectProcess(v, 0);
+  pList->setFocus();
+  QTest::keyClick(pList, Qt::Key_Down, Qt::AltModifier);
+  EXPECT_EQ(texts().toStdString(), "AC Couple | Gain Control | DC offset control | -- End --");
+  EXPECT_EQ(v->Panel().GetProcessSel(), 1) << "the moved entry stays selected";
+  EXPECT_EQ(FrameOf(pGain)->SubWindow()->windowTitle(), QStringLiteral("Step 2 : Gain Control"));
+  QTest::keyClick(pList, Qt::Key_Down, Qt::AltModifier);
+  QTest::keyClick(pList, Qt::Key_Down, Qt::AltModifier);  // not past the End
+  EXPECT_EQ(texts().toStdString(), "AC Couple | DC offset control | Gain Control | -- End --");
+  QTest::keyClick(pList, Qt::Key_Up, Qt::AltModifier);
+  EXPECT_EQ(texts().toStdString(), "AC Couple | Gain Control | DC offset control | -- End --");
+  QTest::keyClick(pList, Qt::Key_Up);  // a plain arrow only moves the selection
+  EXPECT_EQ(texts().toStdString(), "AC Couple | Gain Control | DC offset control | -- End --");
+  EXPECT_EQ(v->Panel().GetProcessSel(), 0);
+
+  // Drag the third entry onto the first.
+  QWidget* pPort = pList->viewport();
+  auto centre = [&](int nRow) { return pList->visualRect(pList->model()->index(nRow, 0)).center(); };
+  auto send = [&](QEvent::Type t, QPoint pt, Qt::MouseButtons held) {
+    QMouseEvent e(t, pt, pPort->mapToGlobal(pt), t == QEvent::MouseMove ? Qt::NoButton : Qt::LeftButton, held,
+                  Qt::NoModifier);
+    QApplication::sendEvent(pPort, &e);
+  };
+  send(QEvent::MouseButtonPress, centre(2), Qt::LeftButton);
+  send(QEvent::MouseMove, centre(1), Qt::LeftButton);
+  send(QEvent::MouseMove, centre(0), Qt::LeftButton);
+  send(QEvent::MouseButtonRelease, centre(0), Qt::NoButton);
+  EXPECT_EQ(texts().toStdString(), "DC offset control | AC Couple | Gain Control | -- End --");
+  EXPECT_TRUE(Doc()->Doc().IsModified());
+  // The End stays where it is.
+  send(QEvent::MouseButtonPress, centre(3), Qt::LeftButton);
+  send(QEvent::MouseMove, centre(0), Qt::LeftButton);
+  send(QEvent::MouseButtonRelease, centre(0), Qt::NoButton);
+  EXPECT_EQ(texts().toStdString(), "DC offset control | AC Couple | Gain Control | -- End --");
+}
+
+TEST_F(WorkbenchUse, KnobsTurnWithTheWheelAndTheArrowKeys) {
+  app->OnFileNew();
+  auto* pGain = dynamic_cast<CActionGain*>(InsertBeforeEnd(QStringLiteral("Gain Control")));
+  ASSERT_NE(pGain, nullptr);
+  CQtPanelWindow* w = FrameOf(pGain);
+  CSurfaceWidget* pKnob = w->DialogPanel()->CustomWidget(IDC_LEVEL_KNOB);
+  ASSERT_NE(pKnob, nullptr);
+  auto* pCtl = dynamic_cast<CRotaryCtl*>(pKnob->CoreWindow());
+  ASSERT_NE(pCtl, nullptr);
+  const int nStart = pCtl->GetPos();
+  const double dStart = pGain->m_dGain;
+  EXPECT_EQ(pKnob->focusPolicy(), Qt::StrongFocus);
+
+  const QPoint c = pKnob->rect().center();
+  QWheelEvent up(c, pKnob->mapToGlobal(c), QPoint(), QPoint(0, 240), Qt::NoButton, Qt::NoModifier, Qt::NoScrollPhase,
+                 false);
+  QApplication::sendEvent(pKnob, &up);
+  EXPECT_EQ(pCtl->GetPos(), nStart + 2) << "two notches";
+  EXPECT_NE(pGain->m_dGain, dStart) << "the module hears the turn";
+  // Half notches of a fine wheel add up.
+  QWheelEvent half(c, pKnob->mapToGlobal(c), QPoint(), QPoint(0, -60), Qt::NoButton, Qt::NoModifier,
+                   Qt::NoScrollPhase, false);
+  QApplication::sendEvent(pKnob, &half);
+  EXPECT_EQ(pCtl->GetPos(), nStart + 2);
+  QApplication::sendEvent(pKnob, &half);
+  EXPECT_EQ(pCtl->GetPos(), nStart + 1);
+
+  pKnob->setFocus();
+  QTest::keyClick(pKnob, Qt::Key_Left);
+  EXPECT_EQ(pCtl->GetPos(), nStart);
+  QTest::keyClick(pKnob, Qt::Key_Home);
+  EXPECT_EQ(pCtl->GetPos(), pCtl->GetRangeMin());
+  QTest::keyClick(pKnob, Qt::Key_End);
+  EXPECT_EQ(pCtl->GetPos(), pCtl->GetRangeMax());
+}
+
+TEST_F(WorkbenchUse, EveryPanelControlAndToolBarButtonHasATip) {
+  for (QAction* a : Frame()->ToolBar()->actions()) {
+    if (a->isSeparator()) continue;
+    EXPECT_GT(a->toolTip().size(), a->text().size() + 5) << "the tip says what " << a->text().toStdString() << " does";
+  }
+  app->OnFileNew();
+  CControlDlg* v = View();
+  for (int nID : {IDC_INSERT, IDC_DELETE, IDC_RUN, IDC_PAUSE, IDC_STOP, IDC_DESCRIPTION})
+    EXPECT_FALSE(v->Button(nID)->toolTip().isEmpty()) << nID;
+  EXPECT_FALSE(v->ProcessList()->toolTip().isEmpty());
+  EXPECT_FALSE(v->AvailableList()->toolTip().isEmpty());
+
+  // Every module's panel: each control the user works has a tip.
+  const QStringList names = Texts(v->AvailableList());
+  for (const QString& strName : names) {
+    CAction* p = InsertBeforeEnd(strName);
+    ActivateControlFrame();
+    CQtPanelWindow* w = FrameOf(p);
+    if (!w) continue;  // no panel
+    std::vector<CDialogPanelWidget*> dialogs = w->Bars();
+    if (w->DialogPanel()) dialogs.push_back(w->DialogPanel());
+    for (CDialogPanelWidget* d : dialogs)
+      for (QWidget* c : d->findChildren<QWidget*>(QString(), Qt::FindDirectChildrenOnly)) {
+        const bool bWorks = qobject_cast<QAbstractButton*>(c) || qobject_cast<QLineEdit*>(c) ||
+                            qobject_cast<QComboBox*>(c) || qobject_cast<QScrollBar*>(c) ||
+                            (qobject_cast<CSurfaceWidget*>(c) && c->focusPolicy() != Qt::NoFocus);
+        if (bWorks) {
+          EXPECT_FALSE(c->toolTip().isEmpty()) << strName.toStdString() << ": " << c->metaObject()->className();
+        }
+      }
+  }
+}
+
+TEST_F(WorkbenchUse, MessageBoxesAreWideEnoughForTheirCaption) {
+  QuibMessageBox("OK.", MB_OK | MB_ICONWARNING);
+  ASSERT_EQ(modal.m_seen.size(), 1u);
+  const int nWidth = modal.m_seen[0].nWidth;
+  QFont bold = QApplication::font();
+  bold.setBold(true);
+  EXPECT_GE(nWidth, QFontMetrics(bold).horizontalAdvance(QStringLiteral("QUIB - Venquist")) + 60);
+  EXPECT_GE(nWidth, MessageBoxLeastWidth(QStringLiteral("QUIB - Venquist"), QApplication::font()));
+}
+
+}  // namespace
