@@ -1,0 +1,122 @@
+// A radio-facsimile transmitter for the tests: start tone, phasing lines, a
+// chart and the stop tone, sent as the FM subcarrier a receiver hears
+// (1900 Hz +- 400 Hz, black low), at any line rate and index of cooperation.
+#pragma once
+
+#include <cmath>
+#include <cstdint>
+#include <vector>
+
+namespace faxtest {
+
+struct CChart {
+  int nWidth = 0, nHeight = 0;
+  std::vector<uint8_t> pixels;  // top row first
+  uint8_t At(int x, int y) const { return pixels[static_cast<size_t>(y) * nWidth + x]; }
+};
+
+// White from the left edge (the line before ends black, so the edge at
+// column 0 is sharp), then grey ramps that join without steps: white down to
+// black, a rise and fall to a grey that changes from line to line, a black
+// margin. The subcarrier's bandwidth blurs a step over a few pixels; the
+// chart keeps one, where the alignment is measured.
+inline CChart TestChart(int nWidth, int nHeight) {
+  CChart c;
+  c.nWidth = nWidth;
+  c.nHeight = nHeight;
+  c.pixels.resize(static_cast<size_t>(nWidth) * nHeight);
+  const int x1 = nWidth / 8, x2 = nWidth / 2, x3 = nWidth * 7 / 8;
+  for (int y = 0; y < nHeight; ++y) {
+    const double dTop = 60.0 + (y * 7) % 190;
+    for (int x = 0; x < nWidth; ++x) {
+      double g;
+      if (x < x1) g = 255.0;
+      else if (x < x2) g = 255.0 * (x2 - x) / (x2 - x1);
+      else if (x < x3) g = dTop * (1.0 - std::fabs(2.0 * (x - x2) / (x3 - x2) - 1.0));
+      else g = 0.0;
+      c.pixels[static_cast<size_t>(y) * nWidth + x] = static_cast<uint8_t>(g + 0.5);
+    }
+  }
+  return c;
+}
+
+struct CTransmission {
+  double dRate = 11025.0;
+  int nLinesPerMinute = 240;
+  double dStartToneHz = 675.0;  // 300 for IOC 576
+  double dStartSeconds = 3.0;
+  int nPhasingLines = 10;
+  double dStopSeconds = 3.0;
+  double dLeadSeconds = 0.5;  // black before the start tone
+  double dTailSeconds = 0.5;  // black after the stop tone
+  double dCentreHz = 1900.0, dShiftHz = 800.0;
+  double dAmplitude = 0.5;
+  bool bStartTone = true, bStopTone = true;
+};
+
+struct CSent {
+  std::vector<double> samples;
+  double dChartStart = 0.0;  // sample time at which chart line 0 begins
+  double dLineSamples = 0.0;
+};
+
+// Brightness of a black/white alternation at dHz, t seconds into it.
+inline double Alternation(double t, double dHz) { return std::fmod(t * dHz * 2.0, 2.0) < 1.0 ? 1.0 : 0.0; }
+
+inline CSent Transmit(const CTransmission& tx, const CChart& chart) {
+  CSent s;
+  const double T = 60.0 / tx.nLinesPerMinute;
+  s.dLineSamples = T * tx.dRate;
+  const double tStart = tx.dLeadSeconds;
+  const double tPhasing = tStart + (tx.bStartTone ? tx.dStartSeconds : 0.0);
+  const double tChart = tPhasing + tx.nPhasingLines * T;
+  const double tStop = tChart + chart.nHeight * T;
+  const double tTail = tStop + (tx.bStopTone ? tx.dStopSeconds : 0.0);
+  const double tEnd = tTail + tx.dTailSeconds;
+  s.dChartStart = tChart * tx.dRate;
+  const size_t n = static_cast<size_t>(tEnd * tx.dRate);
+  s.samples.resize(n);
+  double dPhase = 0.0;
+  for (size_t i = 0; i < n; ++i) {
+    const double t = static_cast<double>(i) / tx.dRate;
+    double b = 0.0;
+    if (t >= tStart && t < tPhasing) {
+      b = Alternation(t - tStart, tx.dStartToneHz);
+    } else if (t >= tPhasing && t < tChart) {
+      const double u = std::fmod(t - tPhasing, T) / T;
+      b = u < 0.05 ? 1.0 : 0.0;
+    } else if (t >= tChart && t < tStop) {
+      const double dLines = (t - tChart) / T;
+      int y = static_cast<int>(dLines);
+      int x = static_cast<int>((dLines - y) * chart.nWidth);
+      if (y >= chart.nHeight) y = chart.nHeight - 1;
+      if (x >= chart.nWidth) x = chart.nWidth - 1;
+      b = chart.At(x, y) / 255.0;
+    } else if (t >= tStop && t < tTail) {
+      b = Alternation(t - tStop, 450.0);
+    }
+    const double f = tx.dCentreHz - tx.dShiftHz / 2.0 + b * tx.dShiftHz;
+    s.samples[i] = tx.dAmplitude * std::sin(dPhase);
+    dPhase += 6.283185307179586 * f / tx.dRate;
+    if (dPhase > 6.283185307179586) dPhase -= 6.283185307179586;
+  }
+  return s;
+}
+
+// The position of the black-to-white edge nearest column 0 in a received
+// row, in pixels (0 where it was sent; negative: to the left, wrapped).
+inline double LeftEdge(const uint8_t* row, int nWidth) {
+  double dBest = 1e9;
+  for (int d = -nWidth / 16; d < nWidth / 16; ++d) {
+    const int i0 = (d - 1 + nWidth) % nWidth, i1 = (d + nWidth) % nWidth;
+    const double a = row[i0], b = row[i1];
+    if (a < 127.5 && b >= 127.5) {
+      // Pixel i covers [i, i + 1); its value stands at its middle.
+      const double x = d - 0.5 + (127.5 - a) / (b - a);
+      if (std::fabs(x) < std::fabs(dBest)) dBest = x;
+    }
+  }
+  return dBest;
+}
+
+}  // namespace faxtest
