@@ -127,6 +127,17 @@ void CFaxReceiverCore::StopChart() {
   m_eState = m_s.bAutoStartStop ? EFaxState::Waiting : EFaxState::Stopped;
 }
 
+void CFaxReceiverCore::SetClock(double dClock) {
+  m_s.dClock = dClock;
+  m_dNominalLine = m_dRate * 60.0 / m_s.nLinesPerMinute * dClock;
+  if (m_eState == EFaxState::Receiving && !m_bClockMeasured) {
+    // The next line starts where it would have; the lines after it follow the new clock.
+    const double dNext = m_clock.dOrigin + m_clock.dPeriod * static_cast<double>(m_nNextLine);
+    m_clock.dPeriod = m_dNominalLine;
+    m_clock.dOrigin = dNext - m_clock.dPeriod * static_cast<double>(m_nNextLine);
+  }
+}
+
 void CFaxReceiverCore::Finish() {
   if (m_eState == EFaxState::Receiving) {
     RunLines();
@@ -146,6 +157,7 @@ void CFaxReceiverCore::BeginPhasing(double dFrom) {
 
 void CFaxReceiverCore::BeginReceiving(const CLineClock& c, int32_t nFirstLine) {
   m_clock = c;
+  m_bClockMeasured = c.dPeriod != m_dNominalLine;
   m_nNextLine = nFirstLine;
   m_eState = EFaxState::Receiving;
   m_bChartOpen = true;

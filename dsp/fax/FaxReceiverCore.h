@@ -50,6 +50,10 @@ class CFaxReceiverCore {
   // By hand: begin a chart now (phasing first when it is on); end it now.
   void StartChart();
   void StopChart();
+  // A new manual clock factor: used from the next line on where the clock
+  // was not measured from phasing.
+  void SetClock(double dClock);
+  bool IsClockMeasured() const { return m_bClockMeasured; }
 
   bool PopEvent(CFaxEvent& e);
 
@@ -97,6 +101,7 @@ class CFaxReceiverCore {
 
   // Receiving: line k starts at m_clock.dOrigin + k * m_clock.dPeriod.
   CLineClock m_clock;
+  bool m_bClockMeasured = false;
   int64_t m_nNextLine = 0;
   bool m_bChartOpen = false;
   int32_t m_nChartLines = 0;
