@@ -6,13 +6,16 @@
 
 namespace {
 // Resource id -> file under :/icons.
-constexpr std::array<std::pair<int, const char*>, 24> kIcons = {{
+// One line a module beyond the first ones, so additions do not collide.
+constexpr std::pair<int, const char*> kIcons[] = {
     {2, "program"},    {106, "scope"},   {108, "wavefile"}, {109, "analyser"},  {110, "wavein"},   {111, "siggen"},
     {112, "amdet"},    {113, "fmdet"},   {115, "fax"},      {117, "imageview"}, {118, "sstv"},     {119, "fir"},
     {121, "waveplay"}, {122, "squelch"}, {123, "dcoffset"}, {124, "gain"},      {125, "accouple"}, {126, "wavesave"},
-    {128, "dibfile"},  {129, "stretch"}, {130, "shift"},    {136, "vumeter"},  {141, "faxrx"},
+    {128, "dibfile"},  {129, "stretch"}, {130, "shift"},    {136, "vumeter"},
+    {141, "faxrx"},
+    {144, "sstvtx"},
     {142, "waterfall"},
-}};
+};
 }  // namespace
 
 // At global scope: the resource initialiser may not be named from a namespace.
