@@ -70,9 +70,8 @@ bool CActionWaveSave::KeepSizesCurrent() {
 }
 
 bool CActionWaveSave::Process(int32_t, int32_t) {
-  if (!KeepSizesCurrent()) return FailRun("Error writing to WAVE file");
   CDspRecordRef rec;
-  if (!GetInput(rec)) return true;
+  if (!GetInput(rec)) return KeepSizesCurrent() || FailRun("Error writing to WAVE file");
   if (rec->m_nType != dspDOUBLE) return FailRun("This module requires dspDOUBLE data");
   const int32_t n = rec->m_nCount > 0 ? rec->m_nCount : 0;
   m_pcm.resize(2 * static_cast<size_t>(n));
@@ -81,7 +80,7 @@ bool CActionWaveSave::Process(int32_t, int32_t) {
   // end the run as a failure; Stop completes what reached the file.
   if (m_file.Write(m_pcm.data(), 2 * n) != 2 * n) return FailRun("Error writing to WAVE file");
   m_nSamplesWritten += n;
-  if (!m_file.Flush()) return FailRun("Error writing to WAVE file");
+  if (!m_file.Flush() || !KeepSizesCurrent()) return FailRun("Error writing to WAVE file");
   if (GetPanel()) GetPanel()->SetText(IDC_WAVE_PROGRESS, FormatSampleCount(m_nSamplesWritten));
   PutOutput(rec);
   return true;

@@ -1,5 +1,7 @@
 #include "audio/SoundFileReader.h"
 
+#include "framework/RegularFile.h"
+
 #include <fcntl.h>
 #include <sndfile.h>
 #include <sys/file.h>
@@ -32,11 +34,9 @@ CSoundFileReader::EOpenResult CSoundFileReader::Open(const std::string& strPath,
   Close();
   strError.clear();
   // Read while others are denied writing, as WAVE files are; never wait on a pipe.
-  const int fd = ::open(strPath.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+  const int fd = OpenRegularFile(strPath, O_RDONLY);
   if (fd < 0) return openNotSound;
-  struct stat st {};
-  if (::flock(fd, LOCK_SH | LOCK_NB) != 0 || ::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) ||
-      ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK) != 0) {
+  if (::flock(fd, LOCK_SH | LOCK_NB) != 0) {
     ::close(fd);
     return openNotSound;
   }

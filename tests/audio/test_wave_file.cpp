@@ -7,6 +7,9 @@
 #include "audio/Resampler.h"
 #include "audio/RiffFile.h"
 #include "audio/WaveFileDialog.h"
+#include "engine/ActionEnd.h"
+#include "engine/ActionList.h"
+#include "engine/RunState.h"
 #include "framework/Archive.h"
 #include "framework/HeadlessHost.h"
 
@@ -350,6 +353,39 @@ TEST_F(WaveFileTest, SetDuringARunEndsIt) {
   EXPECT_EQ(a.m_qOut.GetCount(), 0);  // Set empties the queues
   EXPECT_FALSE(a.Process(0, 0));
   EXPECT_EQ(a.GetPanel()->GetText(IDC_WAVE_PROGRESS), "");
+}
+
+// A file cut short under the run cannot be read to the end it promised: the
+// run ends as a failure with the message, shown once.
+TEST_F(WaveFileTest, AFileCutShortDuringTheRunEndsItAsAFailure) {
+  const std::string strPath = Put("long.wav", MakeWave(11025, 16, 1, Pcm16(Ramp(1 << 20))));
+  CActionList list;
+  auto* pSource = new CActionWaveFile;
+  pSource->m_strPath = strPath;
+  list.AddTail(pSource);
+  list.AddTail(new CActionEnd);
+  CRunState run(&list);
+  ASSERT_TRUE(run.Run());
+  ASSERT_TRUE(run.IdleStep());
+  ASSERT_EQ(truncate(strPath.c_str(), 100000), 0);
+  int nSteps = 0;
+  while (run.IsRunning() && nSteps < 10000) {
+    run.IdleStep();
+    ++nSteps;
+  }
+  EXPECT_FALSE(run.IsRunning());
+  EXPECT_TRUE(run.LastRunFailed());
+  EXPECT_EQ(host->m_messages, std::vector<std::string>{"Error reading from WAVE file"});
+  EXPECT_EQ(run.GetFailures(), host->m_messages);
+}
+
+// A NUL in the path would open the name before it.
+TEST_F(WaveFileTest, APathWithANulIsNotOpened) {
+  const std::string strPath = Put("a.wav", MakeWave(11025, 16, 1, Pcm16(Ramp(1000))));
+  CActionWaveFile a;
+  a.m_strPath = strPath + std::string(1, '\0') + ".txt";
+  EXPECT_FALSE(a.Start(1, false));
+  EXPECT_EQ(host->m_messages, std::vector<std::string>{"The file is not a valid WAVE file."});
 }
 
 TEST_F(WaveFileTest, EveryRunStartsAtTheBeginning) {

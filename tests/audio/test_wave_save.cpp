@@ -251,6 +251,63 @@ TEST_F(WaveSaveTest, ShortWriteStopsTheRun) {
   EXPECT_EQ(Get32(b, 40), 3072u);
 }
 
+// The 4 GB that RIFF sizes can say, made small: the record that would pass
+// it ends the run as a failure and Stop completes what fitted.
+TEST_F(WaveSaveTest, TheSizeCapEndsTheRunAsAFailure) {
+  CActionWaveSave w;
+  w.m_strPath = dir.Path("cap.wav");
+  w.GetFile().LimitFileSize(44 + 3 * 1024);
+  ASSERT_TRUE(w.Start(2, true));
+  int n = 0;
+  for (; n < 10; ++n) {
+    w.m_qIn.AddTail(Record(std::vector<double>(512, 0.5)));
+    if (!w.Process(1, 0)) break;
+  }
+  EXPECT_EQ(n, 3);
+  EXPECT_TRUE(w.HasRunFailed());
+  EXPECT_EQ(host->m_messages, std::vector<std::string>{"Error writing to WAVE file"});
+  w.Stop();
+  EXPECT_EQ(host->m_messages.size(), 1u) << "Stop adds no second message";
+  auto b = ReadFile(w.m_strPath);
+  ASSERT_EQ(b.size(), 44u + 3072u);
+  EXPECT_EQ(Get32(b, 4), 36u + 3072u);
+  EXPECT_EQ(Get32(b, 40), 3072u);
+}
+
+// While writing, the sizes on disk follow the samples once a second of the
+// host's clock, so that a crash leaves a valid file of all but that second.
+TEST_F(WaveSaveTest, SizesOnDiskFollowTheSamplesOnceASecond) {
+  CActionWaveSave w;
+  w.m_strPath = dir.Path("live.wav");
+  ASSERT_TRUE(w.Start(2, true));
+  auto sizes = [&] {
+    auto b = ReadFile(w.m_strPath);
+    return std::pair<uint32_t, uint32_t>(Get32(b, 4), Get32(b, 40));
+  };
+  auto feed = [&] {
+    w.m_qIn.AddTail(Record(std::vector<double>(512, 0.25)));
+    ASSERT_TRUE(w.Process(1, 0));
+  };
+  feed();
+  EXPECT_EQ(sizes(), std::make_pair(0u, 0u));
+  host->AdvanceClock(host->m_nFrequency - 1);
+  feed();
+  EXPECT_EQ(sizes(), std::make_pair(0u, 0u)) << "not yet a second";
+  host->AdvanceClock(1);
+  ASSERT_TRUE(w.Process(1, 0));  // nothing queued: the sizes still go out
+  EXPECT_EQ(sizes(), std::make_pair(36u + 2048u, 2048u));
+  feed();
+  host->AdvanceClock(host->m_nFrequency / 2);
+  feed();
+  EXPECT_EQ(sizes(), std::make_pair(36u + 2048u, 2048u));
+  host->AdvanceClock(host->m_nFrequency / 2);
+  feed();
+  EXPECT_EQ(sizes(), std::make_pair(36u + 5120u, 5120u));
+  w.Stop();
+  EXPECT_EQ(sizes(), std::make_pair(36u + 5120u, 5120u));
+  EXPECT_TRUE(host->m_messages.empty());
+}
+
 // A disk that is full after nLimit bytes refuses the run with the step's
 // message and leaves the file closed (another writer can open it).
 TEST_F(WaveSaveTest, FullDiskAtStart) {

@@ -386,7 +386,8 @@ TEST_F(QuibRun, AWaveKilledAfterThreeSecondsHoldsAtLeastTwo) {
     ASSERT_TRUE(doc.SaveToFile(strDoc));
   }
   CResult r = RunQuib(m_dir, {strDoc}, "", 3000, 0, SIGKILL);
-  EXPECT_EQ(r.nStatus, -1) << "killed";
+  if (r.nStatus == 2) GTEST_SKIP() << "no sound output to pace the run: " << r.strErr;
+  ASSERT_EQ(r.nStatus, -1) << "killed, not ended: " << r.strErr;
   const std::vector<uint8_t> v = ReadBytes(strOut);
   ASSERT_GE(v.size(), 44u);
   const int64_t nData = DataChunkSize(v);
