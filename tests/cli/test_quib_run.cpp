@@ -43,9 +43,11 @@ std::string Slurp(const std::string& strPath) {
 // Runs quib-run in the folder strCwd (the scratch folder when empty).
 // nSignalMs > 0: send nSignal after that many milliseconds.
 // nFileSizeLimit > 0: no file may grow past that many bytes (a full disk).
+// fnStarted: the signal's milliseconds count from when it first says TRUE.
 // A run that has not ended after 30 s is killed (a hang fails, not blocks).
 CResult RunQuib(const CScratchDir& dir, std::vector<std::string> args, const std::string& strCwd = "",
-                int nSignalMs = 0, int64_t nFileSizeLimit = 0, int nSignal = SIGINT) {
+                int nSignalMs = 0, int64_t nFileSizeLimit = 0, int nSignal = SIGINT,
+                const std::function<bool()>& fnStarted = nullptr) {
   const std::string strOut = dir / "stdout.txt", strErr = dir / "stderr.txt";
   args.insert(args.begin(), kQuibRun);
   std::vector<char*> argv;
@@ -71,10 +73,12 @@ CResult RunQuib(const CScratchDir& dir, std::vector<std::string> args, const std
   int nWait = 0;
   struct rusage ru {};
   bool bSignalled = nSignalMs <= 0;
+  int nStartMs = fnStarted ? -1 : 0;
   for (int nMs = 0;; nMs += 5) {
     const pid_t w = wait4(pid, &nWait, WNOHANG, &ru);
     if (w == pid) break;
-    if (!bSignalled && nMs >= nSignalMs) {
+    if (nStartMs < 0 && fnStarted()) nStartMs = nMs;
+    if (!bSignalled && nStartMs >= 0 && nMs - nStartMs >= nSignalMs) {
       kill(pid, nSignal);
       bSignalled = true;
     }
@@ -385,7 +389,12 @@ TEST_F(QuibRun, AWaveKilledAfterThreeSecondsHoldsAtLeastTwo) {
     doc.m_list.Insert(pSink, doc.m_list.GetAt(2));
     ASSERT_TRUE(doc.SaveToFile(strDoc));
   }
-  CResult r = RunQuib(m_dir, {strDoc}, "", 3000, 0, SIGKILL);
+  // Three seconds from the moment the writer has made its file.
+  auto writing = [&] {
+    struct stat st {};
+    return stat(strOut.c_str(), &st) == 0 && st.st_size >= 44;
+  };
+  CResult r = RunQuib(m_dir, {strDoc}, "", 3000, 0, SIGKILL, writing);
   if (r.nStatus == 2) GTEST_SKIP() << "no sound output to pace the run: " << r.strErr;
   ASSERT_EQ(r.nStatus, -1) << "killed, not ended: " << r.strErr;
   const std::vector<uint8_t> v = ReadBytes(strOut);
