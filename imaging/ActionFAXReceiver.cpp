@@ -145,6 +145,7 @@ bool CActionFAXReceiver::Start(int32_t nStep, bool bHasInput) {
   }
   m_bRunning = true;
   m_bConfigured = false;
+  m_bFinished = false;
   m_strShownState.clear();
   ShowState();
   return true;
@@ -179,8 +180,18 @@ bool CActionFAXReceiver::Process(int32_t, int32_t) {
   return true;
 }
 
+bool CActionFAXReceiver::Finishing() {
+  if (m_bRunning && m_bConfigured && !m_bFinished) {
+    m_core.Finish();
+    TakeEvents();
+    m_bFinished = true;
+    ShowState();
+  }
+  return !m_qOut.IsEmpty();
+}
+
 void CActionFAXReceiver::Stop() {
-  if (m_bRunning && m_bConfigured) {
+  if (m_bRunning && m_bConfigured && !m_bFinished) {
     m_core.Finish();
     TakeEvents();
   }

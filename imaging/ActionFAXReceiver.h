@@ -26,6 +26,9 @@ class CActionFAXReceiver : public CAction {
   bool Start(int32_t nStep, bool bHasInput) override;
   bool Process(int32_t nPosition, int32_t nReserved) override;
   void Stop() override;
+  // The input has ended: the chart ends (and is saved when asked), and the
+  // run goes on until its last lines have gone out.
+  bool Finishing() override;
   const char* GetTitle() override;
   void Serialize(CArchive& ar) override;
 
@@ -71,6 +74,7 @@ class CActionFAXReceiver : public CAction {
   CFaxReceiverCore m_core;
   bool m_bRunning = false;
   bool m_bConfigured = false;
+  bool m_bFinished = false;
   std::vector<uint8_t> m_chart;  // the chart's lines, top first
   int32_t m_nChartWidth = 0;
   int32_t m_nChartLines = 0;

@@ -17,6 +17,7 @@ void CFaxDemodulator::Configure(double dRate, double dCentreHz, double dShiftHz)
   m_dShiftHz = dShiftHz;
   int32_t n = static_cast<int32_t>(kLengthSeconds * dRate) | 1;
   if (n < 9) n = 9;
+  m_nFilterLength = n;
   m_taps.assign(static_cast<size_t>(n), 0.0);
   const double fc = kCutoffHz / dRate;
   double dSum = 0.0;
@@ -28,6 +29,8 @@ void CFaxDemodulator::Configure(double dRate, double dCentreHz, double dShiftHz)
     dSum += s * w;
   }
   for (double& t : m_taps) t /= dSum;
+  // Zero taps to a multiple of four, so that the sums can run in four lanes.
+  while (m_taps.size() % 4 != 0) m_taps.push_back(0.0);
   m_step = std::polar(1.0, -kTwoPi * dCentreHz / dRate);
   Reset();
 }
@@ -59,11 +62,17 @@ void CFaxDemodulator::Process(const double* pIn, double* pOut, int32_t n) {
     m_histQ[static_cast<size_t>(m_nPos)] = m_histQ[static_cast<size_t>(m_nPos + nTaps)] = z.imag();
     const double* pI = m_histI.data() + m_nPos;
     const double* pQ = m_histQ.data() + m_nPos;
-    double dI = 0.0, dQ = 0.0;
-    for (int32_t k = 0; k < nTaps; ++k) {
-      dI += h[k] * pI[k];
-      dQ += h[k] * pQ[k];
+    // Four partial sums each: the chain of additions, not the multiplies,
+    // bounds a filter this short.
+    double aI[4] = {0.0, 0.0, 0.0, 0.0}, aQ[4] = {0.0, 0.0, 0.0, 0.0};
+    for (int32_t k = 0; k < nTaps; k += 4) {
+      for (int j = 0; j < 4; ++j) {
+        aI[j] += h[k + j] * pI[k + j];
+        aQ[j] += h[k + j] * pQ[k + j];
+      }
     }
+    const double dI = (aI[0] + aI[1]) + (aI[2] + aI[3]);
+    const double dQ = (aQ[0] + aQ[1]) + (aQ[2] + aQ[3]);
     const std::complex<double> y{dI, dQ};
     const std::complex<double> d = y * std::conj(m_prev);
     m_prev = y;

@@ -18,12 +18,13 @@ class CFaxDemodulator {
   // are not finite are taken as silence.
   void Process(const double* pIn, double* pOut, int32_t n);
   // Samples from an input change to the middle of the output's change.
-  double GetDelay() const { return (static_cast<double>(m_taps.size()) - 1.0) / 2.0 + 0.5; }
+  double GetDelay() const { return (m_nFilterLength - 1.0) / 2.0 + 0.5; }
 
  private:
   double m_dRate = 11025.0;
   double m_dShiftHz = 800.0;
   std::vector<double> m_taps;
+  int32_t m_nFilterLength = 33;  // taps before the padding
   std::vector<double> m_histI, m_histQ;  // twice the taps long, so a window is contiguous
   int32_t m_nPos = 0;
   std::complex<double> m_osc{1.0, 0.0}, m_step{1.0, 0.0};
