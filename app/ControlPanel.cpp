@@ -33,6 +33,8 @@ const CDialogTemplate kControlDialog = {
 
 bool CControlViewHolder::OnIdle() { return m_pControlView ? m_pControlView->IdleStep() : false; }
 
+bool CControlViewHolder::LastStepMoved() const { return m_pControlView && m_pControlView->LastStepMoved(); }
+
 void CControlObserver::OnActionChange(int32_t nHint) {
   if (nHint == 1 && m_pView) m_pView->Invalidate();
 }

@@ -71,6 +71,9 @@ class CControlViewHolder {
   virtual void WakeIdle() {}
   // One idle call: TRUE when another is wanted at once.
   bool OnIdle();
+  // The step of that call moved something; if not, the caller may wait for
+  // the next event before the next call.
+  bool LastStepMoved() const;
 
   CControlPanel* m_pControlView = nullptr;
 };
@@ -145,6 +148,7 @@ class CControlPanel : public CRunListener {
   CRunState& GetRunState() { return m_run; }
   const CRunState& GetRunState() const { return m_run; }
   bool IdleStep() { return m_run.IdleStep(0); }
+  bool LastStepMoved() const { return m_run.LastStepMoved(); }
   bool WantsSteps() const { return m_run.WantsSteps(); }
 
   CActionObserver* GetObserver() { return &m_observer; }

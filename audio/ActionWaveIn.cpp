@@ -41,6 +41,7 @@ CActionWaveIn::CActionWaveIn() {
 }
 
 CActionWaveIn::~CActionWaveIn() {
+  RemoveSoundDevicesListener(this);
   // The device stops before the wave it records into goes.
   m_waveIn.Close();
 }
@@ -88,10 +89,18 @@ bool CActionWaveIn::ListDevices() {
   return true;
 }
 
+int CActionWaveIn::FindDevice(const std::string& strName) const {
+  for (size_t i = 0; i < m_devices.size() && static_cast<int32_t>(i) < m_nDeviceCount; ++i)
+    if (EqualNoCase(m_devices[i].strName, strName)) return static_cast<int>(i);
+  return -1;
+}
+
 void CActionWaveIn::CreatePanel() {
   if (!CreateDialogPanel(IDI_WAVEIN, kWaveInDialog)) return;
   CDialogModel* p = GetPanel();
   ListDevices();
+  AddSoundDevicesListener(this);
+  const std::string strStored = m_strDeviceName;
   for (int i = 0; i < p->GetCount(IDC_WAVEIN_DEVICE); ++i) {
     if (EqualNoCase(p->GetItemText(IDC_WAVEIN_DEVICE, i), m_strDeviceName)) {
       p->SetCurSel(IDC_WAVEIN_DEVICE, i);
@@ -100,7 +109,24 @@ void CActionWaveIn::CreatePanel() {
   }
   TakeOverSelection();
   p->SetText(IDC_WAVEIN_RATE, "");
+  if (!strStored.empty() && p->GetCount(IDC_WAVEIN_DEVICE) > 0 && !EqualNoCase(strStored, m_strDeviceName)) {
+    const std::string strNote = "Device " + strStored + " not found; using " + m_strDeviceName;
+    p->SetText(IDC_WAVEIN_RATE, strNote);
+    QuibHost().ShowStatus(strNote);
+  }
   ActivatePanel();
+}
+
+void CActionWaveIn::OnSoundDevicesChanged() {
+  CDialogModel* p = GetPanel();
+  if (!p) return;
+  ReadDevices();
+  // No devices at all: the list stays as it was, as when the panel is made.
+  if (m_nDeviceCount == 0) return;
+  p->ResetContent(IDC_WAVEIN_DEVICE);
+  for (const CSoundDeviceCaps& caps : m_devices) p->AddString(IDC_WAVEIN_DEVICE, caps.strName);
+  const int n = FindDevice(m_strDeviceName);
+  p->SetCurSel(IDC_WAVEIN_DEVICE, n >= 0 ? n : 0);
 }
 
 void CActionWaveIn::TakeOverSelection() {
@@ -149,13 +175,8 @@ bool CActionWaveIn::Start(int32_t nStep, bool bHasInput) {
     Warn("No input device selected.");
     return false;
   }
-  int nDevice = m_nDeviceCount;
-  for (size_t i = 0; i < m_devices.size(); ++i) {
-    if (EqualNoCase(m_devices[i].strName, m_strDeviceName)) {
-      nDevice = static_cast<int>(i);
-      break;
-    }
-  }
+  const int nFound = FindDevice(m_strDeviceName);
+  const int nDevice = nFound >= 0 ? nFound : m_nDeviceCount;
   m_format = CaptureFormat(16);
   if (!m_waveIn.Open(nDevice, m_format)) {
     m_format = CaptureFormat(8);
@@ -189,13 +210,17 @@ void CActionWaveIn::OnBlockReceived(CWave* pWave, CWaveBlock*) {
 }
 
 bool CActionWaveIn::Process(int32_t, int32_t) {
+  // After a loss what was recorded still goes out, then the run ends.
+  const bool bLost = m_waveIn.IsLost();
+  if (bLost && m_wave.m_blocks.IsEmpty() && !m_pCurrentBlock)
+    return FailRun("The sound input device " + m_strDeviceName + " is no longer available; the run has ended.");
   const int32_t a = m_wave.m_blocks.GetCount();
-  if (a < 1) return true;
+  if (a < 1 && !bLost) return true;
   if (!m_pCurrentBlock) {
     m_pCurrentBlock = m_wave.m_blocks.RemoveHead();
     m_nRecordIndex = 0;
   }
-  SetItemPrintf(IDC_WAVEIN_BLOCKS, "%d", a - 1);
+  SetItemPrintf(IDC_WAVEIN_BLOCKS, "%d", a > 0 ? a - 1 : 0);
   CDspRecordRef out;
   out.NewRecord();
   out->Allocate(kRecordSize, dspDOUBLE);

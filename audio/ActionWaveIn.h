@@ -15,7 +15,7 @@
 #include "engine/Action.h"
 #include "framework/SoundDevice.h"
 
-class CActionWaveIn : public CAction {
+class CActionWaveIn : public CAction, public CSoundDevicesListener {
  public:
   CActionWaveIn();
   ~CActionWaveIn() override;
@@ -50,6 +50,8 @@ class CActionWaveIn : public CAction {
 
   // The device list as the platform gives it; FALSE (and a message) when it has none.
   bool ListDevices();
+  // Devices came or went: the list box is made anew, the chosen device kept.
+  void OnSoundDevicesChanged() override;
 
  private:
   class CNotify : public CWaveNotify {
@@ -64,6 +66,8 @@ class CActionWaveIn : public CAction {
 
   void ReadDevices();
   void TakeOverSelection();
+  // Position of the device named strName in the device list, or -1.
+  int FindDevice(const std::string& strName) const;
   void OnBlockReceived(CWave* pWave, CWaveBlock* pBlock);
 
   CNotify m_notify{this};

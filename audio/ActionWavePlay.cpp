@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "audio/WaveDeviceDialogs.h"
+#include "audio/WaveOutWnd.h"
 
 void ConvertToWave8(const double* pIn, int32_t n, uint8_t* pOut) {
   for (int32_t i = 0; i < n; ++i) {
@@ -37,6 +38,7 @@ bool CActionWavePlay::Start(int32_t nStep, bool bHasInput) {
     Warn("This module requires an input.");
     return false;
   }
+  m_nLossesAtStart = CWaveOutWnd::Get().GetLossCount();
   return true;
 }
 
@@ -46,6 +48,9 @@ void CActionWavePlay::CNotify::OnPlayDone(CWave* pWave) {
 }
 
 bool CActionWavePlay::Process(int32_t, int32_t) {
+  // The device went during the run: its buffers have come back, the next run opens a new one.
+  if (CWaveOutWnd::Get().GetLossCount() != m_nLossesAtStart)
+    return FailRun("The sound output device is no longer available; the run has ended.");
   while (m_nDrv < kMaxQueued) {
     CDspRecordRef in;
     if (!GetInput(in)) break;

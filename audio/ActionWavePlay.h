@@ -40,6 +40,7 @@ class CActionWavePlay : public CAction {
   CNotify m_notify{this};
   std::vector<CWave*> m_playing;
   bool m_bWarned = false;  // the output failure was shown in this run
+  int32_t m_nLossesAtStart = 0;  // output devices lost before this run
 };
 
 // Byte i = (trunc(x * 127) + 128) mod 256 of sample i: 0.0 gives 128, +1.0

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "audio/Wave.h"
+#include "framework/Host.h"
 
 CWaveInWnd::~CWaveInWnd() {
   Close();
@@ -16,8 +17,9 @@ void CWaveInWnd::FreeRetired() {
 
 bool CWaveInWnd::Open(int nDevice, const CPcmFormat& format) {
   FreeRetired();
-  if (m_pDevice && !m_pDevice->IsOpen()) m_retired.push_back(std::move(m_pDevice));
+  if (m_pDevice && (!m_pDevice->IsOpen() || m_pDevice->IsLost())) Close();
   if (m_pDevice) return m_pDevice->IsFormatSupported(format);
+  m_bLost = false;
   CSoundSystem* pSystem = QuibSoundSystem();
   if (!pSystem) return false;
   m_pDevice = pSystem->OpenInput(nDevice, format, this);
@@ -54,6 +56,7 @@ bool CWaveInWnd::QueueBuffer() {
 }
 
 void CWaveInWnd::OnBufferDone(CSoundBuffer* pBuffer) {
+  QuibHost().WakeRun();
   auto it = std::find_if(m_buffers.begin(), m_buffers.end(), [&](const auto& p) { return &p->header == pBuffer; });
   if (it == m_buffers.end()) return;
   std::unique_ptr<CInBuffer> pFilled = std::move(*it);
@@ -97,4 +100,9 @@ void CWaveInWnd::Forget(CWave* pWave) {
   if (pWave != m_pWave) return;
   Reset();
   m_pWave = nullptr;
+}
+
+void CWaveInWnd::OnDeviceLost() {
+  m_bLost = true;
+  QuibHost().WakeRun();
 }

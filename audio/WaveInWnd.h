@@ -36,6 +36,9 @@ class CWaveInWnd : public CSoundBufferNotify {
   static constexpr int kBuffersQueued = 2;
 
   void OnBufferDone(CSoundBuffer* pBuffer) override;
+  void OnDeviceLost() override;
+  // The open device went away; the next Open opens a new one.
+  bool IsLost() const { return m_bLost; }
 
  private:
   struct CInBuffer {
@@ -51,5 +54,6 @@ class CWaveInWnd : public CSoundBufferNotify {
   CWave* m_pWave = nullptr;
   int32_t m_nBufferSize = 0;
   bool m_bResetting = false;
+  bool m_bLost = false;
   int m_nInNotice = 0;
 };

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "audio/Wave.h"
+#include "framework/Host.h"
 
 CWaveOutWnd& CWaveOutWnd::Get() {
   static CWaveOutWnd wnd;
@@ -30,8 +31,8 @@ void CWaveOutWnd::CloseDevice() {
 bool CWaveOutWnd::Play(CWave* pWave) {
   if (!pWave) return false;
   FreeRetired();
-  // A device whose system went away is closed already.
-  if (m_pDevice && !m_pDevice->IsOpen()) CloseDevice();
+  // A device whose system went away is closed already; a lost one is given up.
+  if (m_pDevice && (!m_pDevice->IsOpen() || m_pDevice->IsLost())) CloseDevice();
   if (!m_pDevice) {
     CSoundSystem* pSystem = QuibSoundSystem();
     if (!pSystem) return false;
@@ -76,6 +77,7 @@ void CWaveOutWnd::Reset() {
 }
 
 void CWaveOutWnd::OnBufferDone(CSoundBuffer* pBuffer) {
+  QuibHost().WakeRun();
   auto it = std::find_if(m_headers.begin(), m_headers.end(), [&](const auto& p) { return p.get() == pBuffer; });
   if (it == m_headers.end()) return;
   ++m_nInNotice;
@@ -85,4 +87,12 @@ void CWaveOutWnd::OnBufferDone(CSoundBuffer* pBuffer) {
   if (--m_nQueued == 0) CloseDevice();
   if (pWave) pWave->BufferDone();
   --m_nInNotice;
+}
+
+void CWaveOutWnd::OnDeviceLost() {
+  ++m_nLosses;
+  ++m_nInNotice;
+  CloseDevice();
+  --m_nInNotice;
+  QuibHost().WakeRun();
 }

@@ -33,6 +33,10 @@ class CWaveOutWnd : public CSoundBufferNotify {
   int32_t GetQueuedCount() const { return m_nQueued; }
 
   void OnBufferDone(CSoundBuffer* pBuffer) override;
+  // The device went: its buffers are back, so it is closed; the next Play opens a new one.
+  void OnDeviceLost() override;
+  // Devices lost so far; a player compares it with the count at its Start.
+  int32_t GetLossCount() const { return m_nLosses; }
 
  private:
   void CloseDevice();
@@ -43,5 +47,6 @@ class CWaveOutWnd : public CSoundBufferNotify {
   std::vector<std::unique_ptr<CSoundDevice>> m_retired;
   std::vector<std::unique_ptr<CSoundBuffer>> m_headers;
   int32_t m_nQueued = 0;
+  int32_t m_nLosses = 0;
   int m_nInNotice = 0;
 };

@@ -10,7 +10,11 @@
 #include "app/QuibDoc.h"
 #include "engine/RunState.h"
 #include "engine/SampleSource.h"
+#include "audio/ActionWaveIn.h"
+#include "audio/ActionWavePlay.h"
+#include "cli/RunSound.h"
 #include "framework/HeadlessHost.h"
+#include "framework/SimulatedSound.h"
 
 namespace {
 
@@ -68,7 +72,29 @@ CSampleSource* FindSampleSource(CActionList& list) {
 
 enum class ERunEnd { kEnded, kRefused, kFailed };
 
-ERunEnd RunSteps(const CRunOptions& opt, CHeadlessHost& host, CActionList& list, CRunTotals& t) {
+bool HasSoundModule(CActionList& list) {
+  for (CAction* p : list)
+    if (dynamic_cast<CActionWaveIn*>(p) || dynamic_cast<CActionWavePlay*>(p)) return true;
+  return false;
+}
+
+// Longest wait after a step that moved nothing; device notices and timers cut it short.
+constexpr int kIdleWaitMs = 10;
+
+// After a step that moved nothing: wait for a device notice, the next timer
+// or kIdleWaitMs, whichever comes first (never past a time limit).
+void WaitForWork(CHeadlessHost& host, CRunSound* pSound, double dSecondsLeft) {
+  int64_t nMs = kIdleWaitMs;
+  const int64_t nTicks = host.TicksToNextTimer();
+  if (nTicks >= 0) nMs = std::min<int64_t>(nMs, (nTicks * 1000 + host.m_nFrequency - 1) / host.m_nFrequency);
+  if (dSecondsLeft >= 0.0) nMs = std::min<int64_t>(nMs, static_cast<int64_t>(dSecondsLeft * 1000.0) + 1);
+  if (pSound)
+    pSound->Wait(host, static_cast<int>(nMs));
+  else
+    SleepMs(static_cast<int>(nMs));
+}
+
+ERunEnd RunSteps(const CRunOptions& opt, CHeadlessHost& host, CRunSound* pSound, CActionList& list, CRunTotals& t) {
   using clock = std::chrono::steady_clock;
   CSampleSource* pSource = FindSampleSource(list);
   t.bHasSource = pSource != nullptr;
@@ -82,11 +108,14 @@ ERunEnd RunSteps(const CRunOptions& opt, CHeadlessHost& host, CActionList& list,
                     (opt.dMaxSeconds >= 0.0 && elapsed() >= opt.dMaxSeconds) || g_bInterrupted;
       if (bLimit && !run.IsStopRequested()) run.Stop();
       // Device and meter timers take their turn between steps, as on the desktop.
+      host.m_bWoken = false;
       host.FireDueTimers();
       if (run.IdleStep()) {
         ++t.nSteps;
         // Read while the run is on: a source may forget its count at Stop.
         if (pSource) t.nSamples = pSource->GetSamplesProduced();
+        if (!run.LastStepMoved() && !host.m_bWoken && !g_bInterrupted)
+          WaitForWork(host, pSound, opt.dMaxSeconds >= 0.0 ? opt.dMaxSeconds - elapsed() : -1.0);
       } else if (run.IsRunning() && !run.IsStopRequested()) {
         run.Stop();
       }
@@ -103,9 +132,49 @@ ERunEnd RunSteps(const CRunOptions& opt, CHeadlessHost& host, CActionList& list,
   return ERunEnd::kEnded;
 }
 
+void PrintDevices(CSoundSystem& system) {
+  std::printf("Input devices:\n");
+  const int n = system.GetInputDeviceCount();
+  for (int i = 0; i < n; ++i) {
+    CSoundDeviceCaps caps;
+    if (system.GetInputDeviceCaps(i, caps)) std::printf("  %s\n", caps.strName.c_str());
+  }
+  std::printf("Output devices (the first is the default, which the player uses):\n");
+  for (const std::string& str : system.GetOutputDeviceNames()) std::printf("  %s\n", str.c_str());
+  std::fflush(stdout);
+}
+
+// The desktop's devices, unless simulated ones are asked for (then null).
+bool MakeSound(const CRunOptions& opt, std::unique_ptr<CRunSound>& pSound) {
+  if (opt.bSimulatedSound) return true;
+  std::string strError;
+  pSound = MakeDesktopSound(strError);
+  if (!pSound) std::fprintf(stderr, "quib-run: %s\n", strError.c_str());
+  return pSound != nullptr;
+}
+
+int ListDevices(const CRunOptions& opt) {
+  CHeadlessHost host;
+  host.m_bQuiet = opt.bQuiet;
+  SetQuibHost(&host);
+  std::unique_ptr<CRunSound> pSound;
+  int nStatus = kExitOK;
+  if (!MakeSound(opt, pSound)) {
+    nStatus = kExitFileError;
+  } else {
+    // A fresh connection learns of the server's devices from its event loop.
+    if (pSound) pSound->Wait(host, 200);
+    PrintDevices(pSound ? *pSound->System() : static_cast<CSoundSystem&>(host.SimulatedSound()));
+  }
+  host.m_pSoundSystem = nullptr;
+  SetQuibHost(nullptr);
+  return nStatus;
+}
+
 }  // namespace
 
 int RunDocument(const CRunOptions& opt) {
+  if (opt.bListDevices) return ListDevices(opt);
   CHeadlessHost host;
   // Pictures are drawn in the application palette, as on the desktop.
   CAppPalette palette;
@@ -119,6 +188,8 @@ int RunDocument(const CRunOptions& opt) {
 
   int nStatus = kExitOK;
   {
+    // The devices outlive the document, so its modules close theirs first.
+    std::unique_ptr<CRunSound> pSound;
     CQuibDoc doc;
     size_t nFirst = host.m_messages.size();
     if (!doc.LoadFromFile(opt.strDocument)) {
@@ -127,8 +198,11 @@ int RunDocument(const CRunOptions& opt) {
     } else {
       CRunTotals totals;
       nFirst = host.m_messages.size();
-      const ERunEnd end = RunSteps(opt, host, doc.m_list, totals);
-      if (end == ERunEnd::kRefused) {
+      ERunEnd end = ERunEnd::kRefused;
+      if (HasSoundModule(doc.m_list) && !MakeSound(opt, pSound)) {
+        nStatus = kExitRunRefused;
+      } else if (host.m_pSoundSystem = pSound ? pSound->System() : nullptr;
+                 (end = RunSteps(opt, host, pSound.get(), doc.m_list, totals)) == ERunEnd::kRefused) {
         ShowMessagesSince(host, nFirst);
         nStatus = kExitRunRefused;
       } else {
@@ -145,6 +219,7 @@ int RunDocument(const CRunOptions& opt) {
       }
     }
   }
+  host.m_pSoundSystem = nullptr;
   SetQuibHost(nullptr);
   return nStatus;
 }

@@ -79,6 +79,16 @@ const COptionSpec kOptions[] = {
        });
        return true;
      }},
+    {"--list-devices", nullptr, "list the sound input and output devices by the names documents store, then exit",
+     [](CRunOptions& opt, const std::string&, std::string&) {
+       opt.bListDevices = true;
+       return true;
+     }},
+    {"--simulated-sound", nullptr, "use simulated sound devices instead of the desktop's (tests)",
+     [](CRunOptions& opt, const std::string&, std::string&) {
+       opt.bSimulatedSound = true;
+       return true;
+     }},
     {"--quiet", nullptr, "print no summary and no module messages (except those explaining a failure)",
      [](CRunOptions& opt, const std::string&, std::string&) {
        opt.bQuiet = true;
@@ -145,7 +155,7 @@ bool ParseRunOptions(int argc, char** argv, CRunOptions& opt, std::string& strEr
     }
     if (!pSpec->pfnApply(opt, strValue, strError)) return false;
   }
-  if (opt.strDocument.empty() && !opt.bHelp && !opt.bVersion) {
+  if (opt.strDocument.empty() && !opt.bHelp && !opt.bVersion && !opt.bListDevices) {
     strError = "no document given";
     return false;
   }
@@ -173,5 +183,6 @@ std::string RunUsage() {
          "\nExit status: 0 when the run ended by itself or by a limit, 1 when the document could not\n"
          "be loaded, an output not written or a module ended the run because of a failure, 2 when a\n"
          "module refused to start, 64 for a bad command line.\n"
-         "Ctrl-C ends the run as Stop does.\n";
+         "Ctrl-C and SIGTERM end the run as Stop does. A run with a sound module uses the desktop's\n"
+         "sound devices; a device that goes away during the run ends it with a message.\n";
 }

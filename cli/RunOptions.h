@@ -28,6 +28,8 @@ struct CRunOptions {
   bool bQuiet = false;
   bool bHelp = false;
   bool bVersion = false;
+  bool bListDevices = false;
+  bool bSimulatedSound = false;
   std::vector<CAfterRunTask> m_afterRun;
 };
 

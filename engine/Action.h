@@ -51,6 +51,11 @@ class CAction : public CDlgPanelFrame {
 
   bool GetInput(CDspRecordRef& ref);
   void PutOutput(const CDspRecordRef& ref) { m_qOut.AddTail(ref); }
+  // The module has more to do without having moved a record (work spread
+  // over steps): the scheduler then steps again at once instead of waiting.
+  void AskForStep() { ++s_nStepAsks; }
+  // Requests so far, over all modules.
+  static uint64_t GetStepAsks() { return s_nStepAsks; }
   void UpdateTitle();
 
   // Ends the run because of a failure: shows the message, marks the run as
@@ -78,6 +83,9 @@ class CAction : public CDlgPanelFrame {
   CDspQueue m_qIn;
   CDspQueue m_qOut;
   std::vector<std::string> m_runFailures;  // FailRun messages of the current or last run
+
+ private:
+  static inline uint64_t s_nStepAsks = 0;
 
  protected:
   // Steps 1 and 2 of the usual CreatePanel: a frame at m_rcPanel showing the

@@ -69,6 +69,7 @@ class CCountedQueue {
     ref.m_pObject->AddRef();
     m_pItems[(m_nHead + m_nCount) & (m_nCapacity - 1)] = ref.m_pObject;
     ++m_nCount;
+    ++s_nMoves;
   }
   // The queue must not be empty: the queue's reference moves into the holder.
   void RemoveHead(CCountedRef& ref) {
@@ -77,6 +78,9 @@ class CCountedQueue {
     p->Release();
   }
   int32_t GetCount() const { return static_cast<int32_t>(m_nCount); }
+  // Elements added to and taken off any queue so far: the scheduler compares
+  // it to see whether a step moved anything (one thread, so a plain count).
+  static uint64_t GetMoves() { return s_nMoves; }
   bool IsEmpty() const { return m_nCount == 0; }
   // Releases every element, front first.
   void RemoveAll() {
@@ -88,6 +92,7 @@ class CCountedQueue {
     CCountedObject* p = m_pItems[m_nHead];
     m_nHead = (m_nHead + 1) & (m_nCapacity - 1);
     --m_nCount;
+    ++s_nMoves;
     return p;
   }
   void Grow();
@@ -96,4 +101,5 @@ class CCountedQueue {
   uint32_t m_nCapacity = 0;  // a power of two
   uint32_t m_nHead = 0;
   uint32_t m_nCount = 0;
+  static inline uint64_t s_nMoves = 0;
 };

@@ -36,6 +36,8 @@ bool CRunState::Run() {
     Select(nNoted);
   }
   m_bRunning = true;
+  m_bMoved = true;  // the first step follows at once
+  m_nAsksSeen = CAction::GetStepAsks();
   Changed();
   return true;
 }
@@ -49,6 +51,7 @@ void CRunState::Stop() {
   m_bStopRequested = true;
   m_bStopByUser = true;
   m_bPaused = false;
+  m_bMoved = true;  // the step that ends the run follows at once
   Changed();
 }
 
@@ -100,25 +103,35 @@ void CRunState::CollectFailures() {
     for (const std::string& str : p->GetRunFailures()) m_failures.push_back(str);
 }
 
+uint64_t CRunState::CountMoves() { return CCountedQueue::GetMoves() + CAction::GetStepAsks(); }
+
 bool CRunState::IdleStep(int32_t) {
-  if (!m_bRunning || m_bPaused || m_bInStep) return false;
+  if (m_bInStep) return false;
+  m_bMoved = false;
+  if (!m_bRunning || m_bPaused) return false;
   // A failure reported outside Process (a device timer) ends the run now.
   if (m_pList && AnyRunFailed()) m_bStopRequested = true;
   if (!m_pList || (m_bStopRequested && !AnyFinishing())) {
     m_bInStep = true;
     EndRun();
+    m_bMoved = true;
     m_bInStep = false;
     return false;
   }
   m_bInStep = true;
   CActionList& list = *m_pList;
   const int32_t n = list.GetCount();
+  // A request made between steps (a device notice) asks for this step.
+  const bool bAskedBefore = CAction::GetStepAsks() != m_nAsksSeen;
+  const uint64_t nMovesBefore = CountMoves();
 
   for (int32_t i = 0; i < n; ++i) {
     CAction* p = list.GetAt(i);
     if (p->m_qIn.GetCount() > kBackPressure) {
       m_nLastEnded = -1;
       if (!p->Process(i, 0)) Ended(i);
+      m_bMoved = bAskedBefore || m_bStopRequested || CountMoves() != nMovesBefore;
+      m_nAsksSeen = CAction::GetStepAsks();
       m_bInStep = false;
       return true;
     }
@@ -143,6 +156,9 @@ bool CRunState::IdleStep(int32_t) {
     m_nRecordsAtEnd += pPrev->m_qOut.GetCount();
     pPrev->m_qOut.RemoveAll();
   }
+  // A stop request moves too: the next step ends the run at once.
+  m_bMoved = bAskedBefore || m_bStopRequested || CountMoves() != nMovesBefore;
+  m_nAsksSeen = CAction::GetStepAsks();
   m_bInStep = false;
   return true;
 }

@@ -33,6 +33,12 @@ class CRunState {
   void Stop();
   // One scheduler step; TRUE when it wants to be called again at once.
   bool IdleStep(int32_t nIdleCount = 0);
+  // Whether the last step moved anything: a record entered or left a queue,
+  // or a module asked for another step. After a step that moved nothing the
+  // caller may wait for an event (a device buffer, a timer, user input)
+  // before the next; the steps and their order stay the same.
+  bool LastStepMoved() const { return m_bMoved; }
+
 
   // TRUE after a run (or a refused start) in which a module called FailRun;
   // reset by the next Run. The messages module by module, in list order.
@@ -76,10 +82,14 @@ class CRunState {
   void CollectFailures();
   void Changed();
   void Select(int32_t n);
+  // Records moved on any queue plus steps asked for, so far.
+  static uint64_t CountMoves();
 
   CActionList* m_pList = nullptr;
   CRunListener* m_pListener = nullptr;
   int32_t m_nSelection = -1;
   std::vector<std::string> m_failures;
   bool m_bInStep = false;  // a message box inside a step must not re-enter it
+  bool m_bMoved = false;
+  uint64_t m_nAsksSeen = 0;  // step requests taken so far
 };

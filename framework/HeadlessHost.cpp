@@ -1,5 +1,6 @@
 #include "framework/HeadlessHost.h"
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 
@@ -146,6 +147,18 @@ int CHeadlessHost::FireDueTimers() {
     ++n;
   }
   return n;
+}
+
+int64_t CHeadlessHost::TicksToNextTimer() {
+  if (m_timerDue.empty()) return -1;
+  int64_t nFirst = m_timerDue.begin()->second;
+  for (const auto& [key, nDue] : m_timerDue) nFirst = std::min(nFirst, nDue);
+  return std::max<int64_t>(0, nFirst - QueryPerformanceCounter());
+}
+
+void CHeadlessHost::ShowStatus(const std::string& strText) {
+  m_statusTexts.push_back(strText);
+  if (!m_bQuiet) std::fprintf(stderr, "%s: %s\n", kAppTitle, strText.c_str());
 }
 
 int CHeadlessHost::FireTimers() {

@@ -61,6 +61,9 @@ class CHeadlessHost : public CHost {
   CAppPalette* GetAppPalette() override { return m_pPalette; }
   // The installed sound system, else the host's own simulated devices.
   CSoundSystem* GetSoundSystem() override;
+  void WakeRun() override { m_bWoken = true; }
+  // A status-bar text: kept, and printed like a message.
+  void ShowStatus(const std::string& strText) override;
 
   // Script and inspection.
   bool m_bQuiet = false;             // no stderr output
@@ -80,6 +83,8 @@ class CHeadlessHost : public CHost {
   std::map<std::pair<CTimerClient*, int>, int64_t> m_timerDue;  // clock ticks
   std::vector<CHeadlessPanelWindow*> m_windows;  // made so far, still alive
   CSoundSystem* m_pSoundSystem = nullptr;        // installed sound devices (not owned)
+  bool m_bWoken = false;                         // WakeRun since the caller cleared it
+  std::vector<std::string> m_statusTexts;        // every status text shown, in order
 
   // The simulated sound devices, made on first use.
   CSimulatedSoundSystem& SimulatedSound();
@@ -90,6 +95,8 @@ class CHeadlessHost : public CHost {
   // Fires the timers whose interval has passed on the host's clock (a
   // headless run drives them this way); returns how many fired.
   int FireDueTimers();
+  // Clock ticks until the next timer is due (0 if one is due now), -1 with no timer.
+  int64_t TicksToNextTimer();
   void ForgetWindow(CHeadlessPanelWindow* p);
   void ClearMessages() {
     m_messages.clear();

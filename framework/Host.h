@@ -85,6 +85,13 @@ class CHost {
 
   // The sound input and output devices, or null when the host has none.
   virtual CSoundSystem* GetSoundSystem() { return nullptr; }
+
+  // Something happened that can give a run work (a sound buffer came back,
+  // a timer fired): a run waiting after an idle step takes its next at once.
+  virtual void WakeRun() {}
+
+  // A short note in the main window's status bar (it stays until replaced).
+  virtual void ShowStatus(const std::string&) {}
 };
 
 CHost& QuibHost();

@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <vector>
 
 // A PCM format description (the fields of a WAVE "fmt " chunk).
 struct CPcmFormat {
@@ -41,6 +42,10 @@ class CSoundBufferNotify {
   // no longer touches it. The target may queue further buffers or reset or
   // close the device from here, but must not destroy the device object.
   virtual void OnBufferDone(CSoundBuffer* pBuffer) = 0;
+  // The device went away (the sound server stopped, the card was pulled):
+  // every queued buffer has come back and the device takes no more. The
+  // target closes it; a new one may be opened later.
+  virtual void OnDeviceLost() {}
 };
 
 struct CSoundDeviceCaps {
@@ -64,6 +69,8 @@ class CSoundDevice {
   // Resets and releases the device; later calls fail.
   virtual void Close() = 0;
   virtual bool IsOpen() const = 0;
+  // The device went away; it stays open (and useless) until closed.
+  virtual bool IsLost() const { return false; }
 };
 
 class CSoundSystem {
@@ -78,7 +85,20 @@ class CSoundSystem {
   // The default input device (-1) or a numbered one; null on failure.
   virtual std::unique_ptr<CSoundDevice> OpenInput(int nDevice, const CPcmFormat& format,
                                                   CSoundBufferNotify* pNotify) = 0;
+  // The output devices by name, the default first (for listing only).
+  virtual std::vector<std::string> GetOutputDeviceNames() { return {}; }
 };
+
+// Told when sound devices come or go, so that device lists can be made anew.
+class CSoundDevicesListener {
+ public:
+  virtual ~CSoundDevicesListener() = default;
+  virtual void OnSoundDevicesChanged() = 0;
+};
+void AddSoundDevicesListener(CSoundDevicesListener* p);
+void RemoveSoundDevicesListener(CSoundDevicesListener* p);
+// A back end calls this on the main thread when its device lists changed.
+void NotifySoundDevicesChanged();
 
 // The current host's sound devices, or null when it has none.
 CSoundSystem* QuibSoundSystem();

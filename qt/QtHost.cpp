@@ -11,6 +11,8 @@
 #include <QSpacerItem>
 #include <QPushButton>
 #include <QStringList>
+#include <QMainWindow>
+#include <QStatusBar>
 #include <QTimer>
 
 #include "qt/PanelWindowQt.h"
@@ -180,7 +182,9 @@ void CQtHost::SetTimer(CTimerClient* pClient, int nIDEvent, unsigned nElapseMs) 
     pTimer = std::make_unique<QTimer>();
     QObject::connect(pTimer.get(), &QTimer::timeout, this, [this, key] {
       // The client may kill its timer (and so this QTimer) inside OnTimer.
-      if (m_timers.count(key)) key.first->OnTimer(key.second);
+      if (!m_timers.count(key)) return;
+      key.first->OnTimer(key.second);
+      WakeRun();
     });
   }
   // Setting a timer again restarts it with the new interval.
@@ -194,6 +198,11 @@ void CQtHost::KillTimer(CTimerClient* pClient, int nIDEvent) {
   // Deleting a QTimer from inside its own timeout is allowed only later.
   it->second.release()->deleteLater();
   m_timers.erase(it);
+}
+
+void CQtHost::ShowStatus(const std::string& strText) {
+  if (auto* pMain = qobject_cast<QMainWindow*>(m_pMainWnd.data()))
+    pMain->statusBar()->showMessage(QString::fromStdString(strText));
 }
 
 int64_t CQtHost::QueryPerformanceCounter() { return m_clock.nsecsElapsed(); }

@@ -50,6 +50,13 @@ class CQtHost : public QObject, public CHost {
   // Qt Multimedia's devices, made on first use.
   CSoundSystem* GetSoundSystem() override;
 
+  void ShowStatus(const std::string& strText) override;
+  void WakeRun() override {
+    if (m_fnWake) m_fnWake();
+  }
+  // Who takes WakeRun (the application's idle timer).
+  void SetWakeHandler(std::function<void()> fn) { m_fnWake = std::move(fn); }
+
   int TimerCount() const { return static_cast<int>(m_timers.size()); }
   // Called once a module frame is made and known (menus follow the active child).
   std::function<void()> m_onPanelMade;
@@ -68,4 +75,5 @@ class CQtHost : public QObject, public CHost {
   std::map<std::pair<CTimerClient*, int>, std::unique_ptr<QTimer>> m_timers;
   std::map<const QObject*, CPanelClient*> m_panelClients;
   std::unique_ptr<CSoundSystem> m_pSoundSystem;
+  std::function<void()> m_fnWake;
 };

@@ -31,10 +31,15 @@ QString CanonicalPath(const QString& strPath) {
 
 CQuibApp::CQuibApp() {
   m_idle.setInterval(0);
+  m_idle.setTimerType(Qt::PreciseTimer);
   connect(&m_idle, &QTimer::timeout, this, &CQuibApp::OnIdleTimer);
+  m_host.SetWakeHandler([this] { WakeIdle(); });
+  if (QCoreApplication* pApp = QCoreApplication::instance()) pApp->installEventFilter(this);
 }
 
 CQuibApp::~CQuibApp() {
+  if (QCoreApplication* pApp = QCoreApplication::instance()) pApp->removeEventFilter(this);
+  m_host.SetWakeHandler(nullptr);
   m_idle.stop();
   m_host.m_onPanelMade = nullptr;
   CloseAllDocuments();
@@ -317,8 +322,17 @@ bool CQuibApp::IsControlCommandEnabled(int nID) const {
 
 // The run: one timer shot is one idle call, at most one scheduler step.
 
+// While steps move they follow each other at once; after one that moved
+// nothing the timer waits for an event (a device buffer, a module's timer,
+// user input) or kIdleWaitMs, so a run that only listens costs next to nothing.
+
 void CQuibApp::WakeIdle() {
-  if (m_pControlView && m_pControlView->WantsSteps() && !m_idle.isActive()) m_idle.start();
+  if (m_bInIdle) {
+    m_bWokenInIdle = true;
+    return;
+  }
+  if (m_pControlView && m_pControlView->WantsSteps() && (!m_idle.isActive() || m_idle.interval() != 0))
+    m_idle.start(0);
 }
 
 void CQuibApp::OnIdleTimer() {
@@ -327,7 +341,41 @@ void CQuibApp::OnIdleTimer() {
   if (m_bInIdle) return;
   m_idle.stop();
   m_bInIdle = true;
+  m_bWokenInIdle = false;
   OnIdle();
+  const bool bAgain = LastStepMoved() || m_bWokenInIdle;
   m_bInIdle = false;
-  if (m_pControlView && m_pControlView->WantsSteps()) m_idle.start();
+  if (m_pControlView && m_pControlView->WantsSteps()) m_idle.start(bAgain ? 0 : kIdleWaitMs);
+}
+
+bool CQuibApp::eventFilter(QObject* pObj, QEvent* pEvent) {
+  switch (pEvent->type()) {
+    case QEvent::KeyPress:
+    case QEvent::MouseButtonPress:
+    case QEvent::MouseButtonRelease:
+    case QEvent::Wheel:
+      WakeIdle();
+      break;
+    default:
+      break;
+  }
+  return QObject::eventFilter(pObj, pEvent);
+}
+
+void CQuibApp::EndAllRuns() {
+  for (const auto& d : m_docs) {
+    for (CControlFrame* pFrame : d->Frames()) {
+      if (!pFrame->View()) continue;
+      CControlPanel& panel = pFrame->View()->Panel();
+      if (!panel.GetRunState().IsRunning()) continue;
+      panel.Stop();
+      panel.IdleStep();
+    }
+  }
+}
+
+void CQuibApp::OnTerminate() {
+  EndAllRuns();
+  // Every event loop ends, a message box's too; the documents close without asking.
+  QCoreApplication::exit(0);
 }

@@ -77,6 +77,18 @@ class CQuibApp : public QObject, public CControlViewHolder {
   // CControlViewHolder
   void WakeIdle() override;
   bool IsIdleActive() const { return m_idle.isActive(); }
+  // The idle timer waits (after a step that moved nothing) rather than firing at once.
+  bool IsIdleWaiting() const { return m_idle.isActive() && m_idle.interval() != 0; }
+  // Longest wait after a step that moved nothing; events cut it short.
+  static constexpr int kIdleWaitMs = 10;
+
+  // Every run ends as Stop ends it (files closed complete); then the program quits.
+  void EndAllRuns();
+  void OnTerminate();
+
+ protected:
+  // User input wakes a waiting run.
+  bool eventFilter(QObject* pObj, QEvent* pEvent) override;
 
  private:
   void OnIdleTimer();
@@ -89,4 +101,5 @@ class CQuibApp : public QObject, public CControlViewHolder {
   CRecentFileList m_recent;
   QTimer m_idle;
   bool m_bInIdle = false;
+  bool m_bWokenInIdle = false;  // an event during the step: no wait after it
 };

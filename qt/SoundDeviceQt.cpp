@@ -8,6 +8,7 @@
 #include <QAudioSource>
 #include <QIODevice>
 #include <QMediaDevices>
+#include <QPointer>
 #include <QTimer>
 #include <algorithm>
 #include <cstring>
@@ -16,7 +17,20 @@
 
 namespace {
 
-constexpr int kPollMs = 5;
+// Longest time between two looks at a stream (buffers played, device gone).
+constexpr int kPollMs = 50;
+// Stream buffers in bytes: small enough that the device adds little latency
+// to the queue the modules keep, large enough to ride out a busy moment.
+constexpr int kSinkBufferMs = 120;
+constexpr int kSourceBufferMs = 60;
+
+int BufferBytes(const CPcmFormat& f, int nMs) {
+  const int n = static_cast<int>(static_cast<int64_t>(f.nAvgBytesPerSec) * nMs / 1000);
+  return std::max<int>(f.nBlockAlign, n - n % std::max<int>(1, f.nBlockAlign));
+}
+
+// Errors that end a stream for good (an underrun only means it ran dry).
+bool IsFatal(QAudio::Error e) { return e == QAudio::OpenError || e == QAudio::IOError || e == QAudio::FatalError; }
 
 QAudioFormat ToQt(const CPcmFormat& f) {
   QAudioFormat q;
@@ -39,7 +53,7 @@ class CQtDevice : public CSoundDevice {
     return m_bOpen && f.IsPlainPcm() && m_dev.isFormatSupported(ToQt(f));
   }
   bool AddBuffer(CSoundBuffer* p) override {
-    if (!m_bOpen || m_bClosing || !p || !p->bPrepared || p->bQueued) return false;
+    if (!m_bOpen || m_bClosing || m_bLost || !p || !p->bPrepared || p->bQueued) return false;
     p->bQueued = true;
     p->nBytesRecorded = 0;
     m_queue.push_back(p);
@@ -63,6 +77,7 @@ class CQtDevice : public CSoundDevice {
     ReleaseStream();
   }
   bool IsOpen() const override { return m_bOpen; }
+  bool IsLost() const override { return m_bLost; }
   void Detach() {
     Close();
     m_pSystem = nullptr;
@@ -72,6 +87,14 @@ class CQtDevice : public CSoundDevice {
   virtual void StopStream() = 0;
   virtual void ReleaseStream() = 0;
   virtual void Poll() = 0;
+  // The stream died under us: every buffer comes back, the target hears of it once.
+  void Lose() {
+    if (m_bLost || !m_bOpen || m_bClosing) return;
+    m_bLost = true;
+    m_timer.stop();
+    Reset();
+    m_pNotify->OnDeviceLost();
+  }
 
   CQtSoundSystem* m_pSystem;
   QAudioDevice m_dev;
@@ -81,10 +104,16 @@ class CQtDevice : public CSoundDevice {
   QTimer m_timer;
   bool m_bOpen = true;
   bool m_bClosing = false;
+  bool m_bLost = false;
 };
 
 class CQtSoundSystem : public CSoundSystem {
  public:
+  CQtSoundSystem() {
+    // Devices that come and go (a USB card, the server restarting) renew the lists.
+    QObject::connect(&m_media, &QMediaDevices::audioInputsChanged, [] { NotifySoundDevicesChanged(); });
+    QObject::connect(&m_media, &QMediaDevices::audioOutputsChanged, [] { NotifySoundDevicesChanged(); });
+  }
   ~CQtSoundSystem() override {
     while (!m_devices.empty()) {
       CQtDevice* p = m_devices.back();
@@ -104,11 +133,20 @@ class CQtSoundSystem : public CSoundSystem {
   }
   std::unique_ptr<CSoundDevice> OpenOutput(int nDevice, const CPcmFormat& format, CSoundBufferNotify* pNotify) override;
   std::unique_ptr<CSoundDevice> OpenInput(int nDevice, const CPcmFormat& format, CSoundBufferNotify* pNotify) override;
+  std::vector<std::string> GetOutputDeviceNames() override {
+    std::vector<std::string> v;
+    const QAudioDevice def = QMediaDevices::defaultAudioOutput();
+    if (!def.isNull()) v.push_back(def.description().toStdString());
+    for (const QAudioDevice& d : QMediaDevices::audioOutputs())
+      if (d != def) v.push_back(d.description().toStdString());
+    return v;
+  }
 
   void Track(CQtDevice* p) { m_devices.push_back(p); }
   void Forget(CQtDevice* p) { std::erase(m_devices, p); }
 
  private:
+  QMediaDevices m_media;
   QList<QAudioDevice> m_inputs;  // as last counted
   std::vector<CQtDevice*> m_devices;
 };
@@ -118,6 +156,7 @@ CQtDevice::CQtDevice(CQtSoundSystem* pSystem, const QAudioDevice& dev, const CPc
     : m_pSystem(pSystem), m_dev(dev), m_format(format), m_pNotify(pNotify) {
   m_pSystem->Track(this);
   m_timer.setInterval(kPollMs);
+  m_timer.setTimerType(Qt::PreciseTimer);
   QObject::connect(&m_timer, &QTimer::timeout, [this] { Poll(); });
 }
 
@@ -136,10 +175,12 @@ class CQtOutput : public CQtDevice {
 
   bool Open() {
     m_pSink = std::make_unique<QAudioSink>(m_dev, ToQt(m_format));
+    m_pSink->setBufferSize(BufferBytes(m_format, kSinkBufferMs));
+    QObject::connect(m_pSink.get(), &QAudioSink::stateChanged, [this](QAudio::State) {
+      if (m_bStreaming && m_pSink && IsFatal(m_pSink->error())) Lose();
+    });
     m_feed.open(QIODevice::ReadOnly | QIODevice::Unbuffered);
-    if (!StartStream()) return false;
-    m_timer.start();
-    return true;
+    return StartStream();
   }
   bool AddBuffer(CSoundBuffer* p) override {
     if (!CQtDevice::AddBuffer(p)) return false;
@@ -149,6 +190,7 @@ class CQtOutput : public CQtDevice {
       return false;
     }
     m_ends.push_back(m_nQueuedBytes += p->nSize);
+    if (!m_timer.isActive()) m_timer.start(NextLookMs());
     return true;
   }
   bool Start() override { return m_bOpen; }
@@ -198,17 +240,36 @@ class CQtOutput : public CQtDevice {
     m_ends.clear();
     m_nPulled = m_nQueuedBytes = 0;
   }
+  // The stream may be the one whose signal got us here: it goes later.
   void ReleaseStream() override {
     StopStream();
-    m_pSink.reset();
+    if (m_pSink) {
+      m_pSink->disconnect();
+      m_pSink.release()->deleteLater();
+    }
+  }
+  // Played: the stream's time, but never more than it was given; run dry,
+  // it has played all of that.
+  int64_t Played() const {
+    int64_t n = std::min<int64_t>(
+        m_nPulled, static_cast<int64_t>(static_cast<double>(m_pSink->processedUSecs()) * m_format.nAvgBytesPerSec / 1e6));
+    if (m_pSink->state() == QAudio::IdleState) n = m_nPulled;
+    return n;
+  }
+  // Looks again when the first queued buffer should have played.
+  int NextLookMs() const {
+    if (!m_pSink || m_ends.empty()) return kPollMs;
+    const int64_t nLeft = m_ends.front() - Played();
+    const int64_t nMs = nLeft * 1000 / std::max<int64_t>(1, m_format.nAvgBytesPerSec);
+    return static_cast<int>(std::clamp<int64_t>(nMs + 1, 2, kPollMs));
   }
   void Poll() override {
     if (!m_bOpen || !m_pSink || !m_bStreaming) return;
-    // Played: the stream's time, but never more than it was given; run dry,
-    // it has played all of that.
-    int64_t nPlayed = std::min<int64_t>(m_nPulled, static_cast<int64_t>(static_cast<double>(m_pSink->processedUSecs()) *
-                                                                        m_format.nAvgBytesPerSec / 1e6));
-    if (m_pSink->state() == QAudio::IdleState) nPlayed = m_nPulled;
+    if (IsFatal(m_pSink->error())) {
+      Lose();
+      return;
+    }
+    const int64_t nPlayed = Played();
     while (m_bOpen && !m_queue.empty() && !m_ends.empty() && m_ends.front() <= nPlayed) {
       CSoundBuffer* p = m_queue.front();
       m_queue.pop_front();
@@ -216,6 +277,10 @@ class CQtOutput : public CQtDevice {
       p->bQueued = false;
       m_pNotify->OnBufferDone(p);
     }
+    if (m_bOpen && m_pSink && !m_queue.empty())
+      m_timer.start(NextLookMs());
+    else
+      m_timer.stop();
   }
 
  private:
@@ -235,16 +300,23 @@ class CQtInput : public CQtDevice {
 
   bool Open() {
     m_pSource = std::make_unique<QAudioSource>(m_dev, ToQt(m_format));
+    m_pSource->setBufferSize(BufferBytes(m_format, kSourceBufferMs));
+    QObject::connect(m_pSource.get(), &QAudioSource::stateChanged, [this](QAudio::State) {
+      if (m_bStarted && m_pSource && IsFatal(m_pSource->error())) Lose();
+    });
     return true;
   }
   bool Start() override {
-    if (!m_bOpen) return false;
+    if (!m_bOpen || m_bLost) return false;
     if (m_pIO) return true;
     m_pIO = m_pSource->start();
     if (!m_pIO || m_pSource->error() != QAudio::NoError) {
       m_pIO = nullptr;
       return false;
     }
+    m_bStarted = true;
+    // Bytes are taken as they arrive; the timer only looks for a dead stream.
+    QObject::connect(m_pIO.data(), &QIODevice::readyRead, m_pIO.data(), [this] { Poll(); });
     m_timer.start();
     return true;
   }
@@ -252,14 +324,24 @@ class CQtInput : public CQtDevice {
  protected:
   void StopStream() override {
     m_timer.stop();
+    m_bStarted = false;
+    if (m_pIO) QObject::disconnect(m_pIO.data(), nullptr, nullptr, nullptr);
     if (m_pSource) m_pSource->stop();
     m_pIO = nullptr;
   }
   void ReleaseStream() override {
     StopStream();
-    m_pSource.reset();
+    if (m_pSource) {
+      m_pSource->disconnect();
+      m_pSource.release()->deleteLater();
+    }
   }
   void Poll() override {
+    // Qt deletes the stream's reader when the server goes; m_pIO then reads null.
+    if (m_bOpen && m_bStarted && (!m_pIO || (m_pSource && IsFatal(m_pSource->error())))) {
+      Lose();
+      return;
+    }
     while (m_bOpen && m_pIO && !m_queue.empty()) {
       CSoundBuffer* p = m_queue.front();
       const qint64 n = m_pIO->read(reinterpret_cast<char*>(p->pData) + p->nBytesRecorded, p->nSize - p->nBytesRecorded);
@@ -274,7 +356,8 @@ class CQtInput : public CQtDevice {
 
  private:
   std::unique_ptr<QAudioSource> m_pSource;
-  QIODevice* m_pIO = nullptr;
+  QPointer<QIODevice> m_pIO;
+  bool m_bStarted = false;
 };
 
 std::unique_ptr<CSoundDevice> CQtSoundSystem::OpenOutput(int nDevice, const CPcmFormat& format,

@@ -10,6 +10,7 @@
 #include "qt/CommandLine.h"
 #include "qt/ModuleIcons.h"
 #include "qt/QuibApp.h"
+#include "qt/TerminateSignal.h"
 
 int main(int argc, char** argv) {
   // --help and --version need no display.
@@ -38,5 +39,6 @@ int main(int argc, char** argv) {
 
   CQuibApp quib;
   if (!quib.InitInstance(cl)) return 1;
+  CatchTerminateSignals([&quib] { quib.OnTerminate(); });
   return app.exec();
 }

@@ -468,7 +468,7 @@ TEST(QuibRunTimers, ASoundPlayerKeepsPlayingHeadless) {
     doc.m_list.Insert(new CActionWavePlay, doc.m_list.GetAt(1));
     ASSERT_TRUE(doc.SaveToFile(dir / "play.quib"));
   }
-  CResult r = RunQuib(dir, {dir / "play.quib", "--max-seconds", "1.5"});
+  CResult r = RunQuib(dir, {dir / "play.quib", "--max-seconds", "1.5", "--simulated-sound"});
   EXPECT_EQ(r.nStatus, 0) << r.strErr;
   std::smatch m;
   ASSERT_TRUE(std::regex_search(r.strOut, m, std::regex("([0-9]+) records at the end"))) << r.strOut;

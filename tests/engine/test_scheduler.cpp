@@ -458,3 +458,163 @@ TEST_F(SchedulerTest, AModuleAfterAFinishingOneThatRefusesEndsTheRunAtOnce) {
 }
 
 }  // namespace
+
+// Pacing: a step reports whether it moved anything, so that the caller may
+// wait for an event after one that did not.
+namespace {
+
+// Emits script[n] records at its n-th Process (0 after the script), passes
+// on what it receives, and asks for a step where bAsk[n] says so.
+class CScriptedAction : public CAction {
+ public:
+  CScriptedAction(std::vector<int> script, std::vector<bool> ask = {}, std::vector<std::string>* pLog = nullptr)
+      : m_script(std::move(script)), m_ask(std::move(ask)), m_pLog(pLog) {}
+  bool Process(int32_t nPos, int32_t) override {
+    const size_t n = m_nCalls++;
+    if (m_pLog) m_pLog->push_back("P" + std::to_string(nPos) + "#" + std::to_string(n));
+    for (int i = 0; i < (n < m_script.size() ? m_script[n] : 0); ++i) {
+      CDspRecordRef ref;
+      ref.NewRecord();
+      ref->m_nSequence = m_nNextSeq++;
+      PutOutput(ref);
+    }
+    if (m_bPass) {
+      CDspRecordRef ref;
+      while (GetInput(ref)) PutOutput(ref);
+    }
+    if (n < m_ask.size() && m_ask[n]) AskForStep();
+    return true;
+  }
+  std::vector<int> m_script;
+  std::vector<bool> m_ask;
+  std::vector<std::string>* m_pLog;
+  bool m_bPass = true;
+  size_t m_nCalls = 0;
+  int m_nNextSeq = 0;
+};
+
+// Collects the sequence numbers that reach it.
+class CSinkAction : public CAction {
+ public:
+  explicit CSinkAction(std::vector<int>* pSeen) : m_pSeen(pSeen) {}
+  bool Process(int32_t, int32_t) override {
+    CDspRecordRef ref;
+    while (GetInput(ref)) m_pSeen->push_back(ref->m_nSequence);
+    return true;
+  }
+  std::vector<int>* m_pSeen;
+};
+
+struct CPacingCase {
+  const char* pszName;
+  std::vector<int> script;  // records the source emits per step
+  std::vector<bool> ask;    // the source asks for a step
+  std::vector<bool> moved;  // what each step reports
+};
+
+class PacingTest : public ::testing::TestWithParam<CPacingCase> {};
+
+TEST_P(PacingTest, AStepReportsWhetherItMovedAnything) {
+  const CPacingCase& c = GetParam();
+  std::vector<int> seen;
+  CActionList list;
+  list.AddTail(new CScriptedAction(c.script, c.ask));
+  list.AddTail(new CScriptedAction({}));
+  list.AddTail(new CSinkAction(&seen));
+  list.AddTail(new CActionEnd);
+  CRunState run(&list);
+  ASSERT_TRUE(run.Run());
+  for (size_t i = 0; i < c.moved.size(); ++i) {
+    EXPECT_TRUE(run.IdleStep());
+    EXPECT_EQ(run.LastStepMoved(), c.moved[i]) << c.pszName << " step " << i;
+  }
+  run.Stop();
+  EXPECT_TRUE(run.LastStepMoved()) << "a stop asks for the step that ends the run";
+  run.IdleStep();
+  EXPECT_FALSE(run.IsRunning());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Steps, PacingTest,
+    ::testing::Values(CPacingCase{"Idle", {}, {}, {false, false, false}},
+                      CPacingCase{"Produces", {1, 0, 2, 0}, {}, {true, false, true, false}},
+                      CPacingCase{"Asks", {0, 0, 0}, {false, true, false}, {false, true, false}},
+                      CPacingCase{"ProducesAndAsks", {1, 0}, {true, false}, {true, false}}),
+    [](const auto& info) { return std::string(info.param.pszName); });
+
+TEST(Pacing, BackPressureStepMovesOnlyWhenTheActionTakesSomething) {
+  CActionList list;
+  auto* pSource = new CScriptedAction({});
+  auto* pStuck = new CScriptedAction({});
+  pStuck->m_bPass = false;
+  list.AddTail(pSource);
+  list.AddTail(pStuck);
+  CRunState run(&list);
+  ASSERT_TRUE(run.Run());
+  for (int i = 0; i < 6; ++i) {
+    CDspRecordRef ref;
+    ref.NewRecord();
+    pStuck->m_qIn.AddTail(ref);
+  }
+  run.IdleStep();
+  EXPECT_FALSE(run.LastStepMoved()) << "an overloaded action that takes nothing moves nothing";
+  pStuck->m_bPass = true;
+  run.IdleStep();
+  EXPECT_TRUE(run.LastStepMoved());
+  EXPECT_EQ(pStuck->m_qIn.GetCount(), 0);
+}
+
+TEST(Pacing, AStepAskedForBetweenStepsMoves) {
+  CActionList list;
+  auto* p = new CScriptedAction({});
+  list.AddTail(p);
+  CRunState run(&list);
+  ASSERT_TRUE(run.Run());
+  run.IdleStep();
+  EXPECT_FALSE(run.LastStepMoved());
+  p->AskForStep();  // from a device notice, say
+  run.IdleStep();
+  EXPECT_TRUE(run.LastStepMoved());
+  run.IdleStep();
+  EXPECT_FALSE(run.LastStepMoved()) << "a request is taken once";
+}
+
+// Waiting after the steps that moved nothing changes neither the calls nor
+// what reaches the end: a driver with pacing and one without see the same.
+TEST(Pacing, WaitingChangesNeitherCallsNorOutputs) {
+  const std::vector<int> script = {2, 0, 0, 1, 7, 0, 3, 0, 0, 0, 1, 9, 0};
+  auto drive = [&](bool bPaced, int& nWaits) {
+    std::vector<std::string> log;
+    std::vector<int> seen;
+    CActionList list;
+    list.AddTail(new CScriptedAction(script, {}, &log));
+    list.AddTail(new CScriptedAction({}, {}, &log));
+    list.AddTail(new CSinkAction(&seen));
+    CRunState run(&list);
+    EXPECT_TRUE(run.Run());
+    nWaits = 0;
+    for (size_t i = 0; i < script.size() + 6; ++i) {
+      run.IdleStep();
+      if (bPaced && !run.LastStepMoved()) {
+        ++nWaits;
+        log.push_back("wait");
+      }
+    }
+    std::erase(log, std::string("wait"));
+    run.Stop();
+    run.IdleStep();
+    return std::make_pair(log, seen);
+  };
+  int nPacedWaits = 0, nPlainWaits = 0;
+  const auto paced = drive(true, nPacedWaits);
+  const auto plain = drive(false, nPlainWaits);
+  EXPECT_EQ(paced.first, plain.first);
+  EXPECT_EQ(paced.second, plain.second);
+  EXPECT_EQ(paced.second.size(), 23u);
+  // Back-pressure (7 and 9 records) spreads some records over later steps, so
+  // only steps with an empty chain wait.
+  EXPECT_GT(nPacedWaits, 4);
+  EXPECT_LT(nPacedWaits, static_cast<int>(script.size()) + 6);
+}
+
+}  // namespace

@@ -1,0 +1,69 @@
+#include <time.h>
+
+#include "cli/RunSound.h"
+#include "framework/HeadlessHost.h"
+
+void SleepMs(int nMaxMs) {
+  if (nMaxMs <= 0) return;
+  timespec t{nMaxMs / 1000, static_cast<long>(nMaxMs % 1000) * 1000000L};
+  nanosleep(&t, nullptr);
+}
+
+#ifdef QUIB_RUN_DESKTOP_SOUND
+
+#include <QCoreApplication>
+#include <QTimer>
+
+#include "qt/SoundDeviceQt.h"
+
+namespace {
+
+// Qt Multimedia delivers its notices through an event loop: the wait runs it.
+class CDesktopSound : public CRunSound {
+ public:
+  CDesktopSound() {
+    m_timer.setSingleShot(true);
+    m_timer.setTimerType(Qt::PreciseTimer);
+    QObject::connect(&m_timer, &QTimer::timeout, [this] { m_bTimedOut = true; });
+  }
+  bool Init(std::string& strError) {
+    m_pSystem = MakeQtSoundSystem();
+    if (!m_pSystem) strError = "quib-run was built without sound devices";
+    return m_pSystem != nullptr;
+  }
+  CSoundSystem* System() override { return m_pSystem.get(); }
+  void Wait(CHeadlessHost& host, int nMaxMs) override {
+    m_bTimedOut = false;
+    QCoreApplication::processEvents(QEventLoop::AllEvents);
+    if (host.m_bWoken || nMaxMs <= 0) return;
+    m_timer.start(nMaxMs);
+    while (!host.m_bWoken && !m_bTimedOut) QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+    m_timer.stop();
+  }
+
+ private:
+  int m_argc = 1;
+  char m_szName[9] = "quib-run";
+  char* m_argv[2] = {m_szName, nullptr};
+  QCoreApplication m_app{m_argc, m_argv};
+  QTimer m_timer;
+  bool m_bTimedOut = false;
+  std::unique_ptr<CSoundSystem> m_pSystem;
+};
+
+}  // namespace
+
+std::unique_ptr<CRunSound> MakeDesktopSound(std::string& strError) {
+  auto p = std::make_unique<CDesktopSound>();
+  if (!p->Init(strError)) return nullptr;
+  return p;
+}
+
+#else
+
+std::unique_ptr<CRunSound> MakeDesktopSound(std::string& strError) {
+  strError = "quib-run was built without sound devices (Qt Multimedia was not found); use --simulated-sound";
+  return nullptr;
+}
+
+#endif

@@ -1,0 +1,26 @@
+// The sound devices of a headless run and the wait after an idle step that
+// moved nothing. The desktop's devices (the workbench's, by the same names)
+// come from a back end built only where Qt Multimedia is found; the rest of
+// quib-run never sees it.
+#pragma once
+
+#include <memory>
+#include <string>
+
+class CHeadlessHost;
+class CSoundSystem;
+
+class CRunSound {
+ public:
+  virtual ~CRunSound() = default;
+  virtual CSoundSystem* System() = 0;
+  // Waits up to nMaxMs for an event that can give the run work (a device
+  // notice wakes the host); returns early once the host has been woken.
+  virtual void Wait(CHeadlessHost& host, int nMaxMs) = 0;
+};
+
+// The desktop's sound devices, or null with strError saying why.
+std::unique_ptr<CRunSound> MakeDesktopSound(std::string& strError);
+
+// Sleeps up to nMaxMs (a signal cuts it short): the wait without devices.
+void SleepMs(int nMaxMs);
