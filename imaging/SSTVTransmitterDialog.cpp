@@ -11,7 +11,7 @@ CDialogTemplate MakeDialog() {
   t.controls = {
       {-1, EControlKind::LText, "Mode:", 6, 7, 40, 8},
       {IDC_SSTVTX_MODE, EControlKind::ComboBox, "", 50, 5, 114, 120, CS_TABSTOP},
-      {IDC_SSTVTX_INFO, EControlKind::LText, "", 50, 20, 114, 8},
+      {IDC_SSTVTX_INFO, EControlKind::LText, "", 52, 21, 112, 8},
       {-1, EControlKind::LText, "Callsign:", 6, 34, 40, 8},
       {IDC_SSTVTX_CALL, EControlKind::Edit, "", 50, 32, 60, 12, CS_TABSTOP | CS_BORDER},
       {IDC_SSTVTX_CWID, EControlKind::CheckBox, "CW ID", 116, 33, 48, 10, CS_TABSTOP},
