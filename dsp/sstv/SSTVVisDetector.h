@@ -1,0 +1,68 @@
+// Finds VIS headers in the complex baseband (centred on 1900 Hz) and reads
+// their code. Tone energies, not the discriminator, decide, so a header is
+// read well below the signal-to-noise ratio where FM demodulation fails.
+//
+// Coarse: every 10 ms the share of the power near the leader tone in a 30 ms
+// window; a header ends where the 610 ms of leader before the last 300 ms
+// are strong and those 300 ms are not leader. Fine: the tuning offset from
+// the leader's spectrum peak, then the bit timing within +-10 ms from the
+// energies of the start bit, the eight bits and the stop bit at their exact
+// tones.
+#pragma once
+
+#include <complex>
+#include <cstdint>
+#include <vector>
+
+namespace sstv {
+
+struct SVisResult {
+  int32_t nVis = 0;          // 7-bit code (parity checked)
+  double dOffsetHz = 0.0;    // tuning offset measured on the leader
+  int64_t nEnd = 0;          // baseband sample index of the end of the stop bit
+  double dQuality = 0.0;     // 0 .. 1, how clearly the bits stood out
+};
+
+// An FFT workspace and plan of one size.
+struct CFftWork {
+  CFftWork() = default;
+  CFftWork(const CFftWork&) = delete;
+  CFftWork& operator=(const CFftWork&) = delete;
+  ~CFftWork();
+  void PowerSpectrum(const std::complex<float>* p, int32_t n, int32_t nFft, std::vector<double>& out);
+  int32_t nSize = 0;
+  void* buf = nullptr;
+  void* plan = nullptr;
+};
+
+class CVisDetector {
+ public:
+  explicit CVisDetector(double dBaseRate);
+
+  void Process(const std::complex<float>* p, int32_t n, std::vector<SVisResult>& out);
+  void Reset();
+
+  // Baseband samples seen so far.
+  int64_t Count() const { return m_nCount; }
+
+ private:
+  void Hop();
+  bool Decode(int64_t nEnd, SVisResult& r);
+  double LeaderPeakHz(int64_t nFrom, int64_t nTo);
+  const std::complex<float>& At(int64_t n) const { return m_hist[static_cast<size_t>(n - m_nHistBase)]; }
+
+  double m_dRate;
+  int32_t m_nHop, m_nWin, m_nFft;
+  std::vector<std::complex<float>> m_hist;  // baseband from m_nHistBase on
+  int64_t m_nHistBase = 0;
+  int64_t m_nCount = 0;
+  int64_t m_nNextHop = 0;
+  std::vector<double> m_share;  // leader share per hop, newest last
+  std::vector<int64_t> m_hopEnd;
+  std::vector<double> m_score;
+  int64_t m_nLastEnd = -1000000000;
+  CFftWork m_fftHop, m_fftLeader;
+  std::vector<double> m_spec;
+};
+
+}  // namespace sstv
