@@ -46,15 +46,19 @@ void CFftWork::PowerSpectrum(const std::complex<float>* p, int32_t n, int32_t nF
 
 namespace {
 
-// Energy of the samples [a, a+n) at frequency w (radians per sample).
-double ToneEnergy(const std::complex<float>* p, int32_t n, double w) {
+// Share of the power of the samples [p, p+n) that lies at frequency w
+// (radians per sample): 1 for a pure tone there.
+double ToneShare(const std::complex<float>* p, int32_t n, double w) {
   std::complex<double> s(0, 0), r(1, 0);
   const std::complex<double> step = std::polar(1.0, -w);
+  double dTotal = 0.0;
   for (int32_t i = 0; i < n; ++i) {
-    s += std::complex<double>(p[i].real(), p[i].imag()) * r;
+    const std::complex<double> v(p[i].real(), p[i].imag());
+    s += v * r;
     r *= step;
+    dTotal += std::norm(v);
   }
-  return std::norm(s);
+  return dTotal > 0.0 ? std::norm(s) / (n * dTotal) : 0.0;
 }
 
 constexpr int kLeaderHops = 28;
@@ -183,32 +187,35 @@ bool CVisDetector::Decode(int64_t nEnd, SVisResult& r) {
     if (e - Ms(300) < m_nHistBase || e > m_nCount) continue;
     double dScore = 0.0;
     for (int b = 0; b < 10; ++b) {
-      const int64_t a = e - Ms(300 - 30.0 * b);
-      const std::complex<float>* p = &At(a);
-      const double e1 = ToneEnergy(p, nBit, wOne), e0 = ToneEnergy(p, nBit, wZero), es = ToneEnergy(p, nBit, wSync);
-      const double t = e1 + e0 + es;
-      if (t <= 0.0) continue;
-      dScore += (b == 0 || b == 9) ? es / t : std::max(e1, e0) / t;
+      const std::complex<float>* p = &At(e - Ms(300 - 30.0 * b));
+      dScore += (b == 0 || b == 9) ? ToneShare(p, nBit, wSync)
+                                   : std::max(ToneShare(p, nBit, wOne), ToneShare(p, nBit, wZero));
     }
     if (dScore > dBestScore) dBestScore = dScore, nBestEnd = e;
   }
-  // The tuning window must have found the stop bit inside the history.
   if (dBestScore < 0.0) return false;
+  // Every bit, the start and stop bits and the break must stand out: picture
+  // content with leader-like grey and a sync pulse must not pass for a header.
   uint32_t nBits = 0;
-  double dMargin = 0.0;
-  for (int b = 0; b < 8; ++b) {
-    const std::complex<float>* p = &At(nBestEnd - Ms(270 - 30.0 * b));
-    const double e1 = ToneEnergy(p, nBit, wOne), e0 = ToneEnergy(p, nBit, wZero);
-    if (e1 > e0) nBits |= 1u << b;
-    dMargin += std::abs(e1 - e0) / std::max(e1 + e0, 1e-300);
+  double dWorst = 1.0;
+  for (int b = 0; b < 10; ++b) {
+    const std::complex<float>* p = &At(nBestEnd - Ms(300 - 30.0 * b));
+    if (b == 0 || b == 9) {
+      dWorst = std::min(dWorst, ToneShare(p, nBit, wSync));
+      continue;
+    }
+    const double e1 = ToneShare(p, nBit, wOne), e0 = ToneShare(p, nBit, wZero);
+    if (e1 > e0) nBits |= 1u << (b - 1);
+    dWorst = std::min(dWorst, std::max(e1, e0));
   }
+  const double dBreak = ToneShare(&At(nBestEnd - Ms(610)), static_cast<int32_t>(Ms(10)), wSync);
   const double dQuality = dBestScore / 10.0;
-  if (dQuality < 0.45) return false;
+  if (dQuality < 0.4 || dWorst < 0.15 || dBreak < 0.25) return false;
   if (VisBits(static_cast<int32_t>(nBits & 0x7F)) != nBits) return false;  // parity
   r.nVis = static_cast<int32_t>(nBits & 0x7F);
   r.dOffsetHz = dOffset;
   r.nEnd = nBestEnd;
-  r.dQuality = std::min(dQuality, dMargin / 8.0);
+  r.dQuality = dQuality;
   return true;
 }
 

@@ -1,6 +1,7 @@
 // Test pictures and signals for the SSTV kernel tests.
 #pragma once
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <vector>
@@ -10,8 +11,9 @@
 
 namespace sstvtest {
 
-// Smooth colour gradients with a few sharp bars: every channel spans its
-// range, and edges show misplacement.
+// Colour gradients and white bars with edges a few pixels soft (as a camera
+// picture has them; a 3 kHz channel cannot carry sharper ones in the fast
+// modes): every channel spans its range, and the bars show misplacement.
 inline sstv::SPicture TestPicture(int32_t w, int32_t h) {
   sstv::SPicture p(w, h);
   for (int32_t y = 0; y < h; ++y)
@@ -21,7 +23,12 @@ inline sstv::SPicture TestPicture(int32_t w, int32_t h) {
       q[0] = static_cast<uint8_t>(255 * u);
       q[1] = static_cast<uint8_t>(255 * v);
       q[2] = static_cast<uint8_t>(127.5 + 127.5 * std::sin(2 * M_PI * (u + v)));
-      if ((x / (w / 8)) % 2 == 0 && y % 64 < 8) q[0] = q[1] = q[2] = 255;
+      if (y % 64 < 8) {
+        // Bars of w/16 pixels with ramps of w/80 pixels on both sides.
+        const double dPos = std::fmod(static_cast<double>(x), w / 8.0), dRamp = w / 80.0, dBar = w / 16.0;
+        double a = std::min(std::clamp(dPos / dRamp, 0.0, 1.0), std::clamp((dBar + dRamp - dPos) / dRamp, 0.0, 1.0));
+        for (int c = 0; c < 3; ++c) q[c] = static_cast<uint8_t>(q[c] + a * (255 - q[c]));
+      }
     }
   return p;
 }

@@ -17,14 +17,14 @@ namespace {
 std::vector<sstv::SVisResult> Detect(const std::vector<double>& x, double fs) {
   sstv::CDemodulator demod(fs);
   sstv::CVisDetector vis(demod.BasebandRate());
-  std::vector<float> f(x.size());
+  std::vector<float> f(x.size()), u(x.size());
   std::vector<std::complex<float>> base;
   std::vector<sstv::SVisResult> out;
   // In blocks, as records come.
   for (size_t i = 0; i < x.size(); i += 1000) {
     const int32_t n = static_cast<int32_t>(std::min<size_t>(1000, x.size() - i));
     base.clear();
-    demod.Process(&x[i], n, &f[i], base);
+    demod.Process(&x[i], n, &f[i], &u[i], base);
     vis.Process(base.data(), static_cast<int32_t>(base.size()), out);
   }
   return out;
@@ -48,10 +48,10 @@ TEST(SSTVDemodulator, MeasuresToneFrequencies) {
       sstv::CEncoder enc(fs, 0.3);
       enc.Tone(hz, 100);
       std::vector<double> x = enc.Take();
-      std::vector<float> f(x.size());
+      std::vector<float> f(x.size()), u(x.size());
       std::vector<std::complex<float>> base;
       demod.Reset();
-      demod.Process(x.data(), static_cast<int32_t>(x.size()), f.data(), base);
+      demod.Process(x.data(), static_cast<int32_t>(x.size()), f.data(), u.data(), base);
       double s = 0;
       for (size_t i = x.size() / 2; i < x.size(); ++i) s += f[i];
       EXPECT_NEAR(s / static_cast<double>(x.size() - x.size() / 2), hz, 0.5) << fs << " " << hz;
@@ -60,10 +60,10 @@ TEST(SSTVDemodulator, MeasuresToneFrequencies) {
   // Not-a-number samples are silence and leave the state sound.
   sstv::CDemodulator demod(11025);
   std::vector<double> x(500, std::nan(""));
-  std::vector<float> f(500);
+  std::vector<float> f(500), u(500);
   std::vector<std::complex<float>> base;
-  demod.Process(x.data(), 500, f.data(), base);
-  for (float v : f) EXPECT_TRUE(std::isfinite(v));
+  demod.Process(x.data(), 500, f.data(), u.data(), base);
+  for (size_t i = 0; i < 500; ++i) EXPECT_TRUE(std::isfinite(f[i]) && std::isfinite(u[i]));
 }
 
 TEST(SSTVVisDetector, ReadsEveryModeCleanAndMistuned) {

@@ -1,0 +1,334 @@
+#include "dsp/sstv/SSTVReceiver.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+
+#include "dsp/sstv/SSTVColour.h"
+#include "dsp/sstv/SSTVModeFinder.h"
+
+namespace sstv {
+
+namespace {
+
+constexpr double kSyncThreshold = 0.3;  // matched-filter strength that counts as a sync
+constexpr int32_t kSlantLines = 8;       // syncs measured before the first line is drawn
+constexpr int32_t kLostLines = 16;       // consecutive syncs missing: the signal is gone
+
+// Where a scan's pixels go: R, Y, Y0 in slot 0; G, R-Y in 1; B, B-Y in 2; Y1 in 3.
+int SlotOf(EChannel ch, int32_t k) {
+  switch (ch) {
+    case EChannel::R:
+    case EChannel::Y:
+    case EChannel::Y0: return 0;
+    case EChannel::G:
+    case EChannel::RY: return 1;
+    case EChannel::B:
+    case EChannel::BY: return 2;
+    case EChannel::Y1: return 3;
+    case EChannel::Chroma: return k % 2 == 0 ? 1 : 2;
+    case EChannel::None: break;
+  }
+  return 0;
+}
+
+}  // namespace
+
+CReceiver::CReceiver(double dRate, const SReceiverOptions& opt)
+    : m_dRate(dRate > 1000.0 && std::isfinite(dRate) ? dRate : 11025.0),
+      m_opt(opt),
+      m_demod(m_dRate),
+      m_vis(m_demod.BasebandRate()),
+      m_pulses(m_dRate) {
+  if (!(m_opt.dClock > 0.5 && m_opt.dClock < 2.0)) m_opt.dClock = 1.0;
+}
+
+double CReceiver::SamplesPerMs() const { return m_dRate * m_opt.dClock / 1000.0; }
+
+double CReceiver::ClockFactor() const {
+  if (!m_pMode || m_clock.Used() < 3) return m_opt.dClock;
+  return m_clock.B() / (m_pMode->dLineMs * m_dRate / 1000.0);
+}
+
+void CReceiver::Process(const double* pIn, int32_t n) {
+  if (n <= 0) return;
+  m_freq.resize(static_cast<size_t>(n));
+  m_sync.resize(static_cast<size_t>(n));
+  m_base.clear();
+  m_demod.Process(pIn, n, m_freq.data(), m_sync.data(), m_base);
+  m_stream.Append(m_freq.data(), m_sync.data(), n, m_dOffset);
+  m_visFound.clear();
+  m_vis.Process(m_base.data(), static_cast<int32_t>(m_base.size()), m_visFound);
+  for (const SVisResult& r : m_visFound) {
+    const SMode* pMode = m_opt.nMode != 0 ? FindMode(m_opt.nMode) : FindMode(r.nVis);
+    if (!pMode) {
+      m_strNotice = "VIS code " + std::to_string(r.nVis) + " is no mode this receiver knows";
+      continue;
+    }
+    // A new header ends the picture being received.
+    if (m_bInPicture) {
+      Track();
+      if (m_bInPicture) EndPicture();
+    }
+    m_dOffset = r.dOffsetHz;
+    m_demod.SetSyncOffset(m_dOffset);
+    m_bOffsetFromVis = true;
+    const double dEnd = static_cast<double>(r.nEnd * m_demod.Decimation() + m_demod.SyncDelay());
+    const double spm = SamplesPerMs();
+    StartPicture(*pMode, dEnd + (pMode->dLeadSyncMs + pMode->SyncStartMs()) * spm, 0, true,
+                 pMode->dLineMs * spm);
+  }
+  if (m_bInPicture) Track();
+  if (!m_bInPicture) LookForSyncRun();
+  // Keep what the picture still needs, or some seconds to find a mode in.
+  if (m_bInPicture) {
+    const double dNeed = m_clock.At(m_nNextLine) - (m_pMode->dLineMs + 50.0) * SamplesPerMs();
+    m_stream.Trim(static_cast<int64_t>(std::max(0.0, dNeed)));
+  } else {
+    m_stream.Trim(m_stream.End() - static_cast<int64_t>(16.0 * m_dRate));
+  }
+}
+
+void CReceiver::Reset() {
+  if (m_bInPicture) EndPicture();
+  m_pulses.Restart(m_stream.End());
+  m_strNotice.clear();
+}
+
+void CReceiver::StartPicture(const SMode& mode, double dSync0, int32_t nFirstLine, bool bFromVis, double dPeriod) {
+  m_bInPicture = true;
+  m_bFromVis = bFromVis;
+  m_pMode = &mode;
+  m_pic = std::make_shared<SPicture>(mode.nWidth, mode.nHeight);
+  m_dNominal = mode.dLineMs * SamplesPerMs();
+  m_clock.Clear();
+  m_clock.SetLine(dSync0 - nFirstLine * dPeriod, dPeriod);
+  m_nFirstLine = m_nNextSync = m_nNextLine = nFirstLine;
+  m_nMissed = 0;
+  m_nRowsDone = 0;
+  m_dQuality = 0.0;
+  m_syncHz.clear();
+  m_bHavePrev = false;
+  for (auto& v : m_ch) v.assign(static_cast<size_t>(mode.nWidth), 0.0);
+  SReceiverEvent e;
+  e.kind = SReceiverEvent::Start;
+  e.pMode = &mode;
+  e.bFromVis = bFromVis;
+  m_events.push_back(std::move(e));
+}
+
+void CReceiver::EndPicture() {
+  SReceiverEvent e;
+  e.kind = SReceiverEvent::End;
+  e.pMode = m_pMode;
+  e.pic = m_pic;
+  e.nRows = m_nRowsDone;
+  e.bComplete = m_nNextLine >= m_pMode->SentLines();
+  m_events.push_back(std::move(e));
+  m_bInPicture = false;
+  m_pic.reset();
+  m_bOffsetFromVis = false;
+  // Pulses of this picture must not start another one.
+  m_pulses.Restart(m_stream.End());
+}
+
+bool CReceiver::SearchSync() {
+  const SMode& m = *m_pMode;
+  const int32_t k = m_nNextSync;
+  const double spm = SamplesPerMs();
+  const double dLen = m.SyncMs() * spm;
+  const double dWindow = (m_clock.Used() < 4 ? 0.015 : 0.004) * m_dNominal + 2.0 * spm;
+  const double dPredicted = m_clock.At(k);
+  if (static_cast<double>(m_stream.End()) < dPredicted + dWindow + dLen + 2) return false;
+  // A sync at the very start of the first line runs on from the header's
+  // stop bit (the same tone): its start cannot be seen, the header placed it.
+  if (k == m_nFirstLine && m_bFromVis && m.SyncStartMs() == 0.0 && m.dLeadSyncMs == 0.0) {
+    ++m_nNextSync;
+    return true;
+  }
+  const SSyncMatch s = FindSync(m_stream, dPredicted, dWindow, dLen, 1.0 * spm, m_demod.SyncDelay());
+  if (getenv("SSTV_DEBUG")) fprintf(stderr, "sync %d pred %.2f pos %.2f str %.3f A %.2f B %.3f used %d\n", k, dPredicted, s.dPos, s.dStrength, m_clock.A(), m_clock.B(), m_clock.Used());
+  m_dQuality = m_nNextSync == m_nFirstLine ? s.dStrength : 0.85 * m_dQuality + 0.15 * s.dStrength;
+  if (s.dStrength >= kSyncThreshold) {
+    m_nMissed = 0;
+    m_clock.Add(k, s.dPos, s.dStrength * s.dStrength);
+    m_clock.Fit(m_opt.bAutoSlant, m_dNominal, 1.5 * spm);
+    // Without a header's measurement, the sync tone tells the tuning.
+    if (!m_bOffsetFromVis && s.dStrength > 0.7) {
+      m_syncHz.push_back(m_stream.MeanFreq(s.dPos + 0.25 * dLen, s.dPos + 0.75 * dLen));
+      if (m_syncHz.size() >= 3) {
+        std::vector<double> v(m_syncHz);
+        std::nth_element(v.begin(), v.begin() + static_cast<std::ptrdiff_t>(v.size() / 2), v.end());
+        const double d = v[v.size() / 2] - kSyncHz;
+        if (std::isfinite(d)) m_dOffset = std::clamp(d, -250.0, 250.0);
+        m_demod.SetSyncOffset(m_dOffset);
+      }
+    }
+  } else {
+    ++m_nMissed;
+  }
+  ++m_nNextSync;
+  return true;
+}
+
+void CReceiver::Track() {
+  const SMode& m = *m_pMode;
+  const int32_t nLines = m.SentLines();
+  for (;;) {
+    bool bProgress = false;
+    // Syncs run ahead of the lines drawn, up to one past the last line.
+    if (m_nNextSync <= nLines && SearchSync()) {
+      bProgress = true;
+      if (m_nMissed >= kLostLines) {
+        EndPicture();
+        return;
+      }
+    }
+    while (m_nNextLine < nLines) {
+      const int32_t k = m_nNextLine;
+      const int32_t nSettle = m_opt.bAutoSlant ? std::min(m_nFirstLine + kSlantLines, nLines) : 0;
+      if (m_nNextSync <= std::min(k + 1, nLines) || m_nNextSync < nSettle) break;
+      const double spm = m_clock.B() / m.dLineMs;
+      const double dEnd = m_clock.At(k) + (m.dLineMs - m.SyncStartMs()) * spm + 2.0 * spm;
+      if (static_cast<double>(m_stream.End()) < dEnd) break;
+      DecodeLine(k);
+      ++m_nNextLine;
+      bProgress = true;
+    }
+    if (m_nNextLine >= nLines) {
+      EndPicture();
+      return;
+    }
+    if (!bProgress) return;
+  }
+}
+
+void CReceiver::DecodeLine(int32_t k) {
+  const SMode& m = *m_pMode;
+  const double spm = m_clock.B() / m.dLineMs;
+  const double dStart = m_clock.At(k) - m.SyncStartMs() * spm;
+  double dAt = 0.0;
+  const int32_t w = m.nWidth;
+  for (const SSegment& s : m.segments) {
+    if (s.channel != EChannel::None) {
+      std::vector<double>& out = m_ch[SlotOf(s.channel, k)];
+      const double dPix = s.dMs / w;
+      // The demodulator smears the tone next to a scan into its first and
+      // last quarter millisecond: pixels there are read just inside.
+      const double dGuard = std::min(0.25, s.dMs / 8) * spm;
+      const double dLo = dStart + dAt * spm + dGuard, dHi = dStart + (dAt + s.dMs) * spm - dGuard;
+      for (int32_t x = 0; x < w; ++x) {
+        double a = dStart + (dAt + x * dPix) * spm, b = a + dPix * spm;
+        if (a < dLo) a = dLo, b = std::max(b, dLo + 0.5);
+        if (b > dHi) b = dHi, a = std::min(a, dHi - 0.5);
+        const double f = m_stream.MeanFreq(a, b);
+        out[static_cast<size_t>(x)] = std::isfinite(f) ? ValueOfHz(f - m_dOffset) : 0.0;
+      }
+    }
+    dAt += s.dMs;
+  }
+  switch (m.colour) {
+    case EColour::Rgb:
+      EmitRgbRow(k, m_ch[0].data(), m_ch[1].data(), m_ch[2].data());
+      break;
+    case EColour::YuvPairs:
+      EmitRow(2 * k, m_ch[0].data(), m_ch[1].data(), m_ch[2].data());
+      EmitRow(2 * k + 1, m_ch[3].data(), m_ch[1].data(), m_ch[2].data());
+      break;
+    case EColour::YuvRobot: {
+      const bool bAlternating = std::any_of(m.segments.begin(), m.segments.end(),
+                                            [](const SSegment& s) { return s.channel == EChannel::Chroma; });
+      if (!bAlternating) {
+        EmitRow(k, m_ch[0].data(), m_ch[1].data(), m_ch[2].data());
+      } else if (k % 2 == 0) {
+        // R-Y now, B-Y with the next line; the last line has no partner.
+        m_prevY = m_ch[0];
+        m_prevRy = m_ch[1];
+        m_bHavePrev = true;
+        if (k + 1 >= m.nHeight) {
+          std::vector<double> by(static_cast<size_t>(w), 128.0);
+          EmitRow(k, m_prevY.data(), m_prevRy.data(), by.data());
+        }
+      } else {
+        if (m_bHavePrev) EmitRow(k - 1, m_prevY.data(), m_prevRy.data(), m_ch[2].data());
+        else {
+          std::vector<double> ry(static_cast<size_t>(w), 128.0);
+          m_ch[1] = ry;
+        }
+        EmitRow(k, m_ch[0].data(), m_bHavePrev ? m_prevRy.data() : m_ch[1].data(), m_ch[2].data());
+        m_bHavePrev = false;
+      }
+      break;
+    }
+  }
+}
+
+void CReceiver::EmitRgbRow(int32_t y, const double* pR, const double* pG, const double* pB) {
+  if (y < 0 || y >= m_pic->nHeight) return;
+  SReceiverEvent e;
+  e.kind = SReceiverEvent::Row;
+  e.pMode = m_pMode;
+  e.nRow = y;
+  e.rgb.resize(static_cast<size_t>(m_pic->nWidth) * 3);
+  for (int32_t x = 0; x < m_pic->nWidth; ++x) {
+    uint8_t* q = &e.rgb[static_cast<size_t>(x) * 3];
+    q[0] = ClampByte(pR[x]);
+    q[1] = ClampByte(pG[x]);
+    q[2] = ClampByte(pB[x]);
+  }
+  std::copy(e.rgb.begin(), e.rgb.end(), m_pic->At(0, y));
+  ++m_nRowsDone;
+  m_events.push_back(std::move(e));
+}
+
+void CReceiver::EmitRow(int32_t y, const double* pY, const double* pRy, const double* pBy) {
+  if (y < 0 || y >= m_pic->nHeight) return;
+  std::vector<double> r(static_cast<size_t>(m_pic->nWidth)), g(r.size()), b(r.size());
+  for (size_t x = 0; x < r.size(); ++x) {
+    const SRgb c = RgbOfYuv(pY[x], pRy[x], pBy[x]);
+    r[x] = c.r, g[x] = c.g, b[x] = c.b;
+  }
+  EmitRgbRow(y, r.data(), g.data(), b.data());
+}
+
+void CReceiver::LookForSyncRun() {
+  m_pulses.Process(m_stream);
+  std::vector<SPulse>& pulses = m_pulses.Pulses();
+  if (pulses.size() < 5) return;
+  const SMode* pOnly = m_opt.nMode != 0 ? FindMode(m_opt.nMode) : nullptr;
+  const SModeGuess g = GuessMode(pulses, m_dRate * m_opt.dClock, 4, 0.012, pOnly);
+  if (!g.pMode) return;
+  const SPulse first = pulses[g.nFirstPulse];
+  // The tuning from the sync tone of the pulses that made the guess.
+  std::vector<double> hz;
+  for (size_t i = g.nFirstPulse; i < pulses.size(); ++i)
+    if (std::isfinite(pulses[i].dHz)) hz.push_back(pulses[i].dHz);
+  m_dOffset = 0.0;
+  if (!hz.empty()) {
+    std::nth_element(hz.begin(), hz.begin() + static_cast<std::ptrdiff_t>(hz.size() / 2), hz.end());
+    m_dOffset = std::clamp(hz[hz.size() / 2] - kSyncHz, -250.0, 250.0);
+  }
+  m_demod.SetSyncOffset(m_dOffset);
+  int32_t nFirst = 0;
+  const SMode& m = *g.pMode;
+  // Robot 36 tells even from odd lines by the separator after the luminance.
+  if (m.colour == EColour::YuvRobot) {
+    double dAt = 0.0;
+    for (const SSegment& s : m.segments) {
+      if (s.dHzOdd > 0.0) {
+        const double spm = g.dPeriod / m.dLineMs;
+        const double a = first.dStart + (dAt - m.SyncStartMs()) * spm;
+        const double f = m_stream.MeanFreq(a + 0.5 * spm, a + (s.dMs - 0.5) * spm) - m_dOffset;
+        if (f > (s.dHz + s.dHzOdd) / 2) nFirst = 1;
+        break;
+      }
+      dAt += s.dMs;
+    }
+  }
+  m_bOffsetFromVis = false;
+  StartPicture(m, first.dStart, nFirst, false, g.dPeriod);
+  m_syncHz.clear();
+}
+
+}  // namespace sstv

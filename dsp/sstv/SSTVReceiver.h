@@ -1,0 +1,102 @@
+// The SSTV receiver kernel: audio in, picture lines out. It demodulates,
+// waits for a VIS header (or, when that was missed, recognises a mode from
+// its line period), tracks the line syncs, corrects the slant of a sample
+// clock that is off, corrects a mistuned receiver's frequency offset and
+// ends each picture after its last line. No records and no panel here: the
+// module turns the events into records, files and panel texts.
+#pragma once
+
+#include <complex>
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "dsp/sstv/SSTVClockEstimator.h"
+#include "dsp/sstv/SSTVDemodulator.h"
+#include "dsp/sstv/SSTVEncoder.h"
+#include "dsp/sstv/SSTVModes.h"
+#include "dsp/sstv/SSTVStream.h"
+#include "dsp/sstv/SSTVSyncDetector.h"
+#include "dsp/sstv/SSTVVisDetector.h"
+
+namespace sstv {
+
+struct SReceiverOptions {
+  int32_t nMode = 0;        // 0: automatic; otherwise the VIS code of the mode to receive
+  bool bAutoSlant = true;   // fit the clock from the syncs
+  double dClock = 1.0;      // manual sample-clock factor, before the fit
+};
+
+struct SReceiverEvent {
+  enum EKind { Start, Row, End } kind = Start;
+  const SMode* pMode = nullptr;
+  int32_t nRow = 0;                  // Row: picture row
+  std::vector<uint8_t> rgb;          // Row: its pixels, three bytes each
+  std::shared_ptr<SPicture> pic;     // End: the picture (rows not received are black)
+  int32_t nRows = 0;                 // End: rows received
+  bool bComplete = false;            // End: every line was received
+  bool bFromVis = false;             // Start: begun by a VIS header
+};
+
+class CReceiver {
+ public:
+  CReceiver(double dRate, const SReceiverOptions& opt);
+
+  void Process(const double* pIn, int32_t n);
+  // Ends the picture being received (if any) and looks for the next one.
+  void Reset();
+  // Events since the last call, oldest first (the caller takes them).
+  std::vector<SReceiverEvent>& Events() { return m_events; }
+
+  bool InPicture() const { return m_bInPicture; }
+  const SMode* Mode() const { return m_pMode; }
+  int32_t RowsDone() const { return m_nRowsDone; }
+  double ClockFactor() const;  // measured, 1 = the nominal rate
+  double OffsetHz() const { return m_dOffset; }
+  double Quality() const { return m_dQuality; }  // 0 .. 1, sync strength lately
+  // A header whose code is no mode of the table, and the like ("" if none).
+  const std::string& Notice() const { return m_strNotice; }
+  double Rate() const { return m_dRate; }
+
+ private:
+  void StartPicture(const SMode& mode, double dSync0, int32_t nFirstLine, bool bFromVis, double dPeriod);
+  void EndPicture();
+  void Track();
+  bool SearchSync();
+  void DecodeLine(int32_t k);
+  void EmitRow(int32_t y, const double* pY, const double* pRy, const double* pBy);
+  void EmitRgbRow(int32_t y, const double* pR, const double* pG, const double* pB);
+  void LookForSyncRun();
+  double SamplesPerMs() const;
+
+  double m_dRate;
+  SReceiverOptions m_opt;
+  CDemodulator m_demod;
+  CVisDetector m_vis;
+  CStream m_stream;
+  CPulseFinder m_pulses;
+  CClockEstimator m_clock;
+  std::vector<float> m_freq, m_sync;
+  std::vector<std::complex<float>> m_base;
+  std::vector<SVisResult> m_visFound;
+  std::vector<SReceiverEvent> m_events;
+
+  bool m_bInPicture = false;
+  bool m_bFromVis = false;
+  const SMode* m_pMode = nullptr;
+  std::shared_ptr<SPicture> m_pic;
+  double m_dNominal = 0.0;  // samples per line before the fit
+  int32_t m_nFirstLine = 0, m_nNextSync = 0, m_nNextLine = 0, m_nMissed = 0, m_nRowsDone = 0;
+  double m_dOffset = 0.0;
+  bool m_bOffsetFromVis = false;
+  std::vector<double> m_syncHz;
+  double m_dQuality = 0.0;
+  std::string m_strNotice;
+  // Channels of the line being decoded, and the colour a Robot 36 even line left.
+  std::vector<double> m_ch[4];
+  std::vector<double> m_prevY, m_prevRy;
+  bool m_bHavePrev = false;
+};
+
+}  // namespace sstv

@@ -1,0 +1,42 @@
+// The demodulated frequency as a stream with absolute sample numbers, kept
+// with running sums so that the mean over any span (fractional ends
+// included) costs two look-ups: pixels are such means, and so is the sync
+// detector's matched filter.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <vector>
+
+namespace sstv {
+
+class CStream {
+ public:
+  // Appends frequencies (Hz) and their sync likenesses (0 .. 1). Each also
+  // adds its level above the sync tone (0 at the sync tone plus dOffsetHz, 1
+  // at black and above), where the end of a sync pulse is a clean step
+  // whatever the picture holds.
+  void Append(const float* pFreq, const float* pSync, int32_t n, double dOffsetHz);
+  // Forgets everything before sample nKeepFrom.
+  void Trim(int64_t nKeepFrom);
+  void Clear();
+
+  int64_t Begin() const { return m_nBase; }
+  int64_t End() const { return m_nBase + static_cast<int64_t>(m_freq.size()); }
+  // Means over [a, b) in samples; the span is cut to what the stream holds
+  // (NaN when nothing is left).
+  double MeanFreq(double a, double b) const { return Mean(m_sumF, a, b); }
+  double MeanSync(double a, double b) const { return Mean(m_sumU, a, b); }
+  double MeanLevel(double a, double b) const { return Mean(m_sumE, a, b); }
+  float At(int64_t n) const { return m_freq[static_cast<size_t>(n - m_nBase)]; }
+
+ private:
+  double Mean(const std::vector<double>& sum, double a, double b) const;
+  double SumTo(const std::vector<double>& sum, double x) const;
+
+  int64_t m_nBase = 0;
+  std::vector<float> m_freq;
+  std::vector<double> m_sumF{0.0}, m_sumU{0.0}, m_sumE{0.0};  // sums of the samples before index i
+};
+
+}  // namespace sstv
