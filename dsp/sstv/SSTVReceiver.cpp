@@ -2,8 +2,6 @@
 
 #include <algorithm>
 #include <cmath>
-#include <cstdio>
-#include <cstdlib>
 
 #include "dsp/sstv/SSTVColour.h"
 #include "dsp/sstv/SSTVModeFinder.h"
@@ -46,6 +44,8 @@ CReceiver::CReceiver(double dRate, const SReceiverOptions& opt)
 
 double CReceiver::SamplesPerMs() const { return m_dRate * m_opt.dClock / 1000.0; }
 
+double CReceiver::OffsetHz() const { return m_dRefMeasured * ClockFactor() - m_dRefHz; }
+
 double CReceiver::ClockFactor() const {
   if (!m_pMode || m_clock.Used() < 3) return m_opt.dClock;
   return m_clock.B() / (m_pMode->dLineMs * m_dRate / 1000.0);
@@ -72,6 +72,8 @@ void CReceiver::Process(const double* pIn, int32_t n) {
       if (m_bInPicture) EndPicture();
     }
     m_dOffset = r.dOffsetHz;
+    m_dRefHz = kLeaderHz;
+    m_dRefMeasured = kLeaderHz + r.dOffsetHz;
     m_demod.SetSyncOffset(m_dOffset);
     m_bOffsetFromVis = true;
     const double dEnd = static_cast<double>(r.nEnd * m_demod.Decimation() + m_demod.SyncDelay());
@@ -109,6 +111,8 @@ void CReceiver::StartPicture(const SMode& mode, double dSync0, int32_t nFirstLin
   m_nRowsDone = 0;
   m_dQuality = 0.0;
   m_syncHz.clear();
+  m_nNoiseCount = 0;
+  m_dPixNoise = 0.0;
   m_bHavePrev = false;
   for (auto& v : m_ch) v.assign(static_cast<size_t>(mode.nWidth), 0.0);
   SReceiverEvent e;
@@ -148,10 +152,10 @@ bool CReceiver::SearchSync() {
     return true;
   }
   const SSyncMatch s = FindSync(m_stream, dPredicted, dWindow, dLen, 1.0 * spm, m_demod.SyncDelay());
-  if (getenv("SSTV_DEBUG")) fprintf(stderr, "sync %d pred %.2f pos %.2f str %.3f A %.2f B %.3f used %d\n", k, dPredicted, s.dPos, s.dStrength, m_clock.A(), m_clock.B(), m_clock.Used());
   m_dQuality = m_nNextSync == m_nFirstLine ? s.dStrength : 0.85 * m_dQuality + 0.15 * s.dStrength;
   if (s.dStrength >= kSyncThreshold) {
     m_nMissed = 0;
+    MeasureNoise(s.dPos, dLen);
     m_clock.Add(k, s.dPos, s.dStrength * s.dStrength);
     m_clock.Fit(m_opt.bAutoSlant, m_dNominal, 1.5 * spm);
     // Without a header's measurement, the sync tone tells the tuning.
@@ -162,6 +166,8 @@ bool CReceiver::SearchSync() {
         std::nth_element(v.begin(), v.begin() + static_cast<std::ptrdiff_t>(v.size() / 2), v.end());
         const double d = v[v.size() / 2] - kSyncHz;
         if (std::isfinite(d)) m_dOffset = std::clamp(d, -250.0, 250.0);
+        m_dRefHz = kSyncHz;
+        m_dRefMeasured = kSyncHz + m_dOffset;
         m_demod.SetSyncOffset(m_dOffset);
       }
     }
@@ -170,6 +176,40 @@ bool CReceiver::SearchSync() {
   }
   ++m_nNextSync;
   return true;
+}
+
+// The spread of the frequency averaged over one pixel, measured on the
+// steady tone in the middle of a sync pulse: the pixels' noise.
+double CReceiver::RefPixelMs() const {
+  for (const SSegment& s : m_pMode->segments)
+    if (s.channel != EChannel::None) return s.dMs / m_pMode->nWidth;
+  return 1.0;
+}
+
+void CReceiver::MeasureNoise(double dPos, double dLen) {
+  const double dPix = RefPixelMs() * SamplesPerMs();
+  const double a = dPos + 0.2 * dLen, b = dPos + 0.8 * dLen;
+  const int32_t n = static_cast<int32_t>((b - a) / dPix);
+  if (n < 4) return;
+  double s = 0.0, s2 = 0.0;
+  for (int32_t i = 0; i < n; ++i) {
+    const double v = m_stream.MeanFreq(a + i * dPix, a + (i + 1) * dPix);
+    s += v, s2 += v * v;
+  }
+  const double dVar = std::max(0.0, (s2 - s * s / n) / (n - 1));
+  const double dLevels = std::sqrt(dVar) * 255.0 / (kWhiteHz - kBlackHz);
+  m_dPixNoise = m_nNoiseCount == 0 ? dLevels : 0.8 * m_dPixNoise + 0.2 * dLevels;
+  ++m_nNoiseCount;
+}
+
+// Pixels (of the first scan) to average over: the discriminator's noise grows with frequency, so
+// a wider window cuts it fast (by the 1.5th power of the width). Only as
+// wide as the noise asks for, so that a clean picture stays sharp.
+double CReceiver::SmoothingPixels() const {
+  if (m_nNoiseCount == 0) return 1.0;
+  const double dWant = 2.5;  // levels of noise per pixel worth a blur
+  if (m_dPixNoise <= dWant) return 1.0;
+  return std::min(12.0, std::pow(m_dPixNoise / dWant, 1.0 / 1.5));
 }
 
 void CReceiver::Track() {
@@ -208,6 +248,11 @@ void CReceiver::DecodeLine(int32_t k) {
   const SMode& m = *m_pMode;
   const double spm = m_clock.B() / m.dLineMs;
   const double dStart = m_clock.At(k) - m.SyncStartMs() * spm;
+  const double dSmoothMs = SmoothingPixels() * RefPixelMs();
+  // A sample clock that is off scales every frequency as well: undo that,
+  // then the tuning offset measured on the reference tone.
+  const double c = ClockFactor();
+  const double dShift = m_dRefMeasured * c - m_dRefHz;
   double dAt = 0.0;
   const int32_t w = m.nWidth;
   for (const SSegment& s : m.segments) {
@@ -218,12 +263,13 @@ void CReceiver::DecodeLine(int32_t k) {
       // last quarter millisecond: pixels there are read just inside.
       const double dGuard = std::min(0.25, s.dMs / 8) * spm;
       const double dLo = dStart + dAt * spm + dGuard, dHi = dStart + (dAt + s.dMs) * spm - dGuard;
+      const double dWide = std::max(0.0, dSmoothMs - dPix) / 2.0 * spm;
       for (int32_t x = 0; x < w; ++x) {
-        double a = dStart + (dAt + x * dPix) * spm, b = a + dPix * spm;
+        double a = dStart + (dAt + x * dPix) * spm - dWide, b = a + dPix * spm + 2 * dWide;
         if (a < dLo) a = dLo, b = std::max(b, dLo + 0.5);
         if (b > dHi) b = dHi, a = std::min(a, dHi - 0.5);
         const double f = m_stream.MeanFreq(a, b);
-        out[static_cast<size_t>(x)] = std::isfinite(f) ? ValueOfHz(f - m_dOffset) : 0.0;
+        out[static_cast<size_t>(x)] = std::isfinite(f) ? ValueOfHz(f * c - dShift) : 0.0;
       }
     }
     dAt += s.dMs;
@@ -309,6 +355,8 @@ void CReceiver::LookForSyncRun() {
     std::nth_element(hz.begin(), hz.begin() + static_cast<std::ptrdiff_t>(hz.size() / 2), hz.end());
     m_dOffset = std::clamp(hz[hz.size() / 2] - kSyncHz, -250.0, 250.0);
   }
+  m_dRefHz = kSyncHz;
+  m_dRefMeasured = kSyncHz + m_dOffset;
   m_demod.SetSyncOffset(m_dOffset);
   int32_t nFirst = 0;
   const SMode& m = *g.pMode;

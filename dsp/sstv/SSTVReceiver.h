@@ -53,7 +53,8 @@ class CReceiver {
   const SMode* Mode() const { return m_pMode; }
   int32_t RowsDone() const { return m_nRowsDone; }
   double ClockFactor() const;  // measured, 1 = the nominal rate
-  double OffsetHz() const { return m_dOffset; }
+  // Tuning offset, Hz (the shift of the clock's scaling taken out).
+  double OffsetHz() const;
   double Quality() const { return m_dQuality; }  // 0 .. 1, sync strength lately
   // A header whose code is no mode of the table, and the like ("" if none).
   const std::string& Notice() const { return m_strNotice; }
@@ -68,6 +69,9 @@ class CReceiver {
   void EmitRow(int32_t y, const double* pY, const double* pRy, const double* pBy);
   void EmitRgbRow(int32_t y, const double* pR, const double* pG, const double* pB);
   void LookForSyncRun();
+  void MeasureNoise(double dPos, double dLen);
+  double SmoothingPixels() const;
+  double RefPixelMs() const;
   double SamplesPerMs() const;
 
   double m_dRate;
@@ -88,10 +92,13 @@ class CReceiver {
   std::shared_ptr<SPicture> m_pic;
   double m_dNominal = 0.0;  // samples per line before the fit
   int32_t m_nFirstLine = 0, m_nNextSync = 0, m_nNextLine = 0, m_nMissed = 0, m_nRowsDone = 0;
-  double m_dOffset = 0.0;
+  double m_dOffset = 0.0;  // as measured, for the sync detector
+  double m_dRefHz = kSyncHz, m_dRefMeasured = kSyncHz;
   bool m_bOffsetFromVis = false;
   std::vector<double> m_syncHz;
   double m_dQuality = 0.0;
+  double m_dPixNoise = 0.0;  // levels
+  int32_t m_nNoiseCount = 0;
   std::string m_strNotice;
   // Channels of the line being decoded, and the colour a Robot 36 even line left.
   std::vector<double> m_ch[4];

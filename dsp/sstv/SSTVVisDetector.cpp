@@ -208,7 +208,12 @@ bool CVisDetector::Decode(int64_t nEnd, SVisResult& r) {
     if (e1 > e0) nBits |= 1u << (b - 1);
     dWorst = std::min(dWorst, std::max(e1, e0));
   }
-  const double dBreak = ToneShare(&At(nBestEnd - Ms(610)), static_cast<int32_t>(Ms(10)), wSync);
+  // The break, where a clock a per cent off puts it (six ms either way).
+  double dBreak = 0.0;
+  for (double d = -6.0; d <= 6.0; d += 1.0) {
+    const int64_t a = nBestEnd - Ms(610 - d);
+    if (a >= m_nHistBase) dBreak = std::max(dBreak, ToneShare(&At(a), static_cast<int32_t>(Ms(10)), wSync));
+  }
   const double dQuality = dBestScore / 10.0;
   if (dQuality < 0.4 || dWorst < 0.15 || dBreak < 0.25) return false;
   if (VisBits(static_cast<int32_t>(nBits & 0x7F)) != nBits) return false;  // parity
