@@ -8,10 +8,9 @@
 
 void ConvertToWave8(const double* pIn, int32_t n, uint8_t* pOut) {
   for (int32_t i = 0; i < n; ++i) {
-    const double d = std::trunc(pIn[i] * 127.0);
-    // Far outside full scale the wrap is taken on the truncated value modulo 256.
-    const int64_t v = std::isfinite(d) ? static_cast<int64_t>(std::fmod(d, 256.0)) : 0;
-    pOut[i] = static_cast<uint8_t>((v + 128) & 0xFF);
+    // Beyond full scale the sample clips: a wrap would turn an overload into harsh noise.
+    const double x = std::isnan(pIn[i]) ? 0.0 : std::clamp(pIn[i], -1.0, 1.0);
+    pOut[i] = static_cast<uint8_t>(static_cast<int32_t>(std::trunc(x * 127.0)) + 128);
   }
 }
 

@@ -43,6 +43,6 @@ class CActionWavePlay : public CAction {
   int32_t m_nLossesAtStart = 0;  // output devices lost before this run
 };
 
-// Byte i = (trunc(x * 127) + 128) mod 256 of sample i: 0.0 gives 128, +1.0
-// 255, -1.0 1; beyond full scale the byte wraps. NaN gives 128.
+// Byte i = trunc(x * 127) + 128 of sample i: 0.0 gives 128, +1.0 255, -1.0
+// 1; beyond full scale x clips to +-1.0 (infinities too). NaN gives 128.
 void ConvertToWave8(const double* pIn, int32_t n, uint8_t* pOut);

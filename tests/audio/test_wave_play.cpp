@@ -1,5 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <limits>
+
 #include <algorithm>
 #include <cstring>
 #include <vector>
@@ -79,9 +82,11 @@ TEST_F(WavePlayTest, TextsPanelAndStart) {
 }
 
 TEST_F(WavePlayTest, SamplesBecomeBytes) {
-  const std::vector<double> x = {0.0, 1.0, -1.0, 0.5, -0.5, 1.5, -1.5, 0.999, -0.004, 3.0, 1e300, -1e300};
-  // Beyond full scale the byte wraps: trunc(3 * 127) + 128 = 509 -> 253.
-  const std::vector<uint8_t> want = {128, 255, 1, 191, 65, 62, 194, 254, 128, 253, 128, 128};
+  const double inf = std::numeric_limits<double>::infinity();
+  const std::vector<double> x = {0.0,    1.0,   -1.0,  0.5,  -0.5, 1.5, -1.5, 0.999, -0.004, 3.0, 1e300, -1e300,
+                                 1.0001, -1.0001, inf, -inf, std::nan("")};
+  // Beyond full scale the sample clips instead of wrapping around.
+  const std::vector<uint8_t> want = {128, 255, 1, 191, 65, 255, 1, 254, 128, 255, 255, 1, 255, 1, 255, 1, 128};
   std::vector<uint8_t> got(x.size());
   ConvertToWave8(x.data(), static_cast<int32_t>(x.size()), got.data());
   for (size_t i = 0; i < x.size(); ++i) EXPECT_EQ(got[i], want[i]) << "x = " << x[i];
@@ -95,7 +100,7 @@ TEST_F(WavePlayTest, SamplesBecomeBytes) {
   EXPECT_EQ(sim.m_lastOutputFormat.nSamplesPerSec, 11025u);
   EXPECT_EQ(sim.m_lastOutputFormat.nChannels, 1);
   Elapse(PlayTime(6));
-  EXPECT_EQ(sim.m_played, (std::vector<uint8_t>{128, 255, 1, 191, 65, 62}));
+  EXPECT_EQ(sim.m_played, (std::vector<uint8_t>{128, 255, 1, 191, 65, 255}));
   auto out = TakeOutput(p);
   ASSERT_EQ(out.size(), 1u);
   EXPECT_EQ(out[0].Get(), r.Get()) << "the record goes on unchanged";
