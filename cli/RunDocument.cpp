@@ -10,8 +10,6 @@
 #include "app/QuibDoc.h"
 #include "engine/RunState.h"
 #include "engine/SampleSource.h"
-#include "audio/ActionWaveIn.h"
-#include "audio/ActionWavePlay.h"
 #include "cli/RunSound.h"
 #include "framework/HeadlessHost.h"
 #include "framework/SimulatedSound.h"
@@ -71,12 +69,6 @@ CSampleSource* FindSampleSource(CActionList& list) {
 }
 
 enum class ERunEnd { kEnded, kRefused, kFailed };
-
-bool HasSoundModule(CActionList& list) {
-  for (CAction* p : list)
-    if (dynamic_cast<CActionWaveIn*>(p) || dynamic_cast<CActionWavePlay*>(p)) return true;
-  return false;
-}
 
 // Longest wait after a step that moved nothing; device notices and timers cut it short.
 constexpr int kIdleWaitMs = 10;
@@ -190,19 +182,29 @@ int RunDocument(const CRunOptions& opt) {
   {
     // The devices outlive the document, so its modules close theirs first.
     std::unique_ptr<CRunSound> pSound;
-    CQuibDoc doc;
+    bool bSound = true;
+    // The desktop's devices are opened when a module first asks for them
+    // (as it loads), so a run of files never touches the sound server.
+    if (!opt.bSimulatedSound) {
+      host.m_fnMakeSoundSystem = [&]() -> CSoundSystem* {
+        bSound = MakeSound(opt, pSound);
+        return pSound ? pSound->System() : nullptr;
+      };
+    }
+    auto pDoc = std::make_unique<CQuibDoc>();
     size_t nFirst = host.m_messages.size();
-    if (!doc.LoadFromFile(opt.strDocument)) {
+    const bool bLoaded = pDoc->LoadFromFile(opt.strDocument);
+    CQuibDoc& doc = *pDoc;
+    if (!bLoaded) {
       ShowMessagesSince(host, nFirst);
       nStatus = kExitFileError;
     } else {
       CRunTotals totals;
       nFirst = host.m_messages.size();
       ERunEnd end = ERunEnd::kRefused;
-      if (HasSoundModule(doc.m_list) && !MakeSound(opt, pSound)) {
+      if (!bSound) {
         nStatus = kExitRunRefused;
-      } else if (host.m_pSoundSystem = pSound ? pSound->System() : nullptr;
-                 (end = RunSteps(opt, host, pSound.get(), doc.m_list, totals)) == ERunEnd::kRefused) {
+      } else if ((end = RunSteps(opt, host, pSound.get(), doc.m_list, totals)) == ERunEnd::kRefused) {
         ShowMessagesSince(host, nFirst);
         nStatus = kExitRunRefused;
       } else {
@@ -218,6 +220,8 @@ int RunDocument(const CRunOptions& opt) {
         if (!opt.bQuiet) PrintSummary(totals);
       }
     }
+    pDoc.reset();
+    host.m_fnMakeSoundSystem = nullptr;
   }
   host.m_pSoundSystem = nullptr;
   SetQuibHost(nullptr);

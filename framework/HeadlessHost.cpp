@@ -57,7 +57,16 @@ CHeadlessHost::CHeadlessHost() = default;
 // The simulated devices go first: they hand back their buffers and kill their timer.
 CHeadlessHost::~CHeadlessHost() { m_pSimulatedSound.reset(); }
 
-CSoundSystem* CHeadlessHost::GetSoundSystem() { return m_pSoundSystem ? m_pSoundSystem : &SimulatedSound(); }
+CSoundSystem* CHeadlessHost::GetSoundSystem() {
+  if (m_fnMakeSoundSystem) {
+    auto fn = std::move(m_fnMakeSoundSystem);
+    m_fnMakeSoundSystem = nullptr;
+    m_pSoundSystem = fn();
+    m_bSoundMade = true;
+  }
+  if (m_bSoundMade) return m_pSoundSystem;
+  return m_pSoundSystem ? m_pSoundSystem : &SimulatedSound();
+}
 
 CSimulatedSoundSystem& CHeadlessHost::SimulatedSound() {
   if (!m_pSimulatedSound) m_pSimulatedSound = std::make_unique<CSimulatedSoundSystem>(this);

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <deque>
+#include <functional>
 #include <map>
 #include <memory>
 #include <optional>
@@ -83,6 +84,9 @@ class CHeadlessHost : public CHost {
   std::map<std::pair<CTimerClient*, int>, int64_t> m_timerDue;  // clock ticks
   std::vector<CHeadlessPanelWindow*> m_windows;  // made so far, still alive
   CSoundSystem* m_pSoundSystem = nullptr;        // installed sound devices (not owned)
+  // Makes the sound devices when they are first asked for (then no simulated
+  // ones stand in, even when it gives none).
+  std::function<CSoundSystem*()> m_fnMakeSoundSystem;
   bool m_bWoken = false;                         // WakeRun since the caller cleared it
   std::vector<std::string> m_statusTexts;        // every status text shown, in order
 
@@ -105,6 +109,7 @@ class CHeadlessHost : public CHost {
 
  private:
   std::unique_ptr<CSimulatedSoundSystem> m_pSimulatedSound;
+  bool m_bSoundMade = false;
 };
 
 // Installs a fresh headless host for the lifetime of the object (tests).

@@ -1,0 +1,196 @@
+// quib-run as a receiving station: it waits instead of spinning when there
+// is nothing to do, lists and opens the desktop's sound devices (here those
+// of a private PulseAudio server), and ends the run with a message, its
+// files complete, when the server goes away.
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <regex>
+#include <sstream>
+#include <thread>
+
+#include "app/AvailableProcesses.h"
+#include "app/QuibDoc.h"
+#include "audio/ActionWaveIn.h"
+#include "audio/ActionWaveSave.h"
+#include "framework/HeadlessHost.h"
+#include "tests/PulseTestServer.h"
+#include "tests/app/DocTestSupport.h"
+
+namespace {
+
+const std::string kQuibRun = std::string(QUIB_BINARY_DIR) + "/quib-run";
+
+// One quib-run started in the background.
+struct CChild {
+  pid_t pid = -1;
+  std::string strOut, strErr;
+  int nStatus = -1;
+  double dCpuSeconds = 0.0;  // user + system of the child
+
+  void Start(const CScratchDir& dir, std::vector<std::string> args) {
+    strOut = dir / "stdout.txt";
+    strErr = dir / "stderr.txt";
+    args.insert(args.begin(), kQuibRun);
+    std::vector<char*> argv;
+    for (auto& s : args) argv.push_back(s.data());
+    argv.push_back(nullptr);
+    pid = fork();
+    if (pid == 0) {
+      int fdOut = open(strOut.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+      int fdErr = open(strErr.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+      dup2(fdOut, 1);
+      dup2(fdErr, 2);
+      execv(argv[0], argv.data());
+      _exit(127);
+    }
+  }
+  // FALSE when it is still running after dSeconds (it is then killed).
+  bool Wait(double dSeconds) {
+    const auto tEnd = std::chrono::steady_clock::now() + std::chrono::duration<double>(dSeconds);
+    rusage ru{};
+    while (true) {
+      const pid_t r = wait4(pid, &nStatus, WNOHANG, &ru);
+      if (r == pid) break;
+      if (std::chrono::steady_clock::now() > tEnd) {
+        kill(pid, SIGKILL);
+        wait4(pid, &nStatus, 0, &ru);
+        return false;
+      }
+      std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    dCpuSeconds = static_cast<double>(ru.ru_utime.tv_sec + ru.ru_stime.tv_sec) +
+                  static_cast<double>(ru.ru_utime.tv_usec + ru.ru_stime.tv_usec) * 1e-6;
+    nStatus = WIFEXITED(nStatus) ? WEXITSTATUS(nStatus) : 128 + WTERMSIG(nStatus);
+    return true;
+  }
+  std::string Out() const { return Slurp(strOut); }
+  std::string Err() const { return Slurp(strErr); }
+  static std::string Slurp(const std::string& str) {
+    std::vector<uint8_t> v = ReadBytes(str);
+    return std::string(v.begin(), v.end());
+  }
+};
+
+// A document of the given modules, then the End.
+std::string SaveChain(const CScratchDir& dir, const std::string& strName, std::vector<CAction*> modules) {
+  RegisterAllActionClasses();
+  CScopedHeadlessHost host;
+  CQuibDoc doc;
+  doc.OnNewDocument();
+  for (size_t i = 0; i < modules.size(); ++i) doc.m_list.Insert(modules[i], doc.m_list.GetAt(static_cast<int32_t>(i)));
+  const std::string strPath = dir / strName;
+  EXPECT_TRUE(doc.SaveToFile(strPath));
+  return strPath;
+}
+
+uint32_t Le32(const std::vector<uint8_t>& v, size_t i) {
+  return v[i] | (v[i + 1] << 8) | (v[i + 2] << 16) | (uint32_t(v[i + 3]) << 24);
+}
+
+}  // namespace
+
+// A run with nothing to do sleeps between its steps: one that spun would use
+// a whole core for the second.
+TEST(LiveRun, AnIdleChainDoesNotSpin) {
+  ASSERT_EQ(access(kQuibRun.c_str(), X_OK), 0) << kQuibRun << " is not built";
+  CScratchDir dir;
+  const std::string strDoc = SaveChain(dir, "idle.quib", {});
+  CChild c;
+  c.Start(dir, {strDoc, "--max-seconds", "1"});
+  ASSERT_TRUE(c.Wait(10));
+  EXPECT_EQ(c.nStatus, 0) << c.Err();
+  EXPECT_LT(c.dCpuSeconds, 0.3) << "busy waiting is back";
+  std::smatch m;
+  const std::string strOut = c.Out();
+  ASSERT_TRUE(std::regex_search(strOut, m, std::regex("^([0-9]+) steps"))) << strOut;
+  EXPECT_LT(std::stoll(m[1]), 2000) << "a step at most every few milliseconds";
+}
+
+class LiveSound : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ASSERT_EQ(access(kQuibRun.c_str(), X_OK), 0) << kQuibRun << " is not built";
+    if (!m_server.Start()) GTEST_SKIP() << m_server.m_strError;
+    // Without desktop sound (a build without Qt Multimedia) there is nothing to test.
+    CChild c;
+    c.Start(m_dir, {"--list-devices"});
+    ASSERT_TRUE(c.Wait(20));
+    if (c.nStatus != 0) GTEST_SKIP() << c.Err();
+    m_strDevices = c.Out();
+  }
+  // The input made from the null sink's monitor, as the devices list it.
+  std::string MicName() const {
+    std::istringstream in(m_strDevices);
+    std::string strLine, strFirst;
+    bool bInputs = false;
+    while (std::getline(in, strLine)) {
+      if (strLine.rfind("Input devices:", 0) == 0) bInputs = true;
+      else if (strLine.rfind("Output devices", 0) == 0) bInputs = false;
+      else if (bInputs && strLine.size() > 2 && (strLine.find("quibmic") != std::string::npos ||
+                                                  strLine.find("Remapped") != std::string::npos))
+        return strLine.substr(2);
+    }
+    return {};
+  }
+
+  CPulseTestServer m_server;
+  CScratchDir m_dir;
+  std::string m_strDevices;
+};
+
+TEST_F(LiveSound, ListDevicesNamesTheServersDevices) {
+  EXPECT_NE(m_strDevices.find("Input devices:\n"), std::string::npos) << m_strDevices;
+  EXPECT_NE(m_strDevices.find("Output devices"), std::string::npos) << m_strDevices;
+  EXPECT_FALSE(MicName().empty()) << m_strDevices;
+  EXPECT_NE(m_strDevices.find("Null Output"), std::string::npos) << m_strDevices;
+}
+
+// Recording from the server, which then dies: the run ends by itself with
+// the message, exit 1, and the WAVE file holds what was recorded, sizes set.
+TEST_F(LiveSound, AServerThatGoesAwayEndsTheRecordingWithItsFileComplete) {
+  const std::string strMic = MicName();
+  ASSERT_FALSE(strMic.empty()) << m_strDevices;
+  auto* pIn = new CActionWaveIn;
+  pIn->m_strDeviceName = strMic;
+  auto* pSave = new CActionWaveSave;
+  pSave->m_strPath = m_dir / "rec.wav";
+  const std::string strDoc = SaveChain(m_dir, "rec.quib", {pIn, pSave});
+  CChild c;
+  c.Start(m_dir, {strDoc, "--max-seconds", "30"});
+  std::this_thread::sleep_for(std::chrono::milliseconds(3000));
+  m_server.Stop(true);
+  ASSERT_TRUE(c.Wait(10)) << "the run did not end when the server went";
+  EXPECT_EQ(c.nStatus, 1) << c.Err();
+  EXPECT_NE(c.Err().find("The sound input device " + strMic + " is no longer available; the run has ended."),
+            std::string::npos)
+      << c.Err();
+  const std::vector<uint8_t> v = ReadBytes(m_dir / "rec.wav");
+  ASSERT_GE(v.size(), 44u);
+  EXPECT_EQ(Le32(v, 4), v.size() - 8) << "RIFF size";
+  EXPECT_EQ(Le32(v, 40), v.size() - 44) << "data size";
+  // Seconds were recorded (in buffers of 4096 samples), the last one cut short.
+  EXPECT_GE(v.size() - 44, 3u * 4096 * 2) << "16-bit samples";
+  EXPECT_EQ(c.Err().find("not found"), std::string::npos) << "the stored device is the one opened";
+}
+
+// A run with the live input costs little: it waits for the device's buffers.
+TEST_F(LiveSound, ALiveInputDoesNotSpin) {
+  const std::string strMic = MicName();
+  ASSERT_FALSE(strMic.empty()) << m_strDevices;
+  auto* pIn = new CActionWaveIn;
+  pIn->m_strDeviceName = strMic;
+  const std::string strDoc = SaveChain(m_dir, "listen.quib", {pIn});
+  CChild c;
+  c.Start(m_dir, {strDoc, "--max-seconds", "2"});
+  ASSERT_TRUE(c.Wait(20));
+  EXPECT_EQ(c.nStatus, 0) << c.Err();
+  // Start-up (Qt, the server connection) included; a spinning run takes 2 s.
+  EXPECT_LT(c.dCpuSeconds, 0.6) << c.Out();
+  EXPECT_NE(c.Out().find(" records at the end"), std::string::npos) << c.Out();
+}
