@@ -35,6 +35,7 @@ std::string FollowLinks(std::string strPath) {
   for (int nHops = 0; nHops < 40; ++nHops) {
     struct stat st {};
     if (::lstat(strPath.c_str(), &st) != 0 || !S_ISLNK(st.st_mode)) return strPath;
+    if (nHops == 39) return std::string();  // a loop of links
     std::string strTarget(static_cast<size_t>(PATH_MAX), '\0');
     const ssize_t n = ::readlink(strPath.c_str(), strTarget.data(), strTarget.size());
     if (n <= 0 || static_cast<size_t>(n) >= strTarget.size()) return strPath;
@@ -92,6 +93,7 @@ int WriteFileReplacing(const std::string& strPathIn, const void* pData, size_t n
   timespec tStart {};
   ::clock_gettime(CLOCK_REALTIME, &tStart);
   const std::string strPath = FollowLinks(strPathIn);
+  if (strPath.empty()) return ELOOP;
   struct stat st {};
   bool bExists = false;
   if (::stat(strPath.c_str(), &st) == 0) {

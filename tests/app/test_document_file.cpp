@@ -234,6 +234,15 @@ TEST_F(DocumentFile, SavingThroughADanglingLinkCreatesItsTarget) {
   ASSERT_EQ(lstat(strLink.c_str(), &st), 0);
   EXPECT_TRUE(S_ISLNK(st.st_mode));
   EXPECT_EQ(ReadBytes(m_dir / "target.quib"), Bytes(doc));
+
+  // Links that lead round in a loop are left as they are.
+  ASSERT_EQ(symlink("loop-b", (m_dir / "loop-a").c_str()), 0);
+  ASSERT_EQ(symlink("loop-a", (m_dir / "loop-b").c_str()), 0);
+  m_host->ClearMessages();
+  EXPECT_FALSE(doc.SaveToFile(m_dir / "loop-a"));
+  ExpectOneMessage("Failed to save document.");
+  ASSERT_EQ(lstat((m_dir / "loop-a").c_str(), &st), 0);
+  EXPECT_TRUE(S_ISLNK(st.st_mode));
 }
 
 // A name with a NUL in it would open the name before the NUL.
