@@ -63,38 +63,41 @@ std::string CActionWaveView::SelectorText(int nID) const {
 }
 
 void CActionWaveView::CreatePanel() {
-  if (!HasWindow()) {
-    if (!Create(m_strName, true, m_rcPanel, 106, m_pPalette)) return;
-    if (!CreatePanelBar(kWaveViewDialog, true, m_pPalette)) {
-      DestroyPanelWindow();
-      return;
-    }
-    m_wndScreen.Create(this, kScreenID, 10, 8, 5, 5, 4, 5, m_pPalette, kBackground);
-    if (CRotaryCtl* pKnob = FindKnob(IDC_WAVE_YPOS)) {
-      pKnob->SetRange(0, 100);
-      pKnob->SetPos(m_nYPos);
-    }
-    if (CRotaryCtl* pKnob = FindKnob(IDC_WAVE_XPOS)) {
-      pKnob->SetRange(0, 100);
-      pKnob->SetPos(m_nXPos);
-    }
-    // Each selection notifies us, which sets the scale and redraws.
-    if (CUpDnCtl* pSel = FindSelector(IDC_WAVE_YSCALE)) {
-      pSel->SetButtonText("U", "uU");
-      pSel->SetList(kWaveYScaleList);
-      pSel->SetIndex(kWaveYScaleItem);
-    }
-    if (CIBtnCtl* pGnd = FindButton(IDC_WAVE_GROUND)) pGnd->SetUnlit(m_nGround == 0);
-    if (CUpDnCtl* pSel = FindSelector(IDC_WAVE_XSCALE)) {
-      pSel->SetButtonText("s", "us");
-      pSel->SetList(kWaveXScaleList);
-      pSel->SetIndex(kWaveXScaleItem);
-    }
-    if (CIBtnCtl* pPwr = FindButton(IDC_WAVE_POWER)) pPwr->SetUnlit(m_nPower == 0);
-    GetPanelWindow()->SetClientWindow(&m_wndScreen);
-  }
+  if (!HasWindow() && !CreateScopePanel(kWaveViewDialog, 106)) return;
   UpdateTitle();
   ActivatePanel();
+}
+
+bool CActionWaveView::CreateScopePanel(const CDialogTemplate& dialog, int nIconID) {
+  if (!Create(m_strName, true, m_rcPanel, nIconID, m_pPalette)) return false;
+  if (!CreatePanelBar(dialog, true, m_pPalette)) {
+    DestroyPanelWindow();
+    return false;
+  }
+  m_wndScreen.Create(this, kScreenID, 10, 8, 5, 5, 4, 5, m_pPalette, kBackground);
+  if (CRotaryCtl* pKnob = FindKnob(IDC_WAVE_YPOS)) {
+    pKnob->SetRange(0, 100);
+    pKnob->SetPos(m_nYPos);
+  }
+  if (CRotaryCtl* pKnob = FindKnob(IDC_WAVE_XPOS)) {
+    pKnob->SetRange(0, 100);
+    pKnob->SetPos(m_nXPos);
+  }
+  // Each selection notifies us, which sets the scale and redraws.
+  if (CUpDnCtl* pSel = FindSelector(IDC_WAVE_YSCALE)) {
+    pSel->SetButtonText("U", "uU");
+    pSel->SetList(kWaveYScaleList);
+    pSel->SetIndex(kWaveYScaleItem);
+  }
+  if (CIBtnCtl* pGnd = FindButton(IDC_WAVE_GROUND)) pGnd->SetUnlit(m_nGround == 0);
+  if (CUpDnCtl* pSel = FindSelector(IDC_WAVE_XSCALE)) {
+    pSel->SetButtonText("s", "us");
+    pSel->SetList(kWaveXScaleList);
+    pSel->SetIndex(kWaveXScaleItem);
+  }
+  if (CIBtnCtl* pPwr = FindButton(IDC_WAVE_POWER)) pPwr->SetUnlit(m_nPower == 0);
+  GetPanelWindow()->SetClientWindow(&m_wndScreen);
+  return true;
 }
 
 bool CActionWaveView::Start(int32_t nStep, bool bHasInput) {
@@ -135,15 +138,16 @@ void CActionWaveView::Redraw() {
   m_wndScreen.Invalidate(true);
 }
 
-void CActionWaveView::DrawTrace() {
+void CActionWaveView::DrawTrace() { DrawSamples(m_trace.data(), m_trace.size(), 0.0); }
+
+void CActionWaveView::DrawSamples(const double* p, size_t n, double dFirst) {
   CSurfaceDC& dc = m_wndScreen.GetDC();
   CRect rc;
   m_wndScreen.GetRect(rc);
   const int W = rc.Width(), H = rc.Height();
-  const int x0 = static_cast<int>((static_cast<int64_t>(m_nXPos) - 50) * W / 100);
-  const int y0 = static_cast<int>((100 - static_cast<int64_t>(m_nYPos)) * H / 100);
-  const double k = -H / m_dYScale * 0.125;
-  const size_t n = m_trace.size();
+  const int x0 = XShift(W);
+  const int y0 = ZeroRow(H);
+  const double k = PixelsPerUnit(H);
   if (n < 2 || m_nGround) {
     // The pen's two rows lie at and below the zero level: at the bottom edge
     // they would both fall outside the picture.
@@ -152,11 +156,12 @@ void CActionWaveView::DrawTrace() {
     dc.LineTo(x0 + W, yZero);
     return;
   }
-  CPoint ptLast{x0, y0 + TruncPixel(m_trace[0] * k)};
+  // With dFirst 0 every x is the one of the plain trace, bit for bit.
+  CPoint ptLast{x0 + TruncPixel(dFirst / m_dXScale * W * 0.1), y0 + TruncPixel(p[0] * k)};
   dc.MoveTo(ptLast.x, ptLast.y);
   for (size_t i = 1; i < n; ++i) {
-    const int x = x0 + TruncPixel(static_cast<double>(i) * m_dSamplePeriod / m_dXScale * W * 0.1);
-    const int y = y0 + TruncPixel(m_trace[i] * k);
+    const int x = x0 + TruncPixel((static_cast<double>(i) * m_dSamplePeriod + dFirst) / m_dXScale * W * 0.1);
+    const int y = y0 + TruncPixel(p[i] * k);
     if (x != ptLast.x || y != ptLast.y) {
       dc.LineTo(x, y);
       ptLast = CPoint{x, y};

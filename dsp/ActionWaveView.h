@@ -10,6 +10,7 @@
 #include "engine/Action.h"
 
 class CArchive;
+struct CDialogTemplate;
 class CIBtnCtl;
 class CRotaryCtl;
 class CUpDnCtl;
@@ -52,10 +53,24 @@ class CActionWaveView : public CAction, public CScreenOwner {
   double m_dXScale = 0.001;
   int32_t m_nPower = 1;
 
- private:
+ protected:
+  // The frame, its control strip (the template holds at least the
+  // oscilloscope's controls), the screen, knobs and selectors; FALSE when
+  // the frame cannot be made.
+  bool CreateScopePanel(const CDialogTemplate& dialog, int nIconID);
+  // The trace with the screen's pen: the samples held.
+  virtual void DrawTrace();
+  // n samples, the first dFirst seconds right of the screen's left edge
+  // (before the X position's shift), a sample period apart; the zero line
+  // with ground on or fewer than two samples.
+  void DrawSamples(const double* p, size_t n, double dFirst);
+  // Pixels per unit (negative: y grows downward) and the zero level's row.
+  double PixelsPerUnit(int H) const { return -H / m_dYScale * 0.125; }
+  int ZeroRow(int H) const { return static_cast<int>((100 - static_cast<int64_t>(m_nYPos)) * H / 100); }
+  int XShift(int W) const { return static_cast<int>((static_cast<int64_t>(m_nXPos) - 50) * W / 100); }
+
   CUpDnCtl* FindSelector(int nID) const;
   CRotaryCtl* FindKnob(int nID) const;
   CIBtnCtl* FindButton(int nID) const;
   std::string SelectorText(int nID) const;
-  void DrawTrace();
 };

@@ -15,6 +15,7 @@ constexpr std::pair<int, const char*> kIcons[] = {
     {141, "faxrx"},
     {144, "sstvtx"},
     {142, "waterfall"},
+    {143, "trigscope"},
 };
 }  // namespace
 

@@ -218,7 +218,8 @@ TEST_F(QtPanelTest, CaptionAndIconComeFromTheModule) {
 TEST_F(QtPanelTest, EveryModuleIconDraws) {
   std::vector<int> ids = ModuleIconIDs();
   for (int id :
-       {2, 106, 108, 109, 110, 111, 112, 113, 115, 117, 118, 119, 121, 122, 123, 124, 125, 126, 128, 129, 130, 136, 142}) {
+       {2, 106, 108, 109, 110, 111, 112, 113, 115, 117, 118, 119, 121, 122, 123, 124, 125, 126, 128, 129, 130, 136, 142,
+        143}) {
     EXPECT_NE(std::find(ids.begin(), ids.end(), id), ids.end()) << "icon " << id;
     QImage img = ModuleIcon(id).pixmap(16, 16).toImage();
     ASSERT_FALSE(img.isNull()) << "icon " << id;

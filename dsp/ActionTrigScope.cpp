@@ -1,0 +1,351 @@
+#include "dsp/ActionTrigScope.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "controls/LedCtl.h"
+#include "controls/UpDnCtl.h"
+#include "controls/RotaryCtl.h"
+#include "dsp/TrigScopeDialog.h"
+#include "dsp/WaveViewDialog.h"
+#include "framework/Archive.h"
+#include "framework/Format.h"
+
+namespace {
+constexpr COLORREF kTextColor = PALETTERGB(255, 255, 0);
+constexpr COLORREF kMarkColor = PALETTERGB(255, 255, 0);
+constexpr COLORREF kTimeCursorColor = PALETTERGB(255, 255, 0);
+constexpr COLORREF kLevelCursorColor = PALETTERGB(255, 0, 255);
+constexpr COLORREF kLedLit = PALETTERGB(0, 255, 0);
+constexpr COLORREF kLedDark = PALETTERGB(0, 64, 0);
+// Sweeps of more sample periods than this are drawn while they are gathered.
+constexpr double kPartialFrom = 2048.0;
+constexpr double kSampleRate = 11025.0;
+}  // namespace
+
+std::string FormatWithPrefix(double d, const char* pszUnit) {
+  if (!std::isfinite(d)) return "---";
+  static const struct {
+    double dScale;
+    const char* pszPrefix;
+  } kPrefixes[] = {{1e6, "M"}, {1e3, "k"}, {1.0, ""}, {1e-3, "m"}, {1e-6, "u"}, {1e-9, "n"}};
+  const double a = std::fabs(d);
+  double dScale = 1.0;
+  const char* pszPrefix = "";
+  if (a > 0.0) {
+    dScale = 1e-9;
+    pszPrefix = "n";
+    for (const auto& p : kPrefixes)
+      // Just under a step rounds up to it: 999.96 m is 1.000.
+      if (a >= p.dScale * 0.99995) {
+        dScale = p.dScale;
+        pszPrefix = p.pszPrefix;
+        break;
+      }
+  }
+  const double m = d / dScale;
+  const char* pszFormat = std::fabs(m) < 9.9995 ? "%.3f %s%s" : std::fabs(m) < 99.995 ? "%.2f %s%s" : "%.1f %s%s";
+  return FormatLimited(63, pszFormat, m, pszPrefix, pszUnit);
+}
+
+CActionTrigScope::CActionTrigScope() {
+  m_strName = "Triggered Oscilloscope";
+  m_strDescription =
+      "This module shows the value of the incoming DSP records against time. Each sweep starts where the signal "
+      "crosses the trigger level on the chosen slope. The module's output is the same as its input.";
+  m_rcPanel = CRect(100, 100, 740, 460);
+  m_dSamplePeriod = kSamplePeriod;
+  ApplyTrigger();
+}
+
+CActionTrigScope::~CActionTrigScope() { DestroyPanelWindow(); }
+
+CLedCtl* CActionTrigScope::FindLed() const {
+  CDialogModel* p = GetPanel();
+  return p ? dynamic_cast<CLedCtl*>(p->GetCustom(IDC_TRIG_LED)) : nullptr;
+}
+
+void CActionTrigScope::CreatePanel() {
+  if (!HasWindow()) {
+    if (!CreateScopePanel(TrigScopeDialog(), kIconID)) return;
+    if (CRotaryCtl* pKnob = FindKnob(IDC_TRIG_PRE)) pKnob->SetRange(0, 100);
+    ShowSettings();
+  }
+  UpdateTitle();
+  ActivatePanel();
+}
+
+void CActionTrigScope::ShowSettings() {
+  if (!GetPanel()) return;
+  SetItemDouble(IDC_TRIG_LEVEL, "%.6g", m_dTrigLevel);
+  SetRadio(IDC_TRIG_RISING, IDC_TRIG_FALLING, m_nTrigSlope == kSlopeFalling ? IDC_TRIG_FALLING : IDC_TRIG_RISING);
+  SetRadio(IDC_TRIG_AUTO, IDC_TRIG_SINGLE, IDC_TRIG_AUTO + m_nTrigMode);
+  SetRadio(IDC_CURSOR_OFF, IDC_CURSOR_LEVEL, IDC_CURSOR_OFF + m_nCursorMode);
+  GetPanel()->Enable(IDC_TRIG_ARM, m_nTrigMode == kTrigSingle);
+  if (CRotaryCtl* pKnob = FindKnob(IDC_TRIG_PRE)) pKnob->SetPos(static_cast<int>(std::lround(m_dPreTrigger * 100.0)));
+  UpdateLed();
+}
+
+void CActionTrigScope::UpdateLed() {
+  if (CLedCtl* pLed = FindLed()) {
+    const std::string s = StatusText();
+    pLed->SetColour(s == "Trig'd" || s == "Stop" ? kLedLit : kLedDark);
+  }
+}
+
+void CActionTrigScope::ApplyTrigger() {
+  const double dSpan = 10.0 * m_dXScale * kSampleRate;
+  m_trigger.Setup(m_dPreTrigger * dSpan, (1.0 - m_dPreTrigger) * dSpan, m_nTrigMode, m_dTrigLevel, m_nTrigSlope);
+}
+
+bool CActionTrigScope::ShowsPartial() const { return 10.0 * m_dXScale * kSampleRate > kPartialFrom; }
+
+const CSweep& CActionTrigScope::GetShownSweep() const {
+  return ShowsPartial() && m_trigger.IsCapturing() ? m_trigger.Partial() : m_shown;
+}
+
+bool CActionTrigScope::Start(int32_t nStep, bool bHasInput) {
+  if (!CActionWaveView::Start(nStep, bHasInput)) return false;
+  // A new run is a new signal: no sweep may reach back into the last one.
+  m_trigger.Reset();
+  ApplyTrigger();
+  UpdateLed();
+  return true;
+}
+
+bool CActionTrigScope::Process(int32_t, int32_t) {
+  CDspRecordRef in;
+  if (!GetInput(in)) return true;
+  // Pictures pass undrawn: their pixels are no samples.
+  if (m_nPower && in->m_nType == dspDOUBLE && in->m_pData) {
+    const double* p = in->Doubles();
+    int64_t n = in->m_nCount < in->m_nSize ? in->m_nCount : in->m_nSize;
+    bool bNew = false;
+    while (n > 0) {
+      const int64_t k = m_trigger.Feed(p, n);
+      p += k;
+      n -= k;
+      if (m_trigger.SweepDone()) {
+        // Of several sweeps in one record only the last is drawn.
+        m_trigger.TakeSweep(m_shown);
+        ++m_nSweeps;
+        bNew = true;
+      } else if (k == 0) {
+        break;
+      }
+    }
+    if (bNew || (m_trigger.IsCapturing() && ShowsPartial())) Redraw();
+    UpdateLed();
+  }
+  PutOutput(in);
+  return true;
+}
+
+CActionTrigScope::CMeasurement CActionTrigScope::Measure() const {
+  CMeasurement m;
+  const CSweep& s = GetShownSweep();
+  const double dFirst = TriggerTime() - s.dTrigger * m_dSamplePeriod;
+  const double dSpan = 10.0 * m_dXScale;
+  const int64_t n = static_cast<int64_t>(s.samples.size());
+  const int64_t jLo = std::max<int64_t>(0, static_cast<int64_t>(std::ceil(-dFirst / m_dSamplePeriod)));
+  const int64_t jHi = std::min<int64_t>(n - 1, static_cast<int64_t>(std::floor((dSpan - dFirst) / m_dSamplePeriod)));
+  if (jHi < jLo) return m;
+  double dMin = s.samples[static_cast<size_t>(jLo)], dMax = dMin, dSum = 0.0, dSquares = 0.0;
+  for (int64_t j = jLo; j <= jHi; ++j) {
+    const double x = s.samples[static_cast<size_t>(j)];
+    dMin = std::min(dMin, x);
+    dMax = std::max(dMax, x);
+    dSum += x;
+    dSquares += x * x;
+  }
+  const double nCount = static_cast<double>(jHi - jLo + 1);
+  m.bValid = true;
+  m.dVpp = dMax - dMin;
+  m.dMean = dSum / nCount;
+  m.dRms = std::sqrt(dSquares / nCount);
+  // Rising passes through the mean, each after the signal was clearly below
+  // it, timed where the line between two samples meets the mean.
+  const double dLow = m.dMean - 0.05 * m.dVpp;
+  bool bBelow = false;
+  int nPasses = 0;
+  double dFirstPass = 0.0, dLastPass = 0.0;
+  for (int64_t j = jLo; j <= jHi; ++j) {
+    const double x = s.samples[static_cast<size_t>(j)];
+    if (x < dLow) {
+      bBelow = true;
+    } else if (bBelow && x >= m.dMean && j > jLo) {
+      const double a = s.samples[static_cast<size_t>(j - 1)];
+      const double t = static_cast<double>(j - 1) + (m.dMean - a) / (x - a);
+      if (nPasses++ == 0) dFirstPass = t;
+      dLastPass = t;
+      bBelow = false;
+    }
+  }
+  if (m.dVpp > 0.0 && nPasses >= 2 && dLastPass > dFirstPass)
+    m.dFrequency = (nPasses - 1) / ((dLastPass - dFirstPass) * m_dSamplePeriod);
+  return m;
+}
+
+std::string CActionTrigScope::MeasurementText() const {
+  const CMeasurement m = Measure();
+  if (!m.bValid) return "";
+  return "Vpp " + FormatWithPrefix(m.dVpp, "U") + "  RMS " + FormatWithPrefix(m.dRms, "U") + "  Mean " +
+         FormatWithPrefix(m.dMean, "U") + "  f " + (m.dFrequency > 0.0 ? FormatWithPrefix(m.dFrequency, "Hz") : "---");
+}
+
+std::string CActionTrigScope::CursorText() const {
+  const double dt = std::fabs(CursorDeltaT());
+  return "\xCE\x94t " + FormatWithPrefix(dt, "s") + "  1/\xCE\x94t " +
+         (dt > 0.0 ? FormatWithPrefix(1.0 / dt, "Hz") : std::string("---")) + "  \xCE\x94V " +
+         FormatWithPrefix(std::fabs(CursorDeltaV()), "U");
+}
+
+std::string CActionTrigScope::StatusText() const {
+  if (m_trigger.IsHeld()) return "Stop";
+  if (m_nTrigMode == kTrigSingle || m_nSweeps == 0) return "Armed";
+  return m_shown.bTriggered ? "Trig'd" : "Auto";
+}
+
+void CActionTrigScope::DrawTrace() {
+  const CSweep& s = GetShownSweep();
+  DrawSamples(s.samples.data(), s.samples.size(), TriggerTime() - s.dTrigger * m_dSamplePeriod);
+  DrawMarks();
+  DrawTexts();
+}
+
+void CActionTrigScope::DrawMarks() {
+  CSurfaceDC& dc = m_wndScreen.GetDC();
+  CRect rc;
+  m_wndScreen.GetRect(rc);
+  const int W = rc.Width(), H = rc.Height();
+  const CPen penOld = dc.SelectPen(CPen(PS_SOLID, 1, kMarkColor));
+  // The trigger instant along the top edge, the level along the right one.
+  const int xT = XShift(W) + TruncPixel(TriggerTime() / m_dXScale * W * 0.1);
+  dc.MoveTo(xT, 0);
+  dc.LineTo(xT, 7);
+  const int yL = ZeroRow(H) + TruncPixel(m_dTrigLevel * PixelsPerUnit(H));
+  dc.MoveTo(W - 7, yL);
+  dc.LineTo(W, yL);
+  if (m_nCursorMode != kCursorsOff) {
+    dc.SelectPen(CPen(PS_SOLID, 1, kTimeCursorColor));
+    for (double d : m_dCursorT) {
+      const int x = TruncPixel(d * W / 10.0);
+      dc.MoveTo(x, 0);
+      dc.LineTo(x, H);
+    }
+    dc.SelectPen(CPen(PS_SOLID, 1, kLevelCursorColor));
+    for (double d : m_dCursorV) {
+      const int y = ZeroRow(H) - TruncPixel(d * H / 8.0);
+      dc.MoveTo(0, y);
+      dc.LineTo(W, y);
+    }
+  }
+  dc.SelectPen(penOld);
+}
+
+void CActionTrigScope::DrawTexts() {
+  CSurfaceDC& dc = m_wndScreen.GetDC();
+  CRect rc;
+  m_wndScreen.GetRect(rc);
+  const EStockFont eFontOld = dc.SelectFont(EStockFont::AnsiVar);
+  const COLORREF crOld = dc.SetTextColor(kTextColor);
+  const int nBkOld = dc.SetBkMode(TRANSPARENT);
+  CRect rcText(rc.left + 4, rc.top + 2, rc.right - 10, rc.bottom - 2);
+  if (m_nCursorMode != kCursorsOff) dc.DrawText(CursorText(), rcText, DT_LEFT | DT_TOP | DT_SINGLELINE);
+  dc.DrawText(StatusText(), rcText, DT_RIGHT | DT_TOP | DT_SINGLELINE);
+  dc.DrawText(MeasurementText(), rcText, DT_LEFT | DT_BOTTOM | DT_SINGLELINE);
+  dc.SetBkMode(nBkOld);
+  dc.SetTextColor(crOld);
+  dc.SelectFont(eFontOld);
+}
+
+void CActionTrigScope::MoveCursor(CPoint pt, bool bPick) {
+  CRect rc;
+  m_wndScreen.GetRect(rc);
+  const int W = std::max(rc.Width(), 1), H = std::max(rc.Height(), 1);
+  double* pCursors = m_nCursorMode == kCursorsTime ? m_dCursorT : m_dCursorV;
+  double d;
+  if (m_nCursorMode == kCursorsTime) {
+    d = std::clamp(pt.x * 10.0 / W, 0.0, 10.0);
+  } else {
+    const int y0 = ZeroRow(H);
+    d = std::clamp((y0 - pt.y) * 8.0 / H, (y0 - H) * 8.0 / H, y0 * 8.0 / H);
+  }
+  if (bPick) m_nDragged = std::fabs(d - pCursors[0]) <= std::fabs(d - pCursors[1]) ? 0 : 1;
+  pCursors[m_nDragged] = d;
+  Redraw();
+}
+
+void CActionTrigScope::OnScreenLButtonDown(int, unsigned, CPoint pt) {
+  if (m_nCursorMode != kCursorsOff) MoveCursor(pt, true);
+}
+
+void CActionTrigScope::OnScreenMouseMove(int, unsigned nFlags, CPoint pt) {
+  if (m_nCursorMode != kCursorsOff && (nFlags & CScreenWnd::kLButton)) MoveCursor(pt, false);
+}
+
+void CActionTrigScope::OnCommand(int nID, int nCode) {
+  CActionWaveView::OnCommand(nID, nCode);
+  CDialogModel* p = GetPanel();
+  if (nID == IDC_WAVE_XSCALE && nCode == kUpDnSelChange) {
+    ApplyTrigger();
+    Redraw();
+    return;
+  }
+  if (nCode != BN_CLICKED || !p) return;
+  if (nID == IDC_TRIG_SET) {
+    const double d = GetItemDouble(IDC_TRIG_LEVEL);
+    if (std::isfinite(d)) m_dTrigLevel = d;
+    SetItemDouble(IDC_TRIG_LEVEL, "%.6g", m_dTrigLevel);
+  } else if (nID == IDC_TRIG_RISING || nID == IDC_TRIG_FALLING) {
+    m_nTrigSlope = nID == IDC_TRIG_FALLING ? kSlopeFalling : kSlopeRising;
+    SetRadio(IDC_TRIG_RISING, IDC_TRIG_FALLING, nID);
+  } else if (nID >= IDC_TRIG_AUTO && nID <= IDC_TRIG_SINGLE) {
+    m_nTrigMode = nID - IDC_TRIG_AUTO;
+    SetRadio(IDC_TRIG_AUTO, IDC_TRIG_SINGLE, nID);
+    p->Enable(IDC_TRIG_ARM, m_nTrigMode == kTrigSingle);
+  } else if (nID == IDC_TRIG_ARM) {
+    m_trigger.Arm();
+    UpdateLed();
+    Redraw();
+    return;
+  } else if (nID >= IDC_CURSOR_OFF && nID <= IDC_CURSOR_LEVEL) {
+    m_nCursorMode = nID - IDC_CURSOR_OFF;
+    SetRadio(IDC_CURSOR_OFF, IDC_CURSOR_LEVEL, nID);
+    Redraw();
+    return;
+  } else {
+    return;
+  }
+  ApplyTrigger();
+  UpdateLed();
+  Redraw();
+}
+
+void CActionTrigScope::OnHScroll(int nSBCode, int nPos, int nCtrlID) {
+  if (nCtrlID != IDC_TRIG_PRE) {
+    CActionWaveView::OnHScroll(nSBCode, nPos, nCtrlID);
+    return;
+  }
+  if (CRotaryCtl* pKnob = FindKnob(IDC_TRIG_PRE)) m_dPreTrigger = std::clamp(pKnob->GetPos(), 0, 100) / 100.0;
+  ApplyTrigger();
+  Redraw();
+}
+
+void CActionTrigScope::Serialize(CArchive& ar) {
+  CActionWaveView::Serialize(ar);
+  if (ar.IsStoring()) {
+    ar << m_nTrigMode << m_dTrigLevel << m_nTrigSlope << m_dPreTrigger;
+    return;
+  }
+  int32_t nMode = kTrigAuto, nSlope = kSlopeRising;
+  double dLevel = 0.0, dPre = 0.5;
+  ar >> nMode >> dLevel >> nSlope >> dPre;
+  // Values no panel can set are read as the nearest that it can.
+  m_nTrigMode = nMode >= kTrigAuto && nMode <= kTrigSingle ? nMode : kTrigAuto;
+  m_dTrigLevel = std::isfinite(dLevel) ? dLevel : 0.0;
+  m_nTrigSlope = nSlope == kSlopeFalling ? kSlopeFalling : kSlopeRising;
+  m_dPreTrigger = dPre >= 0.0 && dPre <= 1.0 ? dPre : (dPre > 1.0 ? 1.0 : 0.0);
+  ApplyTrigger();
+  ShowSettings();
+}

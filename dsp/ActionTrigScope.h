@@ -1,0 +1,92 @@
+// The triggered oscilloscope: the oscilloscope's screen, scales and knobs,
+// with each sweep starting where the signal crosses a level on a chosen
+// slope (auto, normal or single sweeps, a pre-trigger part), samples
+// gathered across records so that every time base shows a full screen,
+// two time and two level cursors, and measurements of the trace shown.
+// Passes every record on unchanged.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+#include "dsp/ActionWaveView.h"
+#include "dsp/ScopeTrigger.h"
+
+class CLedCtl;
+
+class CActionTrigScope : public CActionWaveView {
+ public:
+  static constexpr int kIconID = 143;
+  enum : int { kCursorsOff = 0, kCursorsTime = 1, kCursorsLevel = 2 };
+
+  // Of the samples on the screen (the sweep's span, ten divisions).
+  struct CMeasurement {
+    bool bValid = false;  // samples on the screen
+    double dVpp = 0.0;
+    double dRms = 0.0;
+    double dMean = 0.0;
+    double dFrequency = 0.0;  // Hz; 0 with fewer than two periods
+  };
+
+  CActionTrigScope();
+  ~CActionTrigScope() override;
+
+  void CreatePanel() override;
+  bool Start(int32_t nStep, bool bHasInput) override;
+  bool Process(int32_t nPosition, int32_t nReserved) override;
+  void Serialize(CArchive& ar) override;
+
+  void OnCommand(int nID, int nCode) override;
+  void OnHScroll(int nSBCode, int nPos, int nCtrlID) override;
+  void OnScreenLButtonDown(int nID, unsigned nFlags, CPoint pt) override;
+  void OnScreenMouseMove(int nID, unsigned nFlags, CPoint pt) override;
+
+  CMeasurement Measure() const;
+  // Cursor spans: seconds and units.
+  double CursorDeltaT() const { return (m_dCursorT[1] - m_dCursorT[0]) * m_dXScale; }
+  double CursorDeltaV() const { return (m_dCursorV[1] - m_dCursorV[0]) * m_dYScale; }
+  // The texts the screen shows.
+  std::string MeasurementText() const;
+  std::string CursorText() const;
+  std::string StatusText() const;
+  // The seconds from the screen's left edge to the trigger instant.
+  double TriggerTime() const { return m_dPreTrigger * 10.0 * m_dXScale; }
+
+  const CSweep& GetShownSweep() const;
+  const CScopeTrigger& GetTrigger() const { return m_trigger; }
+  int64_t GetSweepCount() const { return m_nSweeps; }
+
+  // Settings in the document.
+  int32_t m_nTrigMode = kTrigAuto;
+  double m_dTrigLevel = 0.0;
+  int32_t m_nTrigSlope = kSlopeRising;
+  double m_dPreTrigger = 0.5;  // 0 to 1 of the screen before the trigger instant
+
+  // Cursors in divisions: time from the left edge, level from the zero level.
+  double m_dCursorT[2] = {3.0, 7.0};
+  double m_dCursorV[2] = {-1.0, 1.0};
+  int m_nCursorMode = kCursorsOff;
+
+ protected:
+  void DrawTrace() override;
+
+ private:
+  // The trigger set up for the settings and the time base.
+  void ApplyTrigger();
+  void ShowSettings();
+  void UpdateLed();
+  void MoveCursor(CPoint pt, bool bPick);
+  void DrawMarks();
+  void DrawTexts();
+  // Sweeps longer than this are shown while they are gathered.
+  bool ShowsPartial() const;
+  CLedCtl* FindLed() const;
+
+  CScopeTrigger m_trigger;
+  CSweep m_shown;
+  int64_t m_nSweeps = 0;
+  int m_nDragged = 0;
+};
+
+// "1.000 ms", "90.70 us", "1.103 kHz": four figures and an SI prefix.
+std::string FormatWithPrefix(double d, const char* pszUnit);
