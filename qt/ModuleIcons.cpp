@@ -12,6 +12,7 @@ constexpr std::pair<int, const char*> kIcons[] = {
     {112, "amdet"},    {113, "fmdet"},   {115, "fax"},      {117, "imageview"}, {118, "sstv"},     {119, "fir"},
     {121, "waveplay"}, {122, "squelch"}, {123, "dcoffset"}, {124, "gain"},      {125, "accouple"}, {126, "wavesave"},
     {128, "dibfile"},  {129, "stretch"}, {130, "shift"},    {136, "vumeter"},
+    {140, "sstvrx"},
     {141, "faxrx"},
     {144, "sstvtx"},
     {142, "waterfall"},

@@ -98,6 +98,14 @@ void CReceiver::Reset() {
   m_strNotice.clear();
 }
 
+void CReceiver::Finish() {
+  if (!m_bInPicture) return;
+  m_bFlushing = true;
+  Track();
+  m_bFlushing = false;
+  if (m_bInPicture) EndPicture();
+}
+
 void CReceiver::StartPicture(const SMode& mode, double dSync0, int32_t nFirstLine, bool bFromVis, double dPeriod) {
   m_bInPicture = true;
   m_bFromVis = bFromVis;
@@ -108,6 +116,7 @@ void CReceiver::StartPicture(const SMode& mode, double dSync0, int32_t nFirstLin
   m_clock.SetLine(dSync0 - nFirstLine * dPeriod, dPeriod);
   m_nFirstLine = m_nNextSync = m_nNextLine = nFirstLine;
   m_nMissed = 0;
+  m_nLastFound = nFirstLine;
   m_nRowsDone = 0;
   m_dQuality = 0.0;
   m_syncHz.clear();
@@ -155,6 +164,7 @@ bool CReceiver::SearchSync() {
   m_dQuality = m_nNextSync == m_nFirstLine ? s.dStrength : 0.85 * m_dQuality + 0.15 * s.dStrength;
   if (s.dStrength >= kSyncThreshold) {
     m_nMissed = 0;
+    m_nLastFound = k;
     MeasureNoise(s.dPos, dLen);
     m_clock.Add(k, s.dPos, s.dStrength * s.dStrength);
     m_clock.Fit(m_opt.bAutoSlant, m_dNominal, 1.5 * spm);
@@ -221,14 +231,27 @@ void CReceiver::Track() {
     if (m_nNextSync <= nLines && SearchSync()) {
       bProgress = true;
       if (m_nMissed >= kLostLines) {
-        EndPicture();
+        // The signal is gone: draw the lines up to the last sync seen.
+        if (!m_bFlushing) {
+          m_bFlushing = true;
+          Track();
+          m_bFlushing = false;
+        }
+        if (m_bInPicture) EndPicture();
         return;
       }
     }
     while (m_nNextLine < nLines) {
       const int32_t k = m_nNextLine;
       const int32_t nSettle = m_opt.bAutoSlant ? std::min(m_nFirstLine + kSlantLines, nLines) : 0;
-      if (m_nNextSync <= std::min(k + 1, nLines) || m_nNextSync < nSettle) break;
+      // A line is drawn once a later sync has been seen (after the signal's
+      // end there is no picture), or at the end of the picture when the
+      // signal ran almost to it, or, at the end of the input, up to the last
+      // sync seen.
+      const bool bTail = m_nNextSync > nLines && m_nLastFound >= nLines - 8;
+      const bool bSeen = k < m_nLastFound || bTail || (m_bFlushing && k <= m_nLastFound);
+      if (!bSeen) break;
+      if (!m_bFlushing && (m_nNextSync <= std::min(k + 1, nLines) || m_nNextSync < nSettle)) break;
       const double spm = m_clock.B() / m.dLineMs;
       const double dEnd = m_clock.At(k) + (m.dLineMs - m.SyncStartMs()) * spm + 2.0 * spm;
       if (static_cast<double>(m_stream.End()) < dEnd) break;

@@ -46,6 +46,9 @@ class CReceiver {
   void Process(const double* pIn, int32_t n);
   // Ends the picture being received (if any) and looks for the next one.
   void Reset();
+  // The input has ended: the lines it holds in full are drawn, then the
+  // picture ends.
+  void Finish();
   // Events since the last call, oldest first (the caller takes them).
   std::vector<SReceiverEvent>& Events() { return m_events; }
 
@@ -59,6 +62,8 @@ class CReceiver {
   // A header whose code is no mode of the table, and the like ("" if none).
   const std::string& Notice() const { return m_strNotice; }
   double Rate() const { return m_dRate; }
+  // The picture being received (rows not yet come are black), or null.
+  std::shared_ptr<const SPicture> Picture() const { return m_pic; }
 
  private:
   void StartPicture(const SMode& mode, double dSync0, int32_t nFirstLine, bool bFromVis, double dPeriod);
@@ -88,10 +93,11 @@ class CReceiver {
 
   bool m_bInPicture = false;
   bool m_bFromVis = false;
+  bool m_bFlushing = false;
   const SMode* m_pMode = nullptr;
   std::shared_ptr<SPicture> m_pic;
   double m_dNominal = 0.0;  // samples per line before the fit
-  int32_t m_nFirstLine = 0, m_nNextSync = 0, m_nNextLine = 0, m_nMissed = 0, m_nRowsDone = 0;
+  int32_t m_nFirstLine = 0, m_nLastFound = 0, m_nNextSync = 0, m_nNextLine = 0, m_nMissed = 0, m_nRowsDone = 0;
   double m_dOffset = 0.0;  // as measured, for the sync detector
   double m_dRefHz = kSyncHz, m_dRefMeasured = kSyncHz;
   bool m_bOffsetFromVis = false;

@@ -23,8 +23,12 @@ inline SReceived Receive(const std::vector<double>& x, double fs, const sstv::SR
                          size_t nBlock = 1024) {
   sstv::CReceiver rx(fs, opt);
   SReceived r;
-  for (size_t i = 0; i < x.size(); i += nBlock) {
-    rx.Process(&x[i], static_cast<int32_t>(std::min(nBlock, x.size() - i)));
+  const size_t nBlocks = (x.size() + nBlock - 1) / nBlock;
+  for (size_t b = 0; b <= nBlocks; ++b) {
+    // The end of the input ends the picture, as the module does.
+    const size_t i = b * nBlock;
+    if (b < nBlocks) rx.Process(&x[i], static_cast<int32_t>(std::min(nBlock, x.size() - i)));
+    else rx.Finish();
     for (sstv::SReceiverEvent& e : rx.Events()) {
       if (e.kind == sstv::SReceiverEvent::Start) {
         if (++r.nStarts == 1) {

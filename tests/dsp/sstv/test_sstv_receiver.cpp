@@ -166,12 +166,13 @@ TEST(SSTVReceiver, ModeFromLinePeriodWhenTheHeaderWasMissed) {
       }
     ASSERT_GE(nFirst, 0);
     const int32_t nRowsPerLine = m.colour == sstv::EColour::YuvPairs ? 2 : 1;
-    if (m.colour != sstv::EColour::Rgb) EXPECT_EQ(nFirst % 2, (c.nFrom * nRowsPerLine) % 2);
+    if (m.colour != sstv::EColour::Rgb) {
+      EXPECT_EQ(nFirst % 2, (c.nFrom * nRowsPerLine) % 2);
+    }
     // Compare rows a few lines in, where both surely have the picture.
     sstv::SPicture sent(m.nWidth, 8), got(m.nWidth, 8);
     const int32_t yGot = nFirst + 4 * nRowsPerLine;
-    const int32_t ySent = c.nFrom * nRowsPerLine + (yGot - nFirst) + (m.colour == sstv::EColour::YuvRobot ? nFirst : 0) -
-                          (m.colour == sstv::EColour::YuvRobot ? nFirst : 0);
+    const int32_t ySent = c.nFrom * nRowsPerLine + (yGot - nFirst);
     std::copy(pic.At(0, ySent), pic.At(0, ySent + 8), sent.rgb.begin());
     std::copy(r.pic.At(0, yGot), r.pic.At(0, yGot + 8), got.rgb.begin());
     const double dPsnr = sstvtest::RowsPsnr(sent, got, 0, 8);
