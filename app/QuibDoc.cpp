@@ -1,5 +1,7 @@
 #include "app/QuibDoc.h"
 
+#include <filesystem>
+
 #include "app/AvailableProcesses.h"
 #include "app/DocumentArchive.h"
 #include "app/DocumentFile.h"
@@ -113,6 +115,10 @@ bool CQuibDoc::SaveToFile(const std::string& strPath) {
 
 void CQuibDoc::SetPathName(const std::string& strPath) {
   m_strPathName = strPath;
+  // Files the modules name are also looked for beside the document.
+  std::error_code ec;
+  std::filesystem::path folder = std::filesystem::absolute(std::filesystem::path(strPath), ec).parent_path();
+  for (CAction* p : m_list) p->SetDocumentFolder(ec ? std::string() : folder.string());
   size_t n = strPath.rfind('/');
   m_strTitle = n == std::string::npos ? strPath : strPath.substr(n + 1);
 }

@@ -72,7 +72,7 @@ bool CActionWaveFile::Start(int32_t nStep, bool bHasInput) {
   m_nProduced = 0;
   if (bHasInput) return Refuse("This module does not accept an input.");
   if (m_strPath.empty()) return Refuse("No file selected.");
-  if (!m_file.Open(m_strPath, CRiffFile::modeRead, kFourCCWave))
+  if (!m_file.Open(ResolvedPath(m_strPath), CRiffFile::modeRead, kFourCCWave))
     return StartSoundFile("The file is not a valid WAVE file.", false);
 
   const uint32_t nFmtSize = m_file.FindChunk(kFourCCFmt);
@@ -146,7 +146,7 @@ bool CActionWaveFile::StartSoundFile(const std::string& strRefusal, bool bWave) 
   m_file.Close();
   if (!m_pSound) m_pSound = std::make_unique<CSoundFileReader>();
   std::string strWhy;
-  switch (m_pSound->Open(m_strPath, strWhy)) {
+  switch (m_pSound->Open(ResolvedPath(m_strPath), strWhy)) {
     case CSoundFileReader::openOK:
       break;
     case CSoundFileReader::openNotSound:

@@ -1,5 +1,7 @@
 #include "engine/Action.h"
 
+#include <filesystem>
+
 #include "framework/Archive.h"
 #include "framework/Format.h"
 
@@ -42,6 +44,17 @@ const char* CAction::GetDescription() { return m_strDescription.c_str(); }
 
 void CAction::NotifyChange(int32_t nHint) {
   if (m_pObserver) m_pObserver->OnActionChange(nHint);
+}
+
+std::string CAction::ResolvedPath(const std::string& strStored) const {
+  namespace fs = std::filesystem;
+  std::error_code ec;
+  if (strStored.empty() || fs::exists(fs::path(strStored), ec) || m_strDocFolder.empty()) return strStored;
+  const fs::path stored(strStored), folder(m_strDocFolder);
+  // Examples and folders that were moved keep their files beside the document.
+  for (const fs::path& p : {stored.is_relative() ? folder / stored : fs::path(), folder / stored.filename()})
+    if (!p.empty() && stored.has_filename() && fs::exists(p, ec)) return p.string();
+  return strStored;
 }
 
 void CAction::Serialize(CArchive& ar) {

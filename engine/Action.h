@@ -42,6 +42,14 @@ class CAction : public CDlgPanelFrame {
   // Document storage: the base block is the panel rectangle.
   virtual void Serialize(CArchive& ar);
 
+  // The folder of the document that holds the action ("" while it has none),
+  // so that a stored file found nowhere else is looked for beside it.
+  void SetDocumentFolder(const std::string& strFolder) { m_strDocFolder = strFolder; }
+  const std::string& GetDocumentFolder() const { return m_strDocFolder; }
+  // A stored path as it is when it names a file; else the same relative path
+  // in the document's folder, else the file's name there; else unchanged.
+  std::string ResolvedPath(const std::string& strStored) const;
+
   int32_t AddRef() { return ++m_nRefCount; }
   int32_t Release() {
     int32_t n = --m_nRefCount;
@@ -79,6 +87,7 @@ class CAction : public CDlgPanelFrame {
   std::string m_strName = "Action";
   std::string m_strDescription = "Action not defined";
   int32_t m_nStep = 0;
+  std::string m_strDocFolder;
   CRect m_rcPanel{50, 50, 300, 200};
   CDspQueue m_qIn;
   CDspQueue m_qOut;

@@ -158,7 +158,7 @@ bool CActionDIBFile::Start(int32_t nStep, bool bHasInput) {
     return false;
   }
   if (!m_pDIB) m_pDIB = std::make_unique<CDIB>();
-  if (!m_pDIB->Load(m_strPath)) {
+  if (!m_pDIB->Load(ResolvedPath(m_strPath))) {
     Warn("The image could not be loaded from the file.");
     SetStep(m_nStep);
     return false;
