@@ -1,0 +1,236 @@
+// Writes the example documents and the short recordings they play into one
+// folder: the recordings come from the project's own encoders, the documents
+// from the document model, so both are exactly what the program reads.
+// Usage: quib-make-examples FOLDER
+#include <cmath>
+#include <cstdio>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "app/AvailableProcesses.h"
+#include "app/QuibDoc.h"
+#include "audio/ActionWaveFile.h"
+#include "audio/ActionWaveIn.h"
+#include "audio/ActionWaveSave.h"
+#include "dsp/ActionFIR.h"
+#include "dsp/ActionFMDet.h"
+#include "dsp/ActionGain.h"
+#include "dsp/ActionSpectrumView.h"
+#include "dsp/ActionWaveView.h"
+#include "framework/HeadlessHost.h"
+#include "imaging/ActionFAX.h"
+#include "imaging/ActionImageView.h"
+#include "imaging/ActionSSTV.h"
+#include "tests/SstvTestEncoder.h"
+
+namespace {
+
+constexpr double kRate = 11025.0;
+constexpr double kTwoPi = 6.28318530718;
+
+int16_t ToPcm(double x) { return static_cast<int16_t>(std::lround(std::clamp(x, -1.0, 32767.0 / 32768.0) * 32768.0)); }
+
+RGBQUAD Rgb(int r, int g, int b) {
+  return RGBQUAD{static_cast<uint8_t>(b), static_cast<uint8_t>(g), static_cast<uint8_t>(r), 0};
+}
+
+// A colour picture for the SSTV recording: bars, a rainbow, and a sun over the sea.
+CPicture SstvPicture(int nLines) {
+  CPicture p;
+  p.nWidth = 340;
+  p.nHeight = nLines;
+  p.pixels.resize(static_cast<size_t>(340 * nLines));
+  // White, yellow, cyan, green, magenta, red, blue, black.
+  const RGBQUAD bars[8] = {Rgb(255, 255, 255), Rgb(255, 255, 0), Rgb(0, 255, 255), Rgb(0, 255, 0),
+                           Rgb(255, 0, 255),   Rgb(255, 0, 0),   Rgb(0, 0, 255),   Rgb(0, 0, 0)};
+  for (int y = 0; y < nLines; ++y)
+    for (int x = 0; x < 340; ++x) {
+      RGBQUAD& q = p.At(x, y);
+      if (y < nLines / 4) {
+        q = bars[x * 8 / 340];
+      } else if (y < nLines / 3) {
+        // A rainbow across the picture.
+        const double h = 6.0 * x / 340.0;
+        auto ramp = [&](double d) { return static_cast<uint8_t>(255.0 * std::clamp(2.0 - std::abs(std::fmod(h + d, 6.0) - 2.0), 0.0, 1.0)); };
+        q = Rgb(ramp(0.0), ramp(4.0), ramp(2.0));
+      } else {
+        const double dx = x - 170.0, dy = y - nLines * 0.62;
+        const bool bSea = y > nLines * 0.7;
+        if (!bSea && dx * dx + dy * dy < (nLines * 0.12) * (nLines * 0.12))
+          q = Rgb(255, 220, 40);  // the sun
+        else if (bSea)
+          q = Rgb(0, 60 + (y * 7 + x / 9) % 40, 140 + (x / 5 + y) % 60);
+        else
+          q = Rgb(90 + y * 100 / nLines, 150 + y * 60 / nLines, 235);
+      }
+    }
+  return p;
+}
+
+// A weather chart for the FAX recording: white paper, a grid, isobars round a
+// low and a high, and a coast; sent as brightness (white at full scale), each
+// pixel for the time the converter cuts it.
+std::vector<int16_t> FaxRecording(int nLines, double dLinesPerMinute, double dLinesPerInch) {
+  const int nWidth = static_cast<int>(dLinesPerInch * 18);
+  const double S = kRate * 60 / (dLinesPerMinute * nWidth);
+  std::vector<int16_t> pcm;
+  for (int y = 0; y < nLines; ++y)
+    for (int x = 0; x < nWidth; ++x) {
+      double g = 1.0;
+      if (x % 96 == 0 || y % 24 == 0) g = 0.6;  // grid
+      auto ring = [&](double cx, double cy, double dStep) {
+        const double r = std::hypot((x - cx) / 2.5, y - cy);
+        return r > 6 && r < 5 * dStep && std::fmod(r, dStep) < 1.5;
+      };
+      if (ring(nWidth * 0.3, nLines * 0.4, 16.0) || ring(nWidth * 0.72, nLines * 0.45, 20.0)) g = 0.0;
+      const double coast = nLines * 0.8 + 8.0 * std::sin(x / 40.0) + 4.0 * std::sin(x / 13.0);
+      if (std::abs(y - coast) < 1.0 || (y > coast && (x + y) % 6 == 0)) g = 0.2;
+      const size_t nEnd = static_cast<size_t>(S * (static_cast<double>(y) * nWidth + x + 1) + 0.5);
+      while (pcm.size() <= nEnd) pcm.push_back(ToPcm(g == 1.0 ? 1.0 : (g * 255 + 0.5) / 255));
+    }
+  for (int i = 0; i < 500; ++i) pcm.push_back(ToPcm(0.5));
+  return pcm;
+}
+
+// Two tones and a slow sweep, for the scope and the analyser.
+std::vector<int16_t> ToneRecording(double dSeconds) {
+  std::vector<int16_t> pcm;
+  double dSweep = 0.0;
+  for (int i = 0; i < static_cast<int>(dSeconds * kRate); ++i) {
+    const double t = i / kRate;
+    dSweep += kTwoPi * (300.0 + 3000.0 * std::fmod(t, 5.0) / 5.0) / kRate;
+    pcm.push_back(ToPcm(0.4 * std::sin(kTwoPi * 1000.0 * t) + 0.2 * std::sin(kTwoPi * 2200.0 * t) + 0.15 * std::sin(dSweep)));
+  }
+  return pcm;
+}
+
+// An 800 Hz tone buried in noise, for the filter.
+std::vector<int16_t> NoisyRecording(double dSeconds) {
+  std::vector<int16_t> pcm;
+  uint32_t nSeed = 12345;
+  for (int i = 0; i < static_cast<int>(dSeconds * kRate); ++i) {
+    nSeed = nSeed * 1103515245u + 12345u;
+    const double dNoise = ((nSeed >> 16) & 0x7FFF) / 16384.0 - 1.0;
+    pcm.push_back(ToPcm(0.2 * std::sin(kTwoPi * 800.0 * i / kRate) + 0.5 * dNoise));
+  }
+  return pcm;
+}
+
+// Panels in a row to the right of the control panel, each below the last.
+CRect PanelAt(int nIndex, int cx, int cy) {
+  const int x = 340 + 30 * nIndex, y = 10 + 40 * nIndex;
+  return CRect(x, y, x + cx, y + cy);
+}
+
+bool Save(const std::filesystem::path& folder, const char* pszName, const std::vector<CAction*>& chain) {
+  CQuibDoc doc;
+  doc.OnNewDocument();
+  CAction* pEnd = doc.m_list.GetAt(0);
+  for (CAction* p : chain) doc.m_list.Insert(p, pEnd);
+  // No window rectangles: the examples open wherever the workbench is.
+  const std::string strPath = (folder / pszName).string();
+  if (!doc.SaveToFile(strPath)) return false;
+  std::printf("%s\n", strPath.c_str());
+  return true;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  if (argc != 2) {
+    std::fprintf(stderr, "Usage: quib-make-examples FOLDER\n");
+    return 64;
+  }
+  const std::filesystem::path folder(argv[1]);
+  std::error_code ec;
+  std::filesystem::create_directories(folder, ec);
+  RegisterAllActionClasses();
+  CScopedHeadlessHost host;
+
+  // Recordings, named as the documents store them: beside the document.
+  CPicture pic = SstvPicture(256);
+  WriteWave((folder / "sstv-scottie2.wav").string(), EncodeScottie(pic, kScottie2));
+  WriteWave((folder / "fax-chart.wav").string(), FaxRecording(200, 120.0, 48.0));
+  WriteWave((folder / "tones.wav").string(), ToneRecording(10.0));
+  WriteWave((folder / "noisy-tone.wav").string(), NoisyRecording(10.0));
+
+  bool bOK = true;
+  {
+    // Decode an SSTV recording: Wave File, FM Detector, SSTV, Image Viewer.
+    auto* pSource = new CActionWaveFile;
+    pSource->m_strPath = "sstv-scottie2.wav";
+    pSource->m_strFileTitle = "sstv-scottie2.wav";
+    auto* pDet = new CActionFMDet;
+    auto* pSSTV = new CActionSSTV;
+    pSSTV->m_nMode = kScottie2.nMode;
+    auto* pView = new CActionImageView;
+    pView->m_nBufferLines = 256;
+    pSource->m_rcPanel = PanelAt(0, 0, 0);
+    pDet->m_rcPanel = PanelAt(1, 0, 0);
+    pSSTV->m_rcPanel = PanelAt(2, 0, 0);
+    pView->m_rcPanel = CRect(560, 40, 1000, 420);
+    bOK &= Save(folder, "sstv-recording.quib", {pSource, pDet, pSSTV, pView});
+  }
+  {
+    // Receive SSTV live: the sound card instead of the file.
+    auto* pIn = new CActionWaveIn;
+    auto* pDet = new CActionFMDet;
+    auto* pSSTV = new CActionSSTV;
+    pSSTV->m_nMode = kScottie1.nMode;
+    auto* pView = new CActionImageView;
+    pView->m_nBufferLines = 256;
+    pIn->m_rcPanel = PanelAt(0, 0, 0);
+    pDet->m_rcPanel = PanelAt(1, 0, 0);
+    pSSTV->m_rcPanel = PanelAt(2, 0, 0);
+    pView->m_rcPanel = CRect(560, 40, 1000, 420);
+    bOK &= Save(folder, "sstv-live.quib", {pIn, pDet, pSSTV, pView});
+  }
+  {
+    // Receive a fax chart: Wave File, FAX, Image Viewer.
+    auto* pSource = new CActionWaveFile;
+    pSource->m_strPath = "fax-chart.wav";
+    pSource->m_strFileTitle = "fax-chart.wav";
+    auto* pFAX = new CActionFAX;
+    auto* pView = new CActionImageView;
+    pView->m_nBufferLines = 200;
+    pSource->m_rcPanel = PanelAt(0, 0, 0);
+    pFAX->m_rcPanel = PanelAt(1, 0, 0);
+    pView->m_rcPanel = CRect(420, 120, 1320, 400);
+    bOK &= Save(folder, "fax-chart.quib", {pSource, pFAX, pView});
+  }
+  {
+    // Look at a signal: Wave File, Oscilloscope, Spectrum Analyser.
+    auto* pSource = new CActionWaveFile;
+    pSource->m_strPath = "tones.wav";
+    pSource->m_strFileTitle = "tones.wav";
+    auto* pScope = new CActionWaveView;
+    auto* pSpectrum = new CActionSpectrumView;
+    pSource->m_rcPanel = PanelAt(0, 0, 0);
+    pScope->m_rcPanel = CRect(340, 80, 700, 420);
+    pSpectrum->m_rcPanel = CRect(710, 80, 1070, 420);
+    bOK &= Save(folder, "look-at-a-signal.quib", {pSource, pScope, pSpectrum});
+  }
+  {
+    // Filter and record: Wave File, FIR band pass round 800 Hz, Gain, Wave File Save.
+    auto* pSource = new CActionWaveFile;
+    pSource->m_strPath = "noisy-tone.wav";
+    pSource->m_strFileTitle = "noisy-tone.wav";
+    auto* pFIR = new CActionFIR;
+    pFIR->m_nType = 172;  // band pass
+    pFIR->m_nLength = 128;
+    pFIR->m_dEdge0 = 700.0;
+    pFIR->m_dEdge1 = 900.0;
+    auto* pGain = new CActionGain;
+    pGain->m_dGain = 2.0;
+    auto* pSave = new CActionWaveSave;
+    pSave->m_strPath = "filtered.wav";
+    pSave->m_strFileTitle = "filtered.wav";
+    pSource->m_rcPanel = PanelAt(0, 0, 0);
+    pFIR->m_rcPanel = PanelAt(1, 0, 0);
+    pGain->m_rcPanel = PanelAt(2, 0, 0);
+    pSave->m_rcPanel = PanelAt(3, 0, 0);
+    bOK &= Save(folder, "filter-and-record.quib", {pSource, pFIR, pGain, pSave});
+  }
+  return bOK ? 0 : 1;
+}

@@ -1,0 +1,90 @@
+// Every example document runs headless with quib-run from any folder: the
+// recordings are found beside the documents and the pictures come out.
+#include <gtest/gtest.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+
+#include "framework/HeadlessHost.h"
+#include "imaging/DIB.h"
+#include "tests/app/DocTestSupport.h"
+
+namespace {
+
+const std::string kQuibRun = std::string(QUIB_BINARY_DIR) + "/quib-run";
+const std::string kExamples = std::string(QUIB_BINARY_DIR) + "/examples";
+
+struct CExample {
+  const char* pszDocument;
+  const char* pszArgs;
+  const char* pszOutput;  // written in the current folder, or null
+  int nWidth, nHeight;    // of a picture output, 0 for other files
+};
+
+class Examples : public ::testing::TestWithParam<CExample> {};
+
+TEST_P(Examples, RunHeadlessFromAnotherFolder) {
+  const CExample& c = GetParam();
+  ASSERT_EQ(access(kQuibRun.c_str(), X_OK), 0) << kQuibRun << " is not built";
+  const std::string strDoc = kExamples + "/" + c.pszDocument;
+  ASSERT_TRUE(std::filesystem::exists(strDoc)) << strDoc << " is not made (target examples)";
+  CScratchDir dir;
+  const std::string strCmd = "cd '" + dir.m_path.string() + "' && '" + kQuibRun + "' '" + strDoc + "' --quiet " +
+                             c.pszArgs + " 2>err.txt";
+  const int n = std::system(strCmd.c_str());
+  ASSERT_TRUE(WIFEXITED(n));
+  EXPECT_EQ(WEXITSTATUS(n), 0) << c.pszDocument;
+  const auto err = ReadBytes(dir / "err.txt");
+  EXPECT_EQ(std::string(err.begin(), err.end()), "") << c.pszDocument;
+  if (!c.pszOutput) return;
+  const std::string strOut = dir / c.pszOutput;
+  ASSERT_TRUE(std::filesystem::exists(strOut)) << c.pszOutput;
+  if (c.nWidth == 0) {
+    EXPECT_GT(std::filesystem::file_size(strOut), 100000u) << c.pszOutput;
+    return;
+  }
+  CScopedHeadlessHost host;
+  CDIB dib;
+  ASSERT_TRUE(dib.Load(strOut));
+  EXPECT_EQ(dib.GetWidth(), c.nWidth);
+  EXPECT_EQ(dib.GetHeight(), c.nHeight);
+}
+
+TEST(ExamplesPicture, TheSstvBarsDecodeInTheirColours) {
+  ASSERT_EQ(access(kQuibRun.c_str(), X_OK), 0);
+  CScratchDir dir;
+  const std::string strCmd = "cd '" + dir.m_path.string() + "' && '" + kQuibRun + "' '" + kExamples +
+                             "/sstv-recording.quib' --quiet --save-image 4=p.bmp";
+  ASSERT_EQ(std::system(strCmd.c_str()), 0);
+  CScopedHeadlessHost host;
+  CDIB dib;
+  ASSERT_TRUE(dib.Load(dir / "p.bmp"));
+  // White, yellow, cyan, green, magenta, red, blue, black, in the middle of each bar.
+  const int want[8][3] = {{1, 1, 1}, {1, 1, 0}, {0, 1, 1}, {0, 1, 0}, {1, 0, 1}, {1, 0, 0}, {0, 0, 1}, {0, 0, 0}};
+  for (int i = 0; i < 8; ++i) {
+    const RGBQUAD& q = dib.GetColorTable()[*dib.GetPixelPtr(i * 340 / 8 + 21, 30)];
+    const int got[3] = {q.rgbRed > 128, q.rgbGreen > 128, q.rgbBlue > 128};
+    for (int k = 0; k < 3; ++k) EXPECT_EQ(got[k], want[i][k]) << "bar " << i << " channel " << k;
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Documents, Examples,
+    ::testing::Values(CExample{"sstv-recording.quib", "--save-image 4=picture.bmp", "picture.bmp", 340, 256},
+                      CExample{"fax-chart.quib", "--save-image 3=chart.bmp", "chart.bmp", 864, 200},
+                      CExample{"look-at-a-signal.quib", "", nullptr, 0, 0},
+                      CExample{"filter-and-record.quib", "", "filtered.wav", 0, 0},
+                      // No sound card in a test: the document loads, the run is not started.
+                      CExample{"sstv-live.quib", "--max-steps 0", nullptr, 0, 0}),
+    [](const auto& info) {
+      std::string s = info.param.pszDocument;
+      s = s.substr(0, s.find('.'));
+      for (char& ch : s)
+        if (ch == '-') ch = '_';
+      return s;
+    });
+
+}  // namespace
