@@ -10,6 +10,7 @@ PACKAGES=(
   libsoxr-dev libsndfile1-dev libpng-dev libjpeg62-turbo-dev libfftw3-dev
   sox libsox-fmt-all flac vorbis-tools
   xvfb xauth x11-utils imagemagick pulseaudio
+  dpkg-dev fakeroot file lintian appstream desktop-file-utils
 )
 
 missing=()

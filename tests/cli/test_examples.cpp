@@ -77,8 +77,8 @@ INSTANTIATE_TEST_SUITE_P(
                       CExample{"fax-chart.quib", "--save-image 3=chart.bmp", "chart.bmp", 864, 200},
                       CExample{"look-at-a-signal.quib", "", nullptr, 0, 0},
                       CExample{"filter-and-record.quib", "", "filtered.wav", 0, 0},
-                      // No sound card in a test: the document loads, the run is not started.
-                      CExample{"sstv-live.quib", "--max-steps 0", nullptr, 0, 0}),
+                      // No sound card in a test: half a second from the simulated one.
+                      CExample{"sstv-live.quib", "--simulated-sound --max-seconds 0.5", nullptr, 0, 0}),
     [](const auto& info) {
       std::string s = info.param.pszDocument;
       s = s.substr(0, s.find('.'));
