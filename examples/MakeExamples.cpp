@@ -22,7 +22,25 @@
 #include "imaging/ActionFAX.h"
 #include "imaging/ActionImageView.h"
 #include "imaging/ActionSSTV.h"
+#include "tests/FaxTestEncoder.h"
 #include "tests/SstvTestEncoder.h"
+
+// The receivers, scopes and waterfall, where this build has them.
+#if __has_include("imaging/ActionSSTVReceiver.h") && __has_include("dsp/sstv/SSTVEncoder.h")
+#include "dsp/sstv/SSTVEncoder.h"
+#include "imaging/ActionSSTVReceiver.h"
+#define QUIB_EXAMPLE_SSTV_RECEIVER 1
+#endif
+#if __has_include("imaging/ActionFAXReceiver.h")
+#include "dsp/fax/FaxMode.h"
+#include "imaging/ActionFAXReceiver.h"
+#define QUIB_EXAMPLE_FAX_RECEIVER 1
+#endif
+#if __has_include("dsp/ActionWaterfall.h") && __has_include("dsp/ActionTrigScope.h")
+#include "dsp/ActionTrigScope.h"
+#include "dsp/ActionWaterfall.h"
+#define QUIB_EXAMPLE_WATERFALL 1
+#endif
 
 namespace {
 
@@ -68,30 +86,80 @@ CPicture SstvPicture(int nLines) {
   return p;
 }
 
-// A weather chart for the FAX recording: white paper, a grid, isobars round a
-// low and a high, and a coast; sent as brightness (white at full scale), each
-// pixel for the time the converter cuts it.
+// A weather chart: white paper, a grid, isobars round a low and a high, and
+// a coast. Brightness 0 (black) to 1 (white) of pixel x, y of a chart nWidth
+// wide and nLines high; dScale stretches the drawing across wider charts.
+double ChartBrightness(int x, int y, int nWidth, int nLines, double dScale) {
+  double g = 1.0;
+  const double u = x / dScale;
+  if (static_cast<int>(u) % 96 == 0 || y % 24 == 0) g = 0.6;  // grid
+  auto ring = [&](double cx, double cy, double dStep) {
+    const double r = std::hypot((x - cx) / (2.5 * dScale), y - cy);
+    return r > 6 && r < 5 * dStep && std::fmod(r, dStep) < 1.5;
+  };
+  if (ring(nWidth * 0.3, nLines * 0.4, 16.0) || ring(nWidth * 0.72, nLines * 0.45, 20.0)) g = 0.0;
+  const double coast = nLines * 0.8 + 8.0 * std::sin(u / 40.0) + 4.0 * std::sin(u / 13.0);
+  if (std::abs(y - coast) < 1.0 || (y > coast && (x + y) % 6 == 0)) g = 0.2;
+  return g;
+}
+
+// The chart for the FAX Image Converter: sent as brightness (white at full
+// scale), each pixel for the time the converter cuts it.
 std::vector<int16_t> FaxRecording(int nLines, double dLinesPerMinute, double dLinesPerInch) {
   const int nWidth = static_cast<int>(dLinesPerInch * 18);
   const double S = kRate * 60 / (dLinesPerMinute * nWidth);
   std::vector<int16_t> pcm;
   for (int y = 0; y < nLines; ++y)
     for (int x = 0; x < nWidth; ++x) {
-      double g = 1.0;
-      if (x % 96 == 0 || y % 24 == 0) g = 0.6;  // grid
-      auto ring = [&](double cx, double cy, double dStep) {
-        const double r = std::hypot((x - cx) / 2.5, y - cy);
-        return r > 6 && r < 5 * dStep && std::fmod(r, dStep) < 1.5;
-      };
-      if (ring(nWidth * 0.3, nLines * 0.4, 16.0) || ring(nWidth * 0.72, nLines * 0.45, 20.0)) g = 0.0;
-      const double coast = nLines * 0.8 + 8.0 * std::sin(x / 40.0) + 4.0 * std::sin(x / 13.0);
-      if (std::abs(y - coast) < 1.0 || (y > coast && (x + y) % 6 == 0)) g = 0.2;
+      const double g = ChartBrightness(x, y, nWidth, nLines, 1.0);
       const size_t nEnd = static_cast<size_t>(S * (static_cast<double>(y) * nWidth + x + 1) + 0.5);
       while (pcm.size() <= nEnd) pcm.push_back(ToPcm(g == 1.0 ? 1.0 : (g * 255 + 0.5) / 255));
     }
   for (int i = 0; i < 500; ++i) pcm.push_back(ToPcm(0.5));
   return pcm;
 }
+
+#ifdef QUIB_EXAMPLE_FAX_RECEIVER
+// The chart as a radio-fax station sends it: start tone, phasing, the chart
+// on the 1900 Hz subcarrier, stop tone.
+std::vector<int16_t> FaxTransmission(int nLines, int nLinesPerMinute, int nIoc) {
+  const CFaxIoc* pIoc = FindFaxIoc(nIoc);
+  faxtest::CChart chart;
+  chart.nWidth = pIoc ? pIoc->nPixels : 1809;
+  chart.nHeight = nLines;
+  chart.pixels.resize(static_cast<size_t>(chart.nWidth) * nLines);
+  for (int y = 0; y < nLines; ++y)
+    for (int x = 0; x < chart.nWidth; ++x)
+      chart.pixels[static_cast<size_t>(y) * chart.nWidth + x] =
+          static_cast<uint8_t>(255.0 * ChartBrightness(x, y, chart.nWidth, nLines, chart.nWidth / 864.0) + 0.5);
+  faxtest::CTransmission tx;
+  tx.nLinesPerMinute = nLinesPerMinute;
+  tx.dStartToneHz = nIoc == 288 ? 675.0 : 300.0;
+  std::vector<int16_t> pcm;
+  for (double d : faxtest::Transmit(tx, chart).samples) pcm.push_back(ToPcm(d));
+  return pcm;
+}
+#endif
+
+#ifdef QUIB_EXAMPLE_SSTV_RECEIVER
+// The SSTV picture in a mode with its VIS header, as a station sends it.
+std::vector<int16_t> SstvTransmission(int32_t nVis) {
+  const sstv::SMode* pMode = sstv::FindMode(nVis);
+  if (!pMode) return {};
+  CPicture src = SstvPicture(pMode->nHeight);
+  sstv::SPicture pic(pMode->nWidth, pMode->nHeight);
+  for (int y = 0; y < pMode->nHeight; ++y)
+    for (int x = 0; x < pMode->nWidth; ++x) {
+      const RGBQUAD& q = src.At(x * 340 / pMode->nWidth, y);
+      uint8_t* p = pic.At(x, y);
+      p[0] = q.rgbRed, p[1] = q.rgbGreen, p[2] = q.rgbBlue;
+    }
+  std::vector<int16_t> pcm(static_cast<size_t>(kRate / 2), 0);  // half a second of quiet first
+  for (double d : sstv::Encode(*pMode, pic, kRate, true)) pcm.push_back(ToPcm(d));
+  pcm.resize(pcm.size() + static_cast<size_t>(kRate / 2), 0);
+  return pcm;
+}
+#endif
 
 // Two tones and a slow sweep, for the scope and the analyser.
 std::vector<int16_t> ToneRecording(double dSeconds) {
@@ -156,6 +224,54 @@ int main(int argc, char** argv) {
   WriteWave((folder / "noisy-tone.wav").string(), NoisyRecording(10.0));
 
   bool bOK = true;
+#ifdef QUIB_EXAMPLE_SSTV_RECEIVER
+  {
+    // Receive SSTV in any mode: the receiver finds the mode from the VIS header.
+    WriteWave((folder / "sstv-martin1.wav").string(), SstvTransmission(44));
+    auto* pSource = new CActionWaveFile;
+    pSource->m_strPath = "sstv-martin1.wav";
+    pSource->m_strFileTitle = "sstv-martin1.wav";
+    auto* pRx = new CActionSSTVReceiver;
+    auto* pView = new CActionImageView;
+    pView->m_nBufferLines = 256;
+    pSource->m_rcPanel = PanelAt(0, 0, 0);
+    pRx->m_rcPanel = PanelAt(1, 0, 0);
+    pView->m_rcPanel = CRect(560, 40, 1000, 420);
+    bOK &= Save(folder, "sstv-receiver.quib", {pSource, pRx, pView});
+  }
+#endif
+#ifdef QUIB_EXAMPLE_FAX_RECEIVER
+  {
+    // Receive a fax chart as a station sends it: start tone, phasing, chart, stop.
+    WriteWave((folder / "fax-station.wav").string(), FaxTransmission(240, 240, 576));
+    auto* pSource = new CActionWaveFile;
+    pSource->m_strPath = "fax-station.wav";
+    pSource->m_strFileTitle = "fax-station.wav";
+    auto* pRx = new CActionFAXReceiver;
+    pRx->m_nLinesPerMinute = 240;
+    pRx->m_nIoc = 576;
+    auto* pView = new CActionImageView;
+    pView->m_nBufferLines = 240;
+    pSource->m_rcPanel = PanelAt(0, 0, 0);
+    pRx->m_rcPanel = PanelAt(1, 0, 0);
+    pView->m_rcPanel = CRect(420, 120, 1320, 460);
+    bOK &= Save(folder, "fax-receiver.quib", {pSource, pRx, pView});
+  }
+#endif
+#ifdef QUIB_EXAMPLE_WATERFALL
+  {
+    // Look at a signal on the waterfall and a triggered scope.
+    auto* pSource = new CActionWaveFile;
+    pSource->m_strPath = "tones.wav";
+    pSource->m_strFileTitle = "tones.wav";
+    auto* pScope = new CActionTrigScope;
+    auto* pFall = new CActionWaterfall;
+    pSource->m_rcPanel = PanelAt(0, 0, 0);
+    pScope->m_rcPanel = CRect(340, 40, 0, 0);     // default size
+    pFall->m_rcPanel = CRect(340, 420, 0, 0);
+    bOK &= Save(folder, "waterfall-and-scope.quib", {pSource, pScope, pFall});
+  }
+#endif
   {
     // Decode an SSTV recording: Wave File, FM Detector, SSTV, Image Viewer.
     auto* pSource = new CActionWaveFile;

@@ -76,6 +76,9 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(CExample{"sstv-recording.quib", "--save-image 4=picture.bmp", "picture.bmp", 340, 256},
                       CExample{"fax-chart.quib", "--save-image 3=chart.bmp", "chart.bmp", 864, 200},
                       CExample{"look-at-a-signal.quib", "", nullptr, 0, 0},
+                      CExample{"sstv-receiver.quib", "--save-image 3=picture.bmp", "picture.bmp", 320, 256},
+                      CExample{"fax-receiver.quib", "--save-image 3=chart.bmp", "chart.bmp", 1810, 240},
+                      CExample{"waterfall-and-scope.quib", "", nullptr, 0, 0},
                       CExample{"filter-and-record.quib", "", "filtered.wav", 0, 0},
                       // No sound card in a test: half a second from the simulated one.
                       CExample{"sstv-live.quib", "--simulated-sound --max-seconds 0.5", nullptr, 0, 0}),
