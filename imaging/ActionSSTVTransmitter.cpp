@@ -19,9 +19,10 @@ constexpr double kFadeMs = 5.0;
 // Silence between the picture and the Morse identification.
 constexpr double kCWGapMs = 500.0;
 // The picture's band: the steps between pixel tones would otherwise spread
-// far beyond the 1100 .. 2300 Hz the tones take.
-constexpr double kBandLowHz = 1060.0;
-constexpr double kBandHighHz = 2440.0;
+// beyond the band, only 35 dB down at 2.5 kHz.
+constexpr double kBandLowHz = 1010.0;
+constexpr double kBandHighHz = 2490.0;
+constexpr int kBandTaps = 401;
 
 const CAppPalette& FallbackPalette() {
   static const CAppPalette p = [] {
@@ -248,7 +249,7 @@ void CActionSSTVTransmitter::BeginSending() {
   }
   m_fitted = sstv::FitPicture(m_picture, m_pMode->nWidth, m_pMode->nHeight);
   m_pEncoder = std::make_unique<sstv::CEncoder>(kRate, m_dAmplitude);
-  m_pLimiter = std::make_unique<sstv::CBandLimiter>(kRate, kBandLowHz, kBandHighHz);
+  m_pLimiter = std::make_unique<sstv::CBandLimiter>(kRate, kBandLowHz, kBandHighHz, kBandTaps);
   m_nNextLine = -1;
   m_bCWSent = false;
   m_bFirstSamples = true;

@@ -132,9 +132,11 @@ TEST(SSTVTransmitter, EveryModeLastsItsLinePeriodsToTheSample) {
   }
 }
 
-TEST(SSTVTransmitter, SpectrumStaysInsideTheBand) {
-  const sstv::SMode* m = sstv::FindMode(44);  // Martin 1: the fastest pixels of the common modes
-  Chain c(Scene(320, 256), m->nVis);
+class SSTVSpectrum : public ::testing::TestWithParam<int32_t> {};
+
+TEST_P(SSTVSpectrum, StaysInsideTheBand) {
+  const sstv::SMode* m = sstv::FindMode(GetParam());
+  Chain c(Scene(m->nWidth, m->nHeight), m->nVis);
   ASSERT_GT(c.Run(), 0);
   std::vector<double> psd = Psd(c.sink->m_samples);
   double dIn = 0.0, dOut = 0.0, dOutHz = 0.0;
@@ -145,6 +147,9 @@ TEST(SSTVTransmitter, SpectrumStaysInsideTheBand) {
   }
   EXPECT_LE(10 * std::log10(dOut / dIn), -40.0) << "strongest outside the band at " << dOutHz << " Hz";
 }
+
+// The fastest pixels of each colour system and of the common modes.
+INSTANTIATE_TEST_SUITE_P(Modes, SSTVSpectrum, ::testing::Values(8, 44, 60, 93, 113));
 
 }  // namespace
 
@@ -295,5 +300,59 @@ TEST(SSTVTransmitter, SettingsSurviveTheDocumentAndItsPanel) {
   EXPECT_EQ(b.m_bCWID, 1);
   EXPECT_EQ(b.m_dAmplitude, 0.8);
 }
+
+}  // namespace
+
+#include "dsp/sstv/SSTVReceiver.h"
+#include "tests/ChannelModel.h"
+
+namespace {
+
+class SSTVRoundTrip : public ::testing::TestWithParam<int32_t> {};
+
+// What the transmitter sends, received by the receiver kernel, against the
+// picture after fitting.
+TEST_P(SSTVRoundTrip, TheReceiverGetsThePictureBack) {
+  const sstv::SMode* m = sstv::FindMode(GetParam());
+  ASSERT_NE(m, nullptr);
+  sstv::SPicture sent = Scene(400, 300);  // fitted into every mode's size
+  Chain c(sent, m->nVis);
+  ASSERT_GT(c.Run(), 0);
+  std::vector<double> audio(5512, 0.0);  // the receiver starts in quiet
+  audio.insert(audio.end(), c.sink->m_samples.begin(), c.sink->m_samples.end());
+  audio.insert(audio.end(), 11025, 0.0);
+
+  sstv::CReceiver rx(11025.0, sstv::SReceiverOptions{});
+  std::shared_ptr<sstv::SPicture> got;
+  const sstv::SMode* pFound = nullptr;
+  for (size_t at = 0; at < audio.size(); at += 1024) {
+    rx.Process(audio.data() + at, static_cast<int32_t>(std::min<size_t>(1024, audio.size() - at)));
+    for (sstv::SReceiverEvent& e : rx.Events()) {
+      if (e.kind == sstv::SReceiverEvent::Start) pFound = e.pMode;
+      if (e.kind == sstv::SReceiverEvent::End && !got) got = e.pic;
+    }
+    rx.Events().clear();
+  }
+  ASSERT_EQ(pFound, m) << "mode from the VIS header";
+  ASSERT_TRUE(got);
+  const sstv::SPicture fitted = sstv::FitPicture(sent, m->nWidth, m->nHeight);
+  const double dPsnr = channel::Psnr(got->rgb, fitted.rgb);
+  std::printf("%s: PSNR %.1f dB\n", m->pszName, dPsnr);
+  // Robot 36's luminance pixels last 0.275 ms: the 1.5 kHz band does not
+  // carry all of their detail.
+  EXPECT_GE(dPsnr, m->nVis == 8 ? 28.0 : 35.0) << m->pszName;
+}
+
+INSTANTIATE_TEST_SUITE_P(EveryMode, SSTVRoundTrip, ::testing::ValuesIn([] {
+                           std::vector<int32_t> v;
+                           for (const sstv::SMode& m : sstv::Modes()) v.push_back(m.nVis);
+                           return v;
+                         }()),
+                         [](const ::testing::TestParamInfo<int32_t>& i) {
+                           std::string s = sstv::FindMode(i.param)->FileTag();
+                           for (char& ch : s)
+                             if (!std::isalnum(static_cast<unsigned char>(ch))) ch = '_';
+                           return s;
+                         });
 
 }  // namespace
