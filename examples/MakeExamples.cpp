@@ -185,9 +185,10 @@ std::vector<int16_t> NoisyRecording(double dSeconds) {
   return pcm;
 }
 
-// Panels in a row to the right of the control panel, each below the last.
+// Panels beside the control panel (about 450 pixels wide), each a little
+// below the last; no size: each opens at its own default size.
 CRect PanelAt(int nIndex, int cx, int cy) {
-  const int x = 340 + 30 * nIndex, y = 10 + 40 * nIndex;
+  const int x = 460 + 24 * nIndex, y = 10 + 40 * nIndex;
   return CRect(x, y, x + cx, y + cy);
 }
 
@@ -236,7 +237,7 @@ int main(int argc, char** argv) {
     pView->m_nBufferLines = 256;
     pSource->m_rcPanel = PanelAt(0, 0, 0);
     pRx->m_rcPanel = PanelAt(1, 0, 0);
-    pView->m_rcPanel = CRect(560, 40, 1000, 420);
+    pView->m_rcPanel = CRect(460, 340, 1110, 700);
     bOK &= Save(folder, "sstv-receiver.quib", {pSource, pRx, pView});
   }
 #endif
@@ -254,7 +255,7 @@ int main(int argc, char** argv) {
     pView->m_nBufferLines = 240;
     pSource->m_rcPanel = PanelAt(0, 0, 0);
     pRx->m_rcPanel = PanelAt(1, 0, 0);
-    pView->m_rcPanel = CRect(420, 120, 1320, 460);
+    pView->m_rcPanel = CRect(460, 330, 1270, 700);
     bOK &= Save(folder, "fax-receiver.quib", {pSource, pRx, pView});
   }
 #endif
@@ -267,8 +268,8 @@ int main(int argc, char** argv) {
     auto* pScope = new CActionTrigScope;
     auto* pFall = new CActionWaterfall;
     pSource->m_rcPanel = PanelAt(0, 0, 0);
-    pScope->m_rcPanel = CRect(340, 40, 0, 0);     // default size
-    pFall->m_rcPanel = CRect(340, 420, 0, 0);
+    pScope->m_rcPanel = CRect(460, 60, 0, 0);  // at the default size
+    pFall->m_rcPanel = CRect(460, 420, 0, 0);
     bOK &= Save(folder, "waterfall-and-scope.quib", {pSource, pScope, pFall});
   }
 #endif
@@ -285,7 +286,7 @@ int main(int argc, char** argv) {
     pSource->m_rcPanel = PanelAt(0, 0, 0);
     pDet->m_rcPanel = PanelAt(1, 0, 0);
     pSSTV->m_rcPanel = PanelAt(2, 0, 0);
-    pView->m_rcPanel = CRect(560, 40, 1000, 420);
+    pView->m_rcPanel = CRect(460, 340, 1110, 700);
     bOK &= Save(folder, "sstv-recording.quib", {pSource, pDet, pSSTV, pView});
   }
   {
@@ -299,7 +300,7 @@ int main(int argc, char** argv) {
     pIn->m_rcPanel = PanelAt(0, 0, 0);
     pDet->m_rcPanel = PanelAt(1, 0, 0);
     pSSTV->m_rcPanel = PanelAt(2, 0, 0);
-    pView->m_rcPanel = CRect(560, 40, 1000, 420);
+    pView->m_rcPanel = CRect(460, 340, 1110, 700);
     bOK &= Save(folder, "sstv-live.quib", {pIn, pDet, pSSTV, pView});
   }
   {
@@ -312,7 +313,7 @@ int main(int argc, char** argv) {
     pView->m_nBufferLines = 200;
     pSource->m_rcPanel = PanelAt(0, 0, 0);
     pFAX->m_rcPanel = PanelAt(1, 0, 0);
-    pView->m_rcPanel = CRect(420, 120, 1320, 400);
+    pView->m_rcPanel = CRect(460, 330, 1270, 700);
     bOK &= Save(folder, "fax-chart.quib", {pSource, pFAX, pView});
   }
   {
@@ -323,8 +324,8 @@ int main(int argc, char** argv) {
     auto* pScope = new CActionWaveView;
     auto* pSpectrum = new CActionSpectrumView;
     pSource->m_rcPanel = PanelAt(0, 0, 0);
-    pScope->m_rcPanel = CRect(340, 80, 700, 420);
-    pSpectrum->m_rcPanel = CRect(710, 80, 1070, 420);
+    pScope->m_rcPanel = CRect(460, 150, 820, 490);
+    pSpectrum->m_rcPanel = CRect(830, 150, 1190, 490);
     bOK &= Save(folder, "look-at-a-signal.quib", {pSource, pScope, pSpectrum});
   }
   {

@@ -1,0 +1,20 @@
+#!/usr/bin/env bash
+# Takes the user guide's screenshots into docs/images: the examples opened in
+# the real workbench on a virtual X display (Xvfb), run to their end.
+# Usage: docs/screenshots.sh [build-dir]
+set -euo pipefail
+cd "$(dirname "$0")/.."
+dir=${1:-build}
+cmake --build "$dir" --target quib-screenshots examples >/dev/null
+
+# A display of our own; stopped again by its pid.
+display=:$(( 90 + RANDOM % 100 ))
+Xvfb "$display" -screen 0 1280x800x24 -nolisten tcp >/dev/null 2>&1 &
+xvfb=$!
+trap 'kill "$xvfb" 2>/dev/null || true' EXIT
+for _ in $(seq 50); do xdpyinfo -display "$display" >/dev/null 2>&1 && break; sleep 0.1; done
+
+DISPLAY=$display QT_QPA_PLATFORM=xcb XDG_CONFIG_HOME=$(mktemp -d) \
+  "$dir/docs/quib-screenshots" "$dir/examples" docs/images
+# The whole screen as well, to see what a user's display would show.
+DISPLAY=$display import -window root "$dir/screen.png" 2>/dev/null || true
