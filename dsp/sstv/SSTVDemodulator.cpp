@@ -7,34 +7,74 @@
 
 namespace sstv {
 
-CDemodulator::CDemodulator(double dRate) : m_dRate(dRate > 1000.0 ? dRate : 11025.0) {
+namespace {
+
+// atan2 to within 1e-8 rad (a polynomial for atan on [-1, 1], Abramowitz and
+// Stegun 4.4.49), several times faster than the library's: the
+// discriminator calls it once per sample.
+double FastAtan2(double y, double x) {
+  const double ax = std::abs(x), ay = std::abs(y);
+  if (ax == 0.0 && ay == 0.0) return 0.0;
+  const bool bSwap = ay > ax;
+  const double a = bSwap ? ax / ay : ay / ax;
+  const double a2 = a * a;
+  double r = -0.0040540580;
+  r = r * a2 + 0.0218612288;
+  r = r * a2 - 0.0559098861;
+  r = r * a2 + 0.0964200441;
+  r = r * a2 - 0.1390853351;
+  r = r * a2 + 0.1994653599;
+  r = r * a2 - 0.3332985605;
+  r = r * a2 + 0.9999993329;
+  r *= a;
+  if (bSwap) r = M_PI / 2 - r;
+  if (x < 0.0) r = M_PI - r;
+  return y < 0.0 ? -r : r;
+}
+
+}  // namespace
+
+int32_t CDemodulator::InputDecimation(double dInputRate) {
+  if (!(dInputRate > 1000.0)) return 1;
+  return std::max<int32_t>(1, static_cast<int32_t>(dInputRate / 5000.0));
+}
+
+CDemodulator::CDemodulator(double dInputRate)
+    : m_dInRate(dInputRate > 1000.0 ? dInputRate : 11025.0),
+      m_dRate(m_dInRate / InputDecimation(m_dInRate)),
+      m_nInDecim(InputDecimation(m_dInRate)) {
   // Passband +-2000 Hz around the centre, the whole channel of an SSB
   // receiver: a narrower filter lets a frequency step leak for longer into
-  // the pixels beside it, which the fast modes cannot afford.
-  const double fc = 2000.0 / m_dRate;
-  int32_t n = static_cast<int32_t>(std::lround(41.0 * m_dRate / 11025.0)) | 1;
-  n = std::clamp(n, 15, 511);
-  m_taps.resize(static_cast<size_t>(n));
+  // the pixels beside it, which the fast modes cannot afford. It is also
+  // the filter that keeps the decimation from folding noise into the band.
+  const double fc = 2000.0 / m_dInRate;
+  int32_t n = static_cast<int32_t>(std::lround(41.0 * m_dInRate / 11025.0)) | 1;
+  n = std::clamp(n, 15, 1023);
+  m_nTaps = n;
+  m_taps.assign(static_cast<size_t>((n + 3) / 4 * 4), 0.0);
+  const size_t nPad = m_taps.size() - static_cast<size_t>(n);  // zeros first: the oldest samples
   double dSum = 0.0;
   const int32_t h = n / 2;
   for (int32_t i = 0; i < n; ++i) {
     const double k = i - h;
     const double s = k == 0 ? 2 * fc : std::sin(2 * M_PI * fc * k) / (M_PI * k);
     const double w = 0.54 - 0.46 * std::cos(2 * M_PI * i / (n - 1));
-    m_taps[static_cast<size_t>(i)] = s * w;
+    m_taps[nPad + static_cast<size_t>(i)] = s * w;
     dSum += s * w;
   }
   for (double& t : m_taps) t /= dSum;
-  m_nDecim = std::max<int32_t>(1, static_cast<int32_t>(m_dRate / 3000.0));
-  m_step = std::polar(1.0, -2 * M_PI * kCentreHz / m_dRate);
+  m_nDecim = std::max<int32_t>(1, static_cast<int32_t>(m_dRate / 2700.0));
+  m_step = std::polar(1.0, -2 * M_PI * kCentreHz / m_dInRate);
   m_nBox = static_cast<int32_t>(std::lround(0.004 * m_dRate)) | 1;
   SetSyncOffset(0.0);
   Reset();
 }
 
 void CDemodulator::Reset() {
-  m_hist.assign(2 * m_taps.size(), {0.0, 0.0});
+  m_histRe.assign(2 * m_taps.size(), 0.0);
+  m_histIm.assign(2 * m_taps.size(), 0.0);
   m_nPos = 0;
+  m_nInCount = 0;
   m_osc = {1.0, 0.0};
   m_prev = {0.0, 0.0};
   m_nDecimCount = 0;
@@ -52,38 +92,44 @@ void CDemodulator::SetSyncOffset(double dHz) {
   m_syncStep = std::polar(1.0, -2 * M_PI * (kSyncHz - kCentreHz + dHz) / m_dRate);
 }
 
-void CDemodulator::Process(const double* pIn, int32_t n, float* pFreq, float* pSync,
-                           std::vector<std::complex<float>>& base) {
+int32_t CDemodulator::Process(const double* pIn, int32_t n, float* pFreq, float* pSync,
+                              std::vector<std::complex<float>>& base) {
   const size_t nTaps = m_taps.size();
   const double* pTaps = m_taps.data();
   const double dScale = m_dRate / (2 * M_PI);
+  int32_t nOut = 0;
   for (int32_t i = 0; i < n; ++i) {
     const double x = std::isfinite(pIn[i]) ? pIn[i] : 0.0;
-    const std::complex<double> v = x * m_osc;
+    const double vr = x * m_osc.real(), vi = x * m_osc.imag();
     m_osc *= m_step;
-    m_syncOsc *= m_syncStep;
     if (++m_nRenorm >= 1024) {
       m_osc /= std::abs(m_osc);
       m_syncOsc /= std::abs(m_syncOsc);
       m_nRenorm = 0;
     }
-    m_hist[m_nPos] = v;
-    m_hist[m_nPos + nTaps] = v;
+    m_histRe[m_nPos] = m_histRe[m_nPos + nTaps] = vr;
+    m_histIm[m_nPos] = m_histIm[m_nPos + nTaps] = vi;
     if (++m_nPos >= nTaps) m_nPos = 0;
-    // The oldest sample sits at m_nPos; the window is m_hist[m_nPos .. +nTaps).
-    const std::complex<double>* pH = &m_hist[m_nPos];
-    double re = 0.0, im = 0.0;
-    for (size_t k = 0; k < nTaps; ++k) {
-      re += pTaps[k] * pH[k].real();
-      im += pTaps[k] * pH[k].imag();
+    if (++m_nInCount < m_nInDecim) continue;
+    m_nInCount = 0;
+    // The oldest sample sits at m_nPos; the window is [m_nPos, m_nPos + taps).
+    // Four partial sums in a fixed order, added at the end.
+    const double* pR = &m_histRe[m_nPos];
+    const double* pI = &m_histIm[m_nPos];
+    double r0 = 0, r1 = 0, r2 = 0, r3 = 0, i0 = 0, i1 = 0, i2 = 0, i3 = 0;
+    for (size_t k = 0; k < nTaps; k += 4) {
+      r0 += pTaps[k] * pR[k], r1 += pTaps[k + 1] * pR[k + 1], r2 += pTaps[k + 2] * pR[k + 2], r3 += pTaps[k + 3] * pR[k + 3];
+      i0 += pTaps[k] * pI[k], i1 += pTaps[k + 1] * pI[k + 1], i2 += pTaps[k + 2] * pI[k + 2], i3 += pTaps[k + 3] * pI[k + 3];
     }
+    const double re = (r0 + r1) + (r2 + r3), im = (i0 + i1) + (i2 + i3);
     const std::complex<double> z(re, im);
     const std::complex<double> d = z * std::conj(m_prev);
     m_prev = z;
+    m_syncOsc *= m_syncStep;
     // The frequency waits half the box so that it lines up with the likeness.
     const size_t nHalf = static_cast<size_t>(m_nBox / 2);
-    pFreq[i] = m_freqDelay[(m_nBoxPos + static_cast<size_t>(m_nBox) - nHalf) % static_cast<size_t>(m_nBox)];
-    m_freqDelay[m_nBoxPos] = static_cast<float>(kCentreHz + std::atan2(d.imag(), d.real()) * dScale);
+    pFreq[nOut] = m_freqDelay[(m_nBoxPos + static_cast<size_t>(m_nBox) - nHalf) % static_cast<size_t>(m_nBox)];
+    m_freqDelay[m_nBoxPos] = static_cast<float>(kCentreHz + FastAtan2(d.imag(), d.real()) * dScale);
     const std::complex<double> zs = z * m_syncOsc;
     const double p = std::norm(z);
     m_sumZ += zs - m_boxZ[m_nBoxPos];
@@ -98,12 +144,14 @@ void CDemodulator::Process(const double* pIn, int32_t n, float* pFreq, float* pS
       m_nResum = 0;
     }
     const double dShare = m_dSumP > 1e-12 ? std::norm(m_sumZ) / (m_nBox * m_dSumP) : 0.0;
-    pSync[i] = static_cast<float>(std::clamp(dShare, 0.0, 1.0));
+    pSync[nOut] = static_cast<float>(std::clamp(dShare, 0.0, 1.0));
+    ++nOut;
     if (++m_nDecimCount >= m_nDecim) {
       m_nDecimCount = 0;
       base.emplace_back(static_cast<float>(re), static_cast<float>(im));
     }
   }
+  return nOut;
 }
 
 }  // namespace sstv

@@ -18,30 +18,40 @@ class CDemodulator {
  public:
   static constexpr double kCentreHz = 1900.0;
 
-  explicit CDemodulator(double dRate);
+  // The input is taken down by a whole factor to about 5 to 10 kHz (the
+  // complex baseband of +-2 kHz needs no more): Rate() is the rate of the
+  // outputs, InputRate() that of the input.
+  explicit CDemodulator(double dInputRate);
+  static int32_t InputDecimation(double dInputRate);
 
-  // n samples in, n frequencies (Hz) out into pFreq and n sync likenesses
-  // (0 .. 1, aligned with the frequencies) into pSync; every Decimation()-th
-  // baseband value is appended to base. Samples that are not finite count as
-  // silence.
-  void Process(const double* pIn, int32_t n, float* pFreq, float* pSync, std::vector<std::complex<float>>& base);
+  // n samples in; for every InputDecimation()-th of them a frequency (Hz)
+  // into pFreq and a sync likeness (0 .. 1, aligned with the frequency) into
+  // pSync (room for n / InputDecimation() + 1 each); every Decimation()-th
+  // output's baseband value is appended to base. Returns the outputs made.
+  // Samples that are not finite count as silence.
+  int32_t Process(const double* pIn, int32_t n, float* pFreq, float* pSync, std::vector<std::complex<float>>& base);
   void Reset();
   // Where the sync tone is expected, for a mistuned receiver.
   void SetSyncOffset(double dHz);
 
   double Rate() const { return m_dRate; }
+  double InputRate() const { return m_dInRate; }
   int32_t Decimation() const { return m_nDecim; }
   double BasebandRate() const { return m_dRate / m_nDecim; }
-  // Samples by which the baseband lags the input (the filter's delay), and
-  // by which the frequency and sync outputs lag the baseband.
-  double Delay() const { return (static_cast<double>(m_taps.size()) - 1.0) / 2.0; }
+  // Output samples by which the baseband lags the input (the filter's
+  // delay), and by which the frequency and sync outputs lag the baseband.
+  double Delay() const { return (static_cast<double>(m_nTaps) - 1.0) / 2.0 / m_nInDecim; }
   int32_t SyncDelay() const { return m_nBox / 2; }
 
  private:
-  double m_dRate;
+  double m_dInRate, m_dRate;
+  int32_t m_nInDecim, m_nInCount = 0;
   int32_t m_nDecim;
-  std::vector<double> m_taps;
-  std::vector<std::complex<double>> m_hist;  // twice the taps, so a window never wraps
+  int32_t m_nTaps = 0;
+  std::vector<double> m_taps;  // padded with zeros to a multiple of four
+  // Real and imaginary parts apart, twice the padded taps long, so that a
+  // window never wraps and four sums run side by side.
+  std::vector<double> m_histRe, m_histIm;
   size_t m_nPos = 0;
   std::complex<double> m_osc{1.0, 0.0}, m_step;
   std::complex<double> m_prev{0.0, 0.0};

@@ -34,9 +34,10 @@ int SlotOf(EChannel ch, int32_t k) {
 }  // namespace
 
 CReceiver::CReceiver(double dRate, const SReceiverOptions& opt)
-    : m_dRate(dRate > 1000.0 && std::isfinite(dRate) ? dRate : 11025.0),
+    : m_dInRate(dRate > 1000.0 && std::isfinite(dRate) ? dRate : 11025.0),
+      m_dRate(m_dInRate / CDemodulator::InputDecimation(m_dInRate)),
       m_opt(opt),
-      m_demod(m_dRate),
+      m_demod(m_dInRate),
       m_vis(m_demod.BasebandRate()),
       m_pulses(m_dRate) {
   if (!(m_opt.dClock > 0.5 && m_opt.dClock < 2.0)) m_opt.dClock = 1.0;
@@ -53,11 +54,12 @@ double CReceiver::ClockFactor() const {
 
 void CReceiver::Process(const double* pIn, int32_t n) {
   if (n <= 0) return;
-  m_freq.resize(static_cast<size_t>(n));
-  m_sync.resize(static_cast<size_t>(n));
+  const size_t nRoom = static_cast<size_t>(n / CDemodulator::InputDecimation(m_dInRate) + 2);
+  m_freq.resize(nRoom);
+  m_sync.resize(nRoom);
   m_base.clear();
-  m_demod.Process(pIn, n, m_freq.data(), m_sync.data(), m_base);
-  m_stream.Append(m_freq.data(), m_sync.data(), n, m_dOffset);
+  const int32_t nOut = m_demod.Process(pIn, n, m_freq.data(), m_sync.data(), m_base);
+  m_stream.Append(m_freq.data(), m_sync.data(), nOut, m_dOffset);
   m_visFound.clear();
   m_vis.Process(m_base.data(), static_cast<int32_t>(m_base.size()), m_visFound);
   for (const SVisResult& r : m_visFound) {
@@ -253,7 +255,9 @@ void CReceiver::Track() {
       if (!bSeen) break;
       if (!m_bFlushing && (m_nNextSync <= std::min(k + 1, nLines) || m_nNextSync < nSettle)) break;
       const double spm = m_clock.B() / m.dLineMs;
-      const double dEnd = m_clock.At(k) + (m.dLineMs - m.SyncStartMs()) * spm + 2.0 * spm;
+      // The line's end and a little more, for the demodulator's delay; at the
+      // end of the input the line may end with it.
+      const double dEnd = m_clock.At(k) + (m.dLineMs - m.SyncStartMs()) * spm + (m_bFlushing ? -3.0 : 2.0) * spm;
       if (static_cast<double>(m_stream.End()) < dEnd) break;
       DecodeLine(k);
       ++m_nNextLine;

@@ -59,9 +59,12 @@ class CReceiver {
   // Tuning offset, Hz (the shift of the clock's scaling taken out).
   double OffsetHz() const;
   double Quality() const { return m_dQuality; }  // 0 .. 1, sync strength lately
+  // Spread of the syncs found about the fitted line timing, ms, and how many.
+  double SyncSpreadMs() const { return m_clock.Rms() / (m_dRate / 1000.0); }
+  int32_t SyncsUsed() const { return m_clock.Used(); }
   // A header whose code is no mode of the table, and the like ("" if none).
   const std::string& Notice() const { return m_strNotice; }
-  double Rate() const { return m_dRate; }
+  double Rate() const { return m_dInRate; }
   // The picture being received (rows not yet come are black), or null.
   std::shared_ptr<const SPicture> Picture() const { return m_pic; }
 
@@ -79,7 +82,8 @@ class CReceiver {
   double RefPixelMs() const;
   double SamplesPerMs() const;
 
-  double m_dRate;
+  double m_dInRate;  // of the input
+  double m_dRate;    // of the demodulated stream, which all timing here counts in
   SReceiverOptions m_opt;
   CDemodulator m_demod;
   CVisDetector m_vis;

@@ -11,6 +11,13 @@ namespace sstv {
 
 void CStream::Append(const float* pFreq, const float* pSync, int32_t n, double dOffsetHz) {
   const double dSync = kSyncHz + dOffsetHz, dSpan = kBlackHz - kSyncHz;
+  if (m_freq.capacity() < m_freq.size() + static_cast<size_t>(n)) {
+    const size_t nCap = 2 * (m_freq.size() + static_cast<size_t>(n));
+    m_freq.reserve(nCap);
+    m_sumF.reserve(nCap + 1);
+    m_sumU.reserve(nCap + 1);
+    m_sumE.reserve(nCap + 1);
+  }
   for (int32_t i = 0; i < n; ++i) {
     // A click of the discriminator (noise) must not outweigh many samples.
     const float f = std::clamp(pFreq[i], 900.0f, 2700.0f);

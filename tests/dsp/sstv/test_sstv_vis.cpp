@@ -51,10 +51,10 @@ TEST(SSTVDemodulator, MeasuresToneFrequencies) {
       std::vector<float> f(x.size()), u(x.size());
       std::vector<std::complex<float>> base;
       demod.Reset();
-      demod.Process(x.data(), static_cast<int32_t>(x.size()), f.data(), u.data(), base);
+      const size_t n = static_cast<size_t>(demod.Process(x.data(), static_cast<int32_t>(x.size()), f.data(), u.data(), base));
       double s = 0;
-      for (size_t i = x.size() / 2; i < x.size(); ++i) s += f[i];
-      EXPECT_NEAR(s / static_cast<double>(x.size() - x.size() / 2), hz, 0.5) << fs << " " << hz;
+      for (size_t i = n / 2; i < n; ++i) s += f[i];
+      EXPECT_NEAR(s / static_cast<double>(n - n / 2), hz, 0.5) << fs << " " << hz;
     }
   }
   // Not-a-number samples are silence and leave the state sound.
@@ -81,7 +81,7 @@ TEST(SSTVVisDetector, ReadsEveryModeCleanAndMistuned) {
     // The end of the stop bit, in input samples (baseband index times the decimation).
     sstv::CDemodulator demod(fs);
     const double dEnd = static_cast<double>(r[0].nEnd * demod.Decimation()) - demod.Delay();
-    EXPECT_NEAR(dEnd / fs * 1000.0, 200.0 + 910.0, 2.0);
+    EXPECT_NEAR(dEnd / demod.Rate() * 1000.0, 200.0 + 910.0, 2.0);
   }
 }
 
