@@ -113,15 +113,17 @@ void CActionFAXReceiver::ShowState() {
   if (strState == m_strShownState) return;
   m_strShownState = strState;
   p->SetText(IDC_FAXRX_STATE, strState);
-  const int nIoc = m_bConfigured ? m_core.GetIoc() : m_nIoc;
-  p->SetText(IDC_FAXRX_MODE, m_nIoc == 0 && !(m_bConfigured && m_core.IsChartOpen())
+  // After a run the panel keeps showing what the last one measured.
+  const bool bCore = m_bCoreUsed;
+  p->SetText(IDC_FAXRX_MODE, m_nIoc == 0 && !(bCore && m_bIocKnown)
                                  ? FormatLimited(63, "IOC auto, %d lines/min", static_cast<int>(m_nLinesPerMinute))
-                                 : FormatLimited(63, "IOC %d, %d lines/min", nIoc, static_cast<int>(m_nLinesPerMinute)));
-  const bool bMeasured = m_bConfigured && m_core.IsClockMeasured();
+                                 : FormatLimited(63, "IOC %d, %d lines/min",
+                                                 static_cast<int>(bCore ? m_core.GetIoc() : m_nIoc),
+                                                 static_cast<int>(m_nLinesPerMinute)));
+  const bool bMeasured = bCore && m_core.IsClockMeasured();
   p->SetText(IDC_FAXRX_MEASURED, FormatLimited(95, "Clock %.6f (%s), offset %+.1f Hz",
-                                               m_bConfigured ? m_core.GetClock() : m_dClock,
-                                               bMeasured ? "measured" : "manual",
-                                               m_bConfigured ? m_core.GetOffsetHz() : 0.0));
+                                               bCore ? m_core.GetClock() : m_dClock,
+                                               bMeasured ? "measured" : "manual", bCore ? m_core.GetOffsetHz() : 0.0));
 }
 
 void CActionFAXReceiver::SetStep(int32_t nStep) { CAction::SetStep(nStep); }
@@ -171,6 +173,8 @@ bool CActionFAXReceiver::Process(int32_t, int32_t) {
     }
     m_core.Configure(Settings(), dRate);
     m_bConfigured = true;
+    m_bCoreUsed = true;
+    m_bIocKnown = false;
     TakeEvents();
   }
   const int32_t n = in->m_nCount < in->m_nSize ? in->m_nCount : in->m_nSize;
@@ -207,6 +211,7 @@ void CActionFAXReceiver::TakeEvents() {
       case CFaxEvent::ChartBegun:
         m_chart.clear();
         m_nChartWidth = m_core.GetPixels();
+        m_bIocKnown = true;
         m_nChartLines = 0;
         m_bChartSaved = false;
         m_tChartBegun = std::time(nullptr);

@@ -75,6 +75,8 @@ class CActionFAXReceiver : public CAction {
   bool m_bRunning = false;
   bool m_bConfigured = false;
   bool m_bFinished = false;
+  bool m_bCoreUsed = false;  // the kernel has run: its measurements can be shown
+  bool m_bIocKnown = false;  // a chart has begun since, so its IOC is known
   std::vector<uint8_t> m_chart;  // the chart's lines, top first
   int32_t m_nChartWidth = 0;
   int32_t m_nChartLines = 0;

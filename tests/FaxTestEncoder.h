@@ -52,6 +52,7 @@ struct CTransmission {
   double dCentreHz = 1900.0, dShiftHz = 800.0;
   double dAmplitude = 0.5;
   bool bStartTone = true, bStopTone = true;
+  bool bBrightness = false;  // the brightness itself instead of the subcarrier
 };
 
 struct CSent {
@@ -94,6 +95,10 @@ inline CSent Transmit(const CTransmission& tx, const CChart& chart) {
       b = chart.At(x, y) / 255.0;
     } else if (t >= tStop && t < tTail) {
       b = Alternation(t - tStop, 450.0);
+    }
+    if (tx.bBrightness) {
+      s.samples[i] = b;
+      continue;
     }
     const double f = tx.dCentreHz - tx.dShiftHz / 2.0 + b * tx.dShiftHz;
     s.samples[i] = tx.dAmplitude * std::sin(dPhase);

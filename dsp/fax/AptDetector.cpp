@@ -67,8 +67,10 @@ void CAptDetector::EndWindow(int64_t nEnd, std::vector<CEvent>& events) {
     m_nMisses = 0;
     m_nLastHitEnd = nEnd;
     m_dRunSum += dMean;
-  } else if (t >= 0 && m_nActive < 0 && (m_nCandidate < 0 || m_nMisses > 0)) {
-    // Another tone takes over a run that is faltering.
+  } else if (t >= 0 && m_nActive < 0 && (m_nCandidate < 0 || m_nHits < 2 || m_nMisses > 0)) {
+    // Another tone takes over a run that is not established or faltering (a
+    // window of a chart can pass for a tone; the tone that follows must not
+    // wait for it to fade).
     m_nCandidate = t;
     m_nHits = m_nRunWindows = 1;
     m_nMisses = 0;

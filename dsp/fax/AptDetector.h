@@ -32,6 +32,9 @@ class CAptDetector {
   // Samples from a tone's beginning until it is found.
   int64_t GetLatency() const { return static_cast<int64_t>(kFindWindows + 3) * m_nWindow; }
   int32_t GetWindow() const { return m_nWindow; }
+  // Where a tone that may yet be found began, or -1: what follows it may
+  // turn out to be tone.
+  int64_t GetPendingStart() const { return m_nCandidate >= 0 && m_nActive < 0 ? m_nRunStart : -1; }
 
   // The tone a window of n brightness samples holds (index into kToneHz),
   // or -1. Its mean goes to dMean.

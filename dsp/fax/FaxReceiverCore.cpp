@@ -68,6 +68,18 @@ void CFaxReceiverCore::Process(const double* p, int32_t n) {
   if (n <= 0) return;
   m_tmp.resize(static_cast<size_t>(n));
   m_demod.Process(p, m_tmp.data(), n);
+  Receive();
+}
+
+void CFaxReceiverCore::ProcessBrightness(const double* p, int32_t n) {
+  if (n <= 0) return;
+  m_tmp.resize(static_cast<size_t>(n));
+  for (int32_t i = 0; i < n; ++i) m_tmp[static_cast<size_t>(i)] = std::isfinite(p[i]) ? p[i] : 0.5;
+  Receive();
+}
+
+void CFaxReceiverCore::Receive() {
+  const int32_t n = static_cast<int32_t>(m_tmp.size());
   const int64_t nFirst = End();
   m_buf.insert(m_buf.end(), m_tmp.begin(), m_tmp.end());
   if (m_s.bAutoStartStop) {
@@ -84,7 +96,7 @@ void CFaxReceiverCore::OnTone(const CAptDetector::CEvent& e) {
   const CFaxIoc* pStart = FindFaxIocByTone(e.dToneHz);
   if (e.bFound && pStart) {
     if (m_eState == EFaxState::Receiving) {
-      RunLines();
+      RunLines(false);
       EndChart(false, e.nSample);
     }
     if (m_s.nIoc == 0) {
@@ -102,7 +114,8 @@ void CFaxReceiverCore::OnTone(const CAptDetector::CEvent& e) {
     }
   } else if (e.bFound && e.dToneHz == kFaxStopToneHz) {
     if (m_eState == EFaxState::Receiving) {
-      RunLines();
+      // Cut before anything goes out: the lines since the tone began are tone.
+      RunLines(false);
       EndChart(true, e.nSample);
     } else if (m_eState == EFaxState::Phasing) {
       m_eState = EFaxState::Waiting;
@@ -207,7 +220,7 @@ void CFaxReceiverCore::RunPhasing() {
   }
 }
 
-void CFaxReceiverCore::RunLines() {
+void CFaxReceiverCore::RunLines(bool bRelease) {
   while (m_eState == EFaxState::Receiving) {
     const double dStart = m_clock.dOrigin + m_clock.dPeriod * static_cast<double>(m_nNextLine);
     int64_t nFrom, nTo;
@@ -220,8 +233,16 @@ void CFaxReceiverCore::RunLines() {
       m_held.push_back(std::move(line));
     ++m_nNextLine;
   }
-  if (m_eState == EFaxState::Receiving)
-    ReleaseLines(m_s.bAutoStartStop ? End() - m_apt.GetLatency() - 3 * m_apt.GetWindow() : INT64_MAX);
+  if (bRelease && m_eState == EFaxState::Receiving) {
+    int64_t nUpTo = INT64_MAX;
+    if (m_s.bAutoStartStop) {
+      // Lines go out once no stop tone can be found in them.
+      nUpTo = End() - m_apt.GetLatency() - 3 * m_apt.GetWindow();
+      const int64_t nPending = m_apt.GetPendingStart();
+      if (nPending >= 0 && nPending < nUpTo) nUpTo = nPending;
+    }
+    ReleaseLines(nUpTo);
+  }
 }
 
 void CFaxReceiverCore::ReleaseLines(int64_t nUpTo) {

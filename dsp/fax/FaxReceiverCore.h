@@ -44,6 +44,8 @@ class CFaxReceiverCore {
   // Starts afresh with these settings (CheckSettings must have passed).
   void Configure(const CFaxSettings& s, double dRate);
   void Process(const double* p, int32_t n);
+  // The same for a signal already demodulated: brightness, 0 black to 1 white.
+  void ProcessBrightness(const double* p, int32_t n);
   // The input has ended: lines held back for the stop tone go out and a
   // chart being received ends.
   void Finish();
@@ -69,12 +71,14 @@ class CFaxReceiverCore {
   bool IsChartOpen() const { return m_bChartOpen; }
 
  private:
+  // Takes the brightness in m_tmp.
+  void Receive();
   void OnTone(const CAptDetector::CEvent& e);
   void BeginPhasing(double dFrom);
   void BeginReceiving(const CLineClock& c, int32_t nFirstLine);
   void EndChart(bool bStopTone, int64_t nCut);
   void RunPhasing();
-  void RunLines();
+  void RunLines(bool bRelease = true);
   void ReleaseLines(int64_t nUpTo);
   void Trim();
   const double* At(int64_t n) const { return m_buf.data() + (n - m_nBase); }

@@ -65,6 +65,18 @@ TEST(AptDetector, NoiseSteadyLevelsAndPicturesHoldNoTone) {
   EXPECT_TRUE(Detect(chart).empty());
 }
 
+TEST(AptDetector, AWindowThatLooksLikeAToneDoesNotDelayTheNext) {
+  // 60 ms of 300 Hz (one window's worth) right before a stop tone.
+  std::vector<double> v = Burst(300, 0.06, 1.0);
+  v.resize(static_cast<size_t>(kRate * 1.06));
+  const std::vector<double> w = Burst(450, 2.0, 0.0);
+  v.insert(v.end(), w.begin(), w.end());
+  const auto e = Detect(v);
+  ASSERT_GE(e.size(), 1u);
+  EXPECT_EQ(e[0].dToneHz, 450.0);
+  EXPECT_NEAR(e[0].nSample, kRate * 1.06, 0.05 * kRate + 1);
+}
+
 TEST(AptDetector, AToneFollowingAnotherIsFoundToo) {
   std::vector<double> v = Burst(675, 2.0, 0.5);
   std::vector<double> w = Burst(450, 2.0, 0.5);

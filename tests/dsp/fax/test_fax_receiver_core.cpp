@@ -25,7 +25,8 @@ struct CReceived {
   int nIoc = 0;
 };
 
-CReceived Receive(const std::vector<double>& x, const CFaxSettings& s, int nChunk = 512, double dRate = 11025.0) {
+CReceived Receive(const std::vector<double>& x, const CFaxSettings& s, int nChunk = 512, double dRate = 11025.0,
+                  bool bBrightness = false) {
   CFaxReceiverCore core;
   EXPECT_EQ(CFaxReceiverCore::CheckSettings(s, dRate), "");
   core.Configure(s, dRate);
@@ -51,7 +52,9 @@ CReceived Receive(const std::vector<double>& x, const CFaxSettings& s, int nChun
     }
   };
   for (size_t i = 0; i < x.size(); i += static_cast<size_t>(nChunk)) {
-    core.Process(x.data() + i, static_cast<int32_t>(std::min(x.size() - i, static_cast<size_t>(nChunk))));
+    const int32_t n = static_cast<int32_t>(std::min(x.size() - i, static_cast<size_t>(nChunk)));
+    if (bBrightness) core.ProcessBrightness(x.data() + i, n);
+    else core.Process(x.data() + i, n);
     take();
   }
   core.Finish();
@@ -139,16 +142,35 @@ TEST(FaxReceiver, AtTenDecibelsFindsTheTonesAndKeepsTheChart) {
   EXPECT_GE(dWorst, 20.0);
 }
 
-TEST(FaxReceiver, MeasuresTheSampleClockFromPhasingAndKeepsAThousandLinesStraight) {
-  const CChart chart = faxtest::TestChart(905, 1000);
+TEST(FaxReceiver, MeasuresTheSampleClockFromPhasing) {
+  const CChart chart = faxtest::TestChart(905, 10);
   CTransmission tx;
   tx.nPhasingLines = 20;
-  tx.dStopSeconds = 2.0;
   const CSent sent = faxtest::Transmit(tx, chart);
   for (double dPpm : {-300.0, 300.0}) {
     const CReceived r = Receive(channel::ClockError(sent.samples, dPpm), Settings(240, 288), 4096);
     ASSERT_EQ(r.nBegun, 1) << dPpm;
-    ASSERT_GE(r.charts[0].size(), 1000u) << dPpm;
+    ASSERT_EQ(r.charts[0].size(), 10u) << dPpm;
+    // Within 2 ppm: at most 1.8 pixels over 1000 lines of 905.
+    EXPECT_NEAR(r.dClock, 1.0 + dPpm * 1e-6, 2e-6) << dPpm;
+    EXPECT_LE(WorstEdge(r.charts[0], 905), 2.0) << dPpm;
+    EXPECT_GE(ChartPsnr(chart, r.charts[0]), 30.0) << dPpm;
+  }
+}
+
+// A thousand lines through the demodulated path, so that the case stays
+// quick: the clock from phasing keeps every line's edge in place.
+TEST(FaxReceiver, KeepsAThousandLinesStraightAtThreeHundredPpm) {
+  const CChart chart = faxtest::TestChart(905, 1000);
+  CTransmission tx;
+  tx.nPhasingLines = 20;
+  tx.dStopSeconds = 2.0;
+  tx.bBrightness = true;
+  const CSent sent = faxtest::Transmit(tx, chart);
+  for (double dPpm : {-300.0, 300.0}) {
+    const CReceived r = Receive(channel::ClockError(sent.samples, dPpm), Settings(240, 288), 8192, 11025.0, true);
+    ASSERT_EQ(r.nBegun, 1) << dPpm;
+    ASSERT_EQ(r.charts[0].size(), 1000u) << dPpm;
     EXPECT_NEAR(r.dClock, 1.0 + dPpm * 1e-6, 2e-6) << dPpm;
     EXPECT_LE(WorstEdge(r.charts[0], 905), 2.0) << dPpm;
     EXPECT_GE(ChartPsnr(chart, r.charts[0]), 30.0) << dPpm;
