@@ -77,30 +77,32 @@ inline CSent Transmit(const CTransmission& tx, const CChart& chart) {
   s.dChartStart = tChart * tx.dRate;
   const size_t n = static_cast<size_t>(tEnd * tx.dRate);
   s.samples.resize(n);
-  double dPhase = 0.0;
-  for (size_t i = 0; i < n; ++i) {
-    const double t = static_cast<double>(i) / tx.dRate;
-    double b = 0.0;
-    if (t >= tStart && t < tPhasing) {
-      b = Alternation(t - tStart, tx.dStartToneHz);
-    } else if (t >= tPhasing && t < tChart) {
-      const double u = std::fmod(t - tPhasing, T) / T;
-      b = u < 0.05 ? 1.0 : 0.0;
-    } else if (t >= tChart && t < tStop) {
+  auto brightness = [&](double t) {
+    if (t >= tStart && t < tPhasing) return Alternation(t - tStart, tx.dStartToneHz);
+    if (t >= tPhasing && t < tChart) return std::fmod(t - tPhasing, T) / T < 0.05 ? 1.0 : 0.0;
+    if (t >= tChart && t < tStop) {
       const double dLines = (t - tChart) / T;
       int y = static_cast<int>(dLines);
       int x = static_cast<int>((dLines - y) * chart.nWidth);
       if (y >= chart.nHeight) y = chart.nHeight - 1;
       if (x >= chart.nWidth) x = chart.nWidth - 1;
-      b = chart.At(x, y) / 255.0;
-    } else if (t >= tStop && t < tTail) {
-      b = Alternation(t - tStop, 450.0);
+      return chart.At(x, y) / 255.0;
     }
+    if (t >= tStop && t < tTail) return Alternation(t - tStop, 450.0);
+    return 0.0;
+  };
+  double dPhase = 0.0;
+  for (size_t i = 0; i < n; ++i) {
+    const double t = static_cast<double>(i) / tx.dRate;
     if (tx.bBrightness) {
-      s.samples[i] = b;
+      // The mean over the sample's share of time, as a demodulator's filter
+      // would smooth it, rather than the value at one instant.
+      double b = 0.0;
+      for (int k = 0; k < 4; ++k) b += brightness(t + (k - 1.5) / 4.0 / tx.dRate);
+      s.samples[i] = b / 4.0;
       continue;
     }
-    const double f = tx.dCentreHz - tx.dShiftHz / 2.0 + b * tx.dShiftHz;
+    const double f = tx.dCentreHz - tx.dShiftHz / 2.0 + brightness(t) * tx.dShiftHz;
     s.samples[i] = tx.dAmplitude * std::sin(dPhase);
     dPhase += 6.283185307179586 * f / tx.dRate;
     if (dPhase > 6.283185307179586) dPhase -= 6.283185307179586;

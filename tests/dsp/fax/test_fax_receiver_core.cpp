@@ -158,20 +158,24 @@ TEST(FaxReceiver, MeasuresTheSampleClockFromPhasing) {
   }
 }
 
-// A thousand lines through the demodulated path, so that the case stays
-// quick: the clock from phasing keeps every line's edge in place.
+// A thousand lines, kept quick: the brightness itself instead of the
+// subcarrier, and the clock error made by the transmitter (sampling at the
+// rate a clock off by that much gives) instead of by resampling.
 TEST(FaxReceiver, KeepsAThousandLinesStraightAtThreeHundredPpm) {
   const CChart chart = faxtest::TestChart(905, 1000);
-  CTransmission tx;
-  tx.nPhasingLines = 20;
-  tx.dStopSeconds = 2.0;
-  tx.bBrightness = true;
-  const CSent sent = faxtest::Transmit(tx, chart);
   for (double dPpm : {-300.0, 300.0}) {
-    const CReceived r = Receive(channel::ClockError(sent.samples, dPpm), Settings(240, 288), 8192, 11025.0, true);
+    CTransmission tx;
+    tx.nPhasingLines = 20;
+    tx.dStopSeconds = 2.0;
+    tx.bBrightness = true;
+    tx.dRate = 11025.0 * (1.0 + dPpm * 1e-6);
+    const CSent sent = faxtest::Transmit(tx, chart);
+    const CReceived r = Receive(sent.samples, Settings(240, 288), 8192, 11025.0, true);
     ASSERT_EQ(r.nBegun, 1) << dPpm;
     ASSERT_EQ(r.charts[0].size(), 1000u) << dPpm;
     EXPECT_NEAR(r.dClock, 1.0 + dPpm * 1e-6, 2e-6) << dPpm;
+    const double dDrift = faxtest::LeftEdge(r.charts[0][999].data(), 905) - faxtest::LeftEdge(r.charts[0][0].data(), 905);
+    EXPECT_LE(std::fabs(dDrift), 2.0) << dPpm;
     EXPECT_LE(WorstEdge(r.charts[0], 905), 2.0) << dPpm;
     EXPECT_GE(ChartPsnr(chart, r.charts[0]), 30.0) << dPpm;
   }
