@@ -1,0 +1,124 @@
+// End to end: SSTV in a WAVE file, received by quib-run through Wave File ->
+// SSTV Receiver -> Image Viewer with no setting touched but the save folder:
+// the viewer's picture is saved with --save-image and the receiver saves the
+// picture as a 24-bit PNG at the mode's size. Our own Robot 36 at 15000
+// samples per second (the source resamples), and a third party's recording
+// when it is there.
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <cmath>
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+#include "app/QuibDoc.h"
+#include "audio/ActionWaveFile.h"
+#include "dsp/sstv/SSTVEncoder.h"
+#include "framework/HeadlessHost.h"
+#include "imaging/ActionImageView.h"
+#include "imaging/ActionSSTVReceiver.h"
+#include "imaging/DIB.h"
+#include "imaging/PngFile.h"
+#include "tests/ChannelModel.h"
+#include "tests/SstvRecordings.h"
+#include "tests/app/DocTestSupport.h"
+#include "tests/audio/AudioTestSupport.h"
+#include "tests/dsp/sstv/SstvSignals.h"
+
+namespace {
+
+const std::string kQuibRun = std::string(QUIB_BINARY_DIR) + "/quib-run";
+
+std::string DirOf(const CScratchDir& d) { return std::filesystem::path(d / "x").parent_path().string(); }
+
+// Runs the chain on the file; the saved PNGs and the viewer's BMP.
+struct CRun {
+  std::vector<std::string> pngs;
+  CDIB dib;
+  bool bBmp = false;
+};
+
+void RunChain(const std::string& strWave, const std::string& strDir, int32_t nBufferLines, CRun& r) {
+  const std::string strDoc = strDir + "/sstv.quib", strBmp = strDir + "/viewer.bmp", strPics = strDir + "/pictures";
+  std::filesystem::create_directory(strPics);
+  {
+    CScopedHeadlessHost host;
+    CQuibDoc doc;
+    doc.OnNewDocument();
+    auto* pSource = new CActionWaveFile;
+    pSource->m_strPath = strWave;
+    auto* pRx = new CActionSSTVReceiver;
+    pRx->m_bAutoSave = 1;
+    pRx->m_strSaveFolder = strPics;
+    auto* pView = new CActionImageView;
+    pView->m_nBufferLines = nBufferLines;
+    CAction* pEnd = doc.m_list.GetAt(0);
+    doc.m_list.Insert(pSource, pEnd);
+    doc.m_list.Insert(pRx, pEnd);
+    doc.m_list.Insert(pView, pEnd);
+    EXPECT_TRUE(doc.SaveToFile(strDoc));
+  }
+  const std::string strCmd = "'" + kQuibRun + "' '" + strDoc + "' --quiet --save-image 3='" + strBmp + "' 2>'" +
+                             strDir + "/err.txt'";
+  EXPECT_EQ(std::system(strCmd.c_str()), 0);
+  EXPECT_EQ(ReadBytes(strDir + "/err.txt"), std::vector<uint8_t>{});
+  for (const auto& e : std::filesystem::directory_iterator(strPics)) r.pngs.push_back(e.path().string());
+  CScopedHeadlessHost host;
+  r.bBmp = r.dib.Load(strBmp);
+}
+
+TEST(SSTVReceiverEndToEnd, OurRobot36BecomesASavedPicture) {
+  ASSERT_EQ(access(kQuibRun.c_str(), X_OK), 0) << kQuibRun << " is not built";
+  RegisterAllActionClasses();
+  const sstv::SMode& m = *sstv::FindMode(8);
+  const sstv::SPicture pic = sstvtest::TestPicture(m.nWidth, m.nHeight);
+  const double fs = 15000.0;
+  sstv::CEncoder enc(fs, 0.5);
+  enc.Vis(m.nVis);
+  for (int32_t n = 0; n < m.SentLines(); ++n) enc.Line(m, pic, n);
+  std::vector<double> x = sstvtest::Silence(fs, 500);
+  sstvtest::Append(x, enc.Take());
+  sstvtest::Append(x, sstvtest::Silence(fs, 500));
+  std::vector<int16_t> pcm;
+  for (double v : x) pcm.push_back(static_cast<int16_t>(std::lround(v * 32767)));
+  CScratchDir dir;
+  const std::string strWave = dir / "robot36.wav";
+  audiotest::WriteFile(strWave, audiotest::MakeWave(15000, 16, 1, audiotest::Pcm16(pcm)));
+  CRun r;
+  RunChain(strWave, DirOf(dir), 240, r);
+  ASSERT_TRUE(r.bBmp);
+  EXPECT_EQ(r.dib.GetWidth(), 320);
+  EXPECT_EQ(r.dib.GetHeight(), 240);
+  ASSERT_EQ(r.pngs.size(), 1u);
+  EXPECT_NE(r.pngs[0].find("-Robot36.png"), std::string::npos) << r.pngs[0];
+  CPngPicture png;
+  ASSERT_TRUE(ReadPngFile(r.pngs[0], png));
+  ASSERT_EQ(png.nWidth, 320);
+  ASSERT_EQ(png.nHeight, 240);
+  ASSERT_EQ(png.nChannels, 3);
+  const double dPsnr = channel::Psnr(pic.rgb, png.pixels);
+  std::printf("  Robot 36 through quib-run at 15000 Hz: PSNR %.1f dB\n", dPsnr);
+  EXPECT_GE(dPsnr, 30.0);
+}
+
+// A third party's Scottie 1: the mode from its header, the whole picture.
+TEST(SSTVReceiverEndToEnd, ARecordingFromElsewhere) {
+  const std::string strDir = SstvRecordingsDir();
+  if (strDir.empty()) GTEST_SKIP() << "the SSTV recordings are not here";
+  ASSERT_EQ(access(kQuibRun.c_str(), X_OK), 0) << kQuibRun << " is not built";
+  RegisterAllActionClasses();
+  CScratchDir dir;
+  CRun r;
+  RunChain(strDir + "/scottie1.wav", DirOf(dir), 256, r);
+  ASSERT_EQ(r.pngs.size(), 1u);
+  EXPECT_NE(r.pngs[0].find("-Scottie1.png"), std::string::npos) << r.pngs[0];
+  CPngPicture png;
+  ASSERT_TRUE(ReadPngFile(r.pngs[0], png));
+  EXPECT_EQ(png.nWidth, 320);
+  EXPECT_EQ(png.nHeight, 256);
+  ASSERT_TRUE(r.bBmp);
+  EXPECT_EQ(r.dib.GetWidth(), 320);
+}
+
+}  // namespace
