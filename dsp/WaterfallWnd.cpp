@@ -394,7 +394,9 @@ void CWaterfallWnd::DrawReadout(CSurfaceDC& dc) {
   const CSize sz = dc.GetTextExtent(str);
   int xText = x + 6;
   if (xText + sz.cx > m_nWidth) xText = x - 6 - sz.cx;
-  dc.TextOut(std::max(xText, 0), 2, str);
+  // Below the level at the top of the trace, so the two never overlap.
+  const int yText = m_nTraceHeight >= 3 * sz.cy + 6 ? sz.cy + 3 : 2;
+  dc.TextOut(std::max(xText, 0), yText, str);
   dc.SetBkMode(nBkOld);
   dc.SetBkColor(crBkOld);
   dc.SetTextColor(crOld);
