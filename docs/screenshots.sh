@@ -6,6 +6,7 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 dir=${1:-build}
 cmake --build "$dir" --target quib-screenshots examples >/dev/null
+dir=$(cd "$dir" && pwd)
 
 # A display of our own; stopped again by its pid.
 display=:$(( 90 + RANDOM % 100 ))
@@ -14,7 +15,11 @@ xvfb=$!
 trap 'kill "$xvfb" 2>/dev/null || true' EXIT
 for _ in $(seq 50); do xdpyinfo -display "$display" >/dev/null 2>&1 && break; sleep 0.1; done
 
-DISPLAY=$display QT_QPA_PLATFORM=xcb XDG_CONFIG_HOME=$(mktemp -d) \
-  "$dir/docs/quib-screenshots" "$dir/examples" docs/images
+# From a scratch folder: the filter example writes its output where it runs.
+scratch=$(mktemp -d)
+trap 'kill "$xvfb" 2>/dev/null || true; rm -rf "$scratch"' EXIT
+root=$(pwd)
+(cd "$scratch" && DISPLAY=$display QT_QPA_PLATFORM=xcb XDG_CONFIG_HOME="$scratch" \
+  "$dir/docs/quib-screenshots" "$dir/examples" "$root/docs/images")
 # The whole screen as well, to see what a user's display would show.
 DISPLAY=$display import -window root "$dir/screen.png" 2>/dev/null || true

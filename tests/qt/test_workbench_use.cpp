@@ -280,3 +280,53 @@ TEST_F(WorkbenchUse, MessageBoxesAreWideEnoughForTheirCaption) {
 }
 
 }  // namespace
+
+namespace {
+
+// Text that needs more room than its control has, or controls that cover
+// each other, at a panel's own (least) size: every module's panel.
+TEST_F(WorkbenchUse, NoLabelOverlapsAnotherOnAnyPanel) {
+  app->OnFileNew();
+  const QStringList names = Texts(View()->AvailableList());
+  for (const QString& strName : names) {
+    CAction* p = InsertBeforeEnd(strName);
+    ActivateControlFrame();
+    CQtPanelWindow* w = FrameOf(p);
+    if (!w) continue;
+    std::vector<CDialogPanelWidget*> dialogs = w->Bars();
+    if (w->DialogPanel()) dialogs.push_back(w->DialogPanel());
+    for (CDialogPanelWidget* d : dialogs) {
+      std::vector<QWidget*> texts;
+      for (QWidget* c : d->findChildren<QWidget*>(QString(), Qt::FindDirectChildrenOnly)) {
+        if (c->isHidden()) continue;
+        QString s;
+        if (auto* l = qobject_cast<QLabel*>(c)) s = l->text();
+        if (auto* b = qobject_cast<QAbstractButton*>(c); b && !qobject_cast<QPushButton*>(c)) s = b->text();
+        if (s.isEmpty() || (qobject_cast<QLabel*>(c) && qobject_cast<QLabel*>(c)->wordWrap())) continue;
+        texts.push_back(c);
+      }
+      for (size_t i = 0; i < texts.size(); ++i)
+        for (size_t j = i + 1; j < texts.size(); ++j) {
+          // The room each text really takes, from its own left edge.
+          auto inked = [](QWidget* c) {
+            QString s = qobject_cast<QLabel*>(c) ? qobject_cast<QLabel*>(c)->text()
+                                                 : qobject_cast<QAbstractButton*>(c)->text();
+            s.remove(QLatin1Char('&'));
+            QRect r = c->geometry();
+            int nNeed = c->fontMetrics().horizontalAdvance(s);
+            if (qobject_cast<QAbstractButton*>(c)) nNeed += 20;  // the box or circle in front
+            if (auto* l = qobject_cast<QLabel*>(c); l && (l->alignment() & (Qt::AlignRight | Qt::AlignHCenter)))
+              return r.adjusted(1, 1, -1, -1);
+            r.setWidth(std::min(r.width(), nNeed));
+            // Dialog units round to whole pixels: neighbours may share an edge row.
+            return r.adjusted(1, 1, -1, -1);
+          };
+          EXPECT_FALSE(inked(texts[i]).intersects(inked(texts[j])))
+              << strName.toStdString() << ": \"" << texts[i]->property("text").toString().toStdString() << "\" and \""
+              << texts[j]->property("text").toString().toStdString() << "\"";
+        }
+    }
+  }
+}
+
+}  // namespace
