@@ -3,6 +3,7 @@
 #include <sys/stat.h>
 
 #include <cerrno>
+#include <cmath>
 #include <cstdlib>
 #include <cstring>
 
@@ -161,7 +162,10 @@ bool CActionFAXReceiver::Process(int32_t, int32_t) {
     return false;
   }
   const double dRate = in->m_dSampleRate;
-  if (!m_bConfigured || dRate != m_core.GetRate()) {
+  // A sound card's measured rate wanders a little from record to record;
+  // the phasing measures the true clock, so only a real change of rate (a
+  // source at another rate) starts the kernel again.
+  if (!m_bConfigured || !(std::fabs(dRate - m_core.GetRate()) <= 0.005 * m_core.GetRate())) {
     if (m_bConfigured) {
       m_core.Finish();
       TakeEvents();

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include <cmath>
 #include <cstdio>
 #include <ctime>
 #include <filesystem>
@@ -46,6 +47,7 @@ struct CRxRun {
     RegisterControlClasses();
     if (bPanel) rx.CreatePanel();
   }
+  double dRateWander = 0.0;  // records stamped with a rate off by up to this, as a sound card measures it
   bool Feed(const std::vector<double>& x, int nChunk = 512) {
     for (size_t i = 0; i < x.size(); i += static_cast<size_t>(nChunk)) {
       const int32_t n = static_cast<int32_t>(std::min(x.size() - i, static_cast<size_t>(nChunk)));
@@ -53,6 +55,7 @@ struct CRxRun {
       r.NewRecord();
       r->Allocate(n, dspDOUBLE);
       r->m_nCount = n;
+      r->m_dSampleRate = 11025.0 + dRateWander * std::sin(static_cast<double>(i) * 0.001);
       std::copy(x.begin() + static_cast<long>(i), x.begin() + static_cast<long>(i) + n, r->Doubles());
       rx.m_qIn.AddTail(r);
       if (!rx.Process(2, 0)) return false;
@@ -173,6 +176,7 @@ TEST(FAXReceiver, ReceivesATransmissionIntoLinesAndASavedChart) {
   run.rx.CreatePanel();
   const faxtest::CChart chart = faxtest::TestChart(905, 14);
   const faxtest::CSent sent = faxtest::Transmit(faxtest::CTransmission{}, chart);
+  run.dRateWander = 3.0;
   ASSERT_TRUE(run.rx.Start(2, true));
   EXPECT_EQ(run.Text(IDC_FAXRX_STATE), "Waiting for start tone");
   // Through the start tone and into the phasing.

@@ -242,6 +242,21 @@ TEST(FaxReceiver, MeasuresAndTakesOffAFrequencyOffset) {
   }
 }
 
+TEST(FaxReceiver, FadingAndNoiseTogetherLeaveTheChartUsable) {
+  const CChart chart = faxtest::TestChart(905, 12);
+  const CSent sent = faxtest::Transmit(CTransmission{}, chart);
+  // Fades of 12 dB at about 0.5 Hz on top of noise at 20 dB: a frequency
+  // demodulator does not care about the level.
+  const std::vector<double> x =
+      channel::AddNoise(channel::Fade(sent.samples, 11025.0, 12.0, 0.5, 9), 11025.0, 20.0, 9);
+  const CReceived r = Receive(x, Settings(240, 0));
+  ASSERT_EQ(r.nBegun, 1);
+  EXPECT_EQ(r.nByStopTone, 1);
+  ASSERT_EQ(r.charts[0].size(), 12u);
+  EXPECT_GE(ChartPsnr(chart, r.charts[0]), 25.0);
+  EXPECT_LE(WorstEdge(r.charts[0], 905), 2.0);
+}
+
 TEST(FaxReceiver, SilenceNoiseACarrierAndNumbersThatAreNotGiveNoChart) {
   const int n = static_cast<int>(11025 * 8);
   std::vector<double> silence(static_cast<size_t>(n), 0.0), noise(silence.size()), carrier(silence.size()),
