@@ -86,6 +86,22 @@ TEST_F(WorkbenchUse, MainWindowStaysWhereItWasOverSaveAndReopen) {
   EXPECT_TRUE(avail.contains(Frame()->frameGeometry())) << Frame()->frameGeometry().width();
 }
 
+TEST_F(WorkbenchUse, AFramePlacedBeforeTheWindowManagerDrawsItsBorderStillFits) {
+  // A window not shown yet has no frame; the rectangle is the frame's, so
+  // once the border is known the window is placed again inside it.
+  Frame()->hide();
+  CQuibApp other;
+  ASSERT_TRUE(other.CreateMainWindow());
+  CMainFrame* p = other.MainFrame();
+  const QRect avail = p->screen()->availableGeometry();
+  const QRect rc(avail.topLeft() + QPoint(40, 30), avail.size() * 2 / 3);
+  p->PlaceFrame(rc);
+  p->show();
+  QTest::qWait(50);
+  ASSERT_NE(p->FrameMargins(), QMargins()) << "the platform draws no border: nothing to test";
+  EXPECT_EQ(p->frameGeometry(), rc);
+}
+
 TEST_F(WorkbenchUse, ControlCommandsGoToTheDocumentOfTheActivePanel) {
   CQtDocument* pFirst = app->OnFileNew();
   InsertBeforeEnd(QStringLiteral("Signal generator"));
