@@ -256,8 +256,10 @@ void CReceiver::Track() {
       if (!m_bFlushing && (m_nNextSync <= std::min(k + 1, nLines) || m_nNextSync < nSettle)) break;
       const double spm = m_clock.B() / m.dLineMs;
       // The line's end and a little more, for the demodulator's delay; at the
-      // end of the input the line may end with it.
-      const double dEnd = m_clock.At(k) + (m.dLineMs - m.SyncStartMs()) * spm + (m_bFlushing ? -3.0 : 2.0) * spm;
+      // end of the input a recording cut off in the last line keeps what it has
+      // of it (the rest of the line is black).
+      const double dEnd = m_clock.At(k) + (m.dLineMs - m.SyncStartMs()) * spm +
+                          (m_bFlushing ? -0.25 * m.dLineMs : 2.0) * spm;
       if (static_cast<double>(m_stream.End()) < dEnd) break;
       DecodeLine(k);
       ++m_nNextLine;
