@@ -94,15 +94,16 @@ inline CSent Transmit(const CTransmission& tx, const CChart& chart) {
   double dPhase = 0.0;
   for (size_t i = 0; i < n; ++i) {
     const double t = static_cast<double>(i) / tx.dRate;
+    // The mean brightness over the sample's share of time, so that an edge
+    // falls between samples where it was sent instead of on the next one.
+    double b = 0.0;
+    for (int k = 0; k < 4; ++k) b += brightness(t + (k - 1.5) / 4.0 / tx.dRate);
+    b /= 4.0;
     if (tx.bBrightness) {
-      // The mean over the sample's share of time, as a demodulator's filter
-      // would smooth it, rather than the value at one instant.
-      double b = 0.0;
-      for (int k = 0; k < 4; ++k) b += brightness(t + (k - 1.5) / 4.0 / tx.dRate);
-      s.samples[i] = b / 4.0;
+      s.samples[i] = b;
       continue;
     }
-    const double f = tx.dCentreHz - tx.dShiftHz / 2.0 + brightness(t) * tx.dShiftHz;
+    const double f = tx.dCentreHz - tx.dShiftHz / 2.0 + b * tx.dShiftHz;
     s.samples[i] = tx.dAmplitude * std::sin(dPhase);
     dPhase += 6.283185307179586 * f / tx.dRate;
     if (dPhase > 6.283185307179586) dPhase -= 6.283185307179586;
