@@ -58,7 +58,7 @@ const COptionSpec kOptions[] = {
        opt.m_afterRun.push_back([strArg](CQuibDoc& doc) { return doc.SaveToFile(strArg); });
        return true;
      }},
-    {"--save-image", "STEP=PATH", "save the picture of the Image Viewer at step STEP as a BMP file after the run",
+    {"--save-image", "STEP=PATH", "save the picture of the Image Viewer at step STEP after the run (PNG for a .png name, else BMP)",
      [](CRunOptions& opt, const std::string& strArg, std::string& strError) {
        size_t nEq = strArg.find('=');
        int64_t nStep = 0;

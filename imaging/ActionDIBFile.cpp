@@ -3,9 +3,12 @@
 #include "framework/Archive.h"
 #include "framework/Format.h"
 #include "imaging/DIBFileDialog.h"
+#include "imaging/PictureFile.h"
 
 namespace {
-constexpr const char* kImageFilter = "Image files (*.BMP,*.DIB)|*.BMP;*.DIB|All files (*.*)|*.*||";
+constexpr const char* kImageFilter =
+    "Image files (*.BMP,*.DIB)|*.BMP;*.DIB|Pictures (*.bmp *.dib *.png *.jpg *.jpeg)|*.bmp;*.dib;*.png;*.jpg;*.jpeg|"
+    "All files (*.*)|*.*||";
 
 std::string FileTitleOf(const std::string& strPath) {
   size_t n = strPath.find_last_of('/');
@@ -92,19 +95,15 @@ void CActionDIBFile::SetStep(int32_t nStep) {
 
 bool CActionDIBFile::CanReadPixels(const CDIB& dib, std::string& strWhy) {
   const int nBits = dib.GetBitCount();
-  const uint32_t nCompression = dib.GetInfo() ? dib.GetInfo()->bmiHeader.biCompression : 0;
+  // Bit fields and RLE are unpacked by the loader.
   switch (nBits) {
     case 1:
     case 4:
     case 8:
-    case 24:
-      return true;
     case 16:
+    case 24:
     case 32:
-      // Bit-field layouts name their masks outside the header we keep.
-      if (nCompression == 0) return true;
-      strWhy = FormatLimited(255, "The image's %d-bit pixels are packed in bit fields, which cannot be read.", nBits);
-      return false;
+      return true;
     default:
       strWhy =
           FormatLimited(255, "The image has %d bits per pixel; only 1, 4, 8, 16, 24 and 32 bits can be read.", nBits);
@@ -158,7 +157,8 @@ bool CActionDIBFile::Start(int32_t nStep, bool bHasInput) {
     return false;
   }
   if (!m_pDIB) m_pDIB = std::make_unique<CDIB>();
-  if (!m_pDIB->Load(ResolvedPath(m_strPath))) {
+  // PNG and JPEG files come in as 8-bit grey or 24-bit pictures.
+  if (!LoadPictureFile(ResolvedPath(m_strPath), *m_pDIB)) {
     Warn("The image could not be loaded from the file.");
     SetStep(m_nStep);
     return false;

@@ -1,6 +1,6 @@
-// The bitmap file source: reads a BMP file when a run starts and puts the
-// picture out as one dspRGBQUAD record per row, top row first, one row per
-// step; after the last row it ends the run.
+// The bitmap file source: reads a BMP, PNG or JPEG file when a run starts and
+// puts the picture out as one dspRGBQUAD record per row, top row first, one
+// row per step; after the last row it ends the run.
 #pragma once
 
 #include <cstdint>

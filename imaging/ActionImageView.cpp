@@ -1,15 +1,32 @@
 #include "imaging/ActionImageView.h"
 
+#include <cctype>
 #include <cerrno>
 #include <cstdlib>
+#include <cstring>
 
 #include "framework/Archive.h"
 #include "framework/Format.h"
 #include "imaging/ImageViewDialog.h"
 
 namespace {
-constexpr const char* kSaveFilter = "8 bpp DIB (*.BMP)|*.BMP|24 bpp DIB (*.BMP)|*.BMP||";
+constexpr const char* kSaveFilter = "8 bpp DIB (*.BMP)|*.BMP|24 bpp DIB (*.BMP)|*.BMP|PNG image (*.png)|*.png||";
+constexpr int kFilterPng = 3;
+
+bool HasExtension(const std::string& strPath) {
+  const size_t nSlash = strPath.find_last_of('/');
+  const size_t nDot = strPath.find_last_of('.');
+  return nDot != std::string::npos && (nSlash == std::string::npos || nDot > nSlash + 1);
 }
+
+bool EndsWithNoCase(const std::string& str, const char* pszEnd) {
+  const size_t n = std::strlen(pszEnd);
+  if (str.size() < n) return false;
+  for (size_t i = 0; i < n; ++i)
+    if (std::tolower(static_cast<unsigned char>(str[str.size() - n + i])) != pszEnd[i]) return false;
+  return true;
+}
+}  // namespace
 
 CActionImageView::CActionImageView() {
   m_strName = "Image Viewer";
@@ -150,11 +167,17 @@ void CActionImageView::SaveImage() {
   int nFilter = 1;
   if (!QuibHost().GetSaveFileNameEx(kSaveFilter, "", strPath, nFilter)) return;
   EnsureImage();
-  m_wndImage.SaveImage(strPath, nFilter == 2 ? 24 : 8);
+  // A name typed without an extension is saved under the chosen format's.
+  if (!strPath.empty() && !HasExtension(strPath)) strPath += nFilter == kFilterPng ? ".png" : ".bmp";
+  if (nFilter == kFilterPng)
+    m_wndImage.SavePng(strPath);
+  else
+    m_wndImage.SaveImage(strPath, nFilter == 2 ? 24 : 8);
 }
 
 bool CActionImageView::SavePicture(const std::string& strPath) {
   if (!EnsureImage()) return false;
+  if (EndsWithNoCase(strPath, ".png")) return m_wndImage.SavePng(strPath);
   return m_wndImage.SaveImage(strPath, 8);
 }
 

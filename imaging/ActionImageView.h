@@ -29,7 +29,8 @@ class CActionImageView : public CAction {
 
   // Asks for a file and a format, then saves the picture.
   void SaveImage();
-  // Saves the picture as an 8-bit BMP file (no question asked).
+  // Saves the picture (no question asked): the received rows as PNG for a
+  // name ending in .png, else the picture buffer as an 8-bit BMP file.
   bool SavePicture(const std::string& strPath);
 
   CImageWnd& GetImageWnd() { return m_wndImage; }

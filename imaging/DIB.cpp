@@ -212,6 +212,71 @@ bool CDIB::Attach(const BITMAPINFO* pInfo, uint8_t* pBits, size_t nBitsSize, boo
   return true;
 }
 
+namespace {
+
+constexpr uint32_t kBiRGB = 0, kBiRLE8 = 1, kBiRLE4 = 2, kBiBitfields = 3, kBiAlphaBitfields = 6;
+// Pixels a compressed or converted picture may decode to: a few bytes of RLE
+// can claim any size, so the buffer is bounded by this, not by the header.
+constexpr uint64_t kMaxDecodedPixels = uint64_t{1} << 26;
+
+// One colour channel of a bit-field pixel: its mask, where it starts and its
+// largest value, widened to 8 bits with rounding.
+struct CBitField {
+  uint32_t nMask = 0;
+  int nShift = 0;
+  uint32_t nMax = 0;
+  explicit CBitField(uint32_t mask) : nMask(mask) {
+    if (!mask) return;
+    nShift = std::countr_zero(mask);
+    nMax = mask >> nShift;
+  }
+  uint8_t Get(uint32_t v) const {
+    if (!nMax) return 0;
+    const uint64_t c = (v & nMask) >> nShift;
+    return static_cast<uint8_t>((c * 255 + nMax / 2) / nMax);
+  }
+};
+
+// RLE8 or RLE4 data into one index byte a pixel, rows bottom-up as stored.
+// Pixels of a row past the picture's width are dropped (encoders fill the
+// row's padding too); a delta or line past the last row, a literal cut short
+// or the end of the data ends the picture. Nothing is written outside it.
+void DecodeRle(const uint8_t* p, size_t n, bool b4, int w, int h, uint8_t* pOut, size_t nStride) {
+  size_t i = 0;
+  int64_t x = 0, y = 0;  // y counts stored rows, from the bottom
+  auto Put = [&](uint8_t v) {
+    if (x < w) pOut[static_cast<size_t>(y) * nStride + static_cast<size_t>(x)] = v;
+    ++x;
+  };
+  auto Nibble = [](uint8_t b, int k) { return static_cast<uint8_t>(k % 2 ? b & 0x0F : b >> 4); };
+  while (i + 1 < n && y < h) {
+    const uint8_t a = p[i], b = p[i + 1];
+    i += 2;
+    if (a > 0) {
+      for (int k = 0; k < a; ++k) Put(b4 ? Nibble(b, k) : b);
+      continue;
+    }
+    if (b == 0) {  // end of line
+      x = 0;
+      ++y;
+    } else if (b == 1) {  // end of bitmap
+      return;
+    } else if (b == 2) {  // delta: right and up
+      if (i + 1 >= n) return;
+      x += p[i];
+      y += p[i + 1];
+      i += 2;
+    } else {  // b literal pixels, padded to 16 bits
+      const size_t nBytes = b4 ? (b + 1u) / 2 : b;
+      if (i + nBytes > n) return;
+      for (int k = 0; k < b; ++k) Put(b4 ? Nibble(p[i + k / 2], k) : p[i + k]);
+      i += (nBytes + 1) & ~size_t{1};
+    }
+  }
+}
+
+}  // namespace
+
 bool CDIB::Load(std::istream& is) {
   std::streamoff p0 = is.tellg();
   if (p0 < 0) return false;
@@ -232,46 +297,94 @@ bool CDIB::Load(std::istream& is) {
   file.nOffBits = Get32(fh + 10);
   if (file.nType != kSignature) return false;
 
-  uint8_t raw[40] = {};
+  // The largest header is the 124-byte fifth version; shorter files leave zeros.
+  uint8_t raw[124] = {};
   size_t nGot = ReadSome(is, raw, sizeof raw);
   if (nGot < 4) return false;
   uint32_t nHeaderSize = Get32(raw);
+  // What was read past the header is colour table, not header fields.
+  if (nHeaderSize < sizeof raw) std::memset(raw + nHeaderSize, 0, sizeof raw - nHeaderSize);
   BITMAPINFOHEADER h;
   bool bCore = false;
-  if (nHeaderSize == 40) {
-    if (nGot < 40) return false;
-    std::memcpy(&h, raw, 40);
-  } else if (nHeaderSize == 12) {
-    if (nGot < 12) return false;
-    bCore = true;
-    h = BITMAPINFOHEADER{};
-    h.biSize = 40;
-    h.biWidth = Get16(raw + 4);
-    h.biHeight = Get16(raw + 6);
-    h.biPlanes = Get16(raw + 8);
-    h.biBitCount = Get16(raw + 10);
-  } else {
-    return false;
+  // Masks of bit-field pixels, when the header or the bytes after it give them.
+  uint32_t masks[3] = {0, 0, 0};
+  bool bOS2v2 = false;
+  switch (nHeaderSize) {
+    case 12:
+      bCore = true;
+      h = BITMAPINFOHEADER{};
+      h.biSize = 40;
+      h.biWidth = Get16(raw + 4);
+      h.biHeight = Get16(raw + 6);
+      h.biPlanes = Get16(raw + 8);
+      h.biBitCount = Get16(raw + 10);
+      break;
+    case 16:  // OS/2 2.x, cut short after the depth: the rest reads as 0
+    case 64:  // OS/2 2.x in full
+      bOS2v2 = true;
+      [[fallthrough]];
+    case 40:
+    case 52:   // with the RGB masks
+    case 56:   // with the alpha mask too
+    case 108:  // fourth version
+    case 124:  // fifth version
+      if (nGot < nHeaderSize) return false;
+      std::memcpy(&h, raw, 40);
+      if (nHeaderSize >= 52) {
+        for (int c = 0; c < 3; ++c) masks[c] = Get32(raw + 40 + 4 * c);
+      }
+      break;
+    default:
+      return false;
   }
-  // Sizes: rows stored bottom-up only, within the cap; depths up to 32 bits.
+  // Rows stored top-down carry a negative height.
+  bool bTopDown = false;
+  if (!bCore && h.biHeight < 0 && h.biHeight != INT32_MIN) {
+    bTopDown = true;
+    h.biHeight = -h.biHeight;
+  }
   if (h.biWidth <= 0 || h.biHeight <= 0 || h.biWidth > kMaxFileDimension || h.biHeight > kMaxFileDimension)
     return false;
   if (h.biBitCount == 0 || h.biBitCount > 32) return false;
 
+  const uint32_t nCompression = bCore ? kBiRGB : h.biCompression;
+  const int nBits = h.biBitCount;
+  const bool bRle = (nCompression == kBiRLE8 && nBits == 8) || (nCompression == kBiRLE4 && nBits == 4);
+  const bool bFields = !bOS2v2 && (nCompression == kBiBitfields || nCompression == kBiAlphaBitfields);
+  // OS/2 2.x's codes 3 and 4 are Huffman and RLE24, and top-down RLE does not exist.
+  if (nCompression != kBiRGB && !bRle && !bFields) return false;
+  if (bFields && nBits != 16 && nBits != 32) return false;
+  if (bRle && bTopDown) return false;
+  // A 40-byte header is followed by its masks; later headers hold them.
+  size_t nTableAt = 14 + nHeaderSize;
+  if (bFields && nHeaderSize == 40) {
+    uint8_t m[12];
+    is.clear();
+    is.seekg(p0 + 14 + 40);
+    if (!ReadExact(is, m, sizeof m)) return false;
+    for (int c = 0; c < 3; ++c) masks[c] = Get32(m + 4 * c);
+    nTableAt += nCompression == kBiAlphaBitfields ? 16 : 12;
+  }
+
+  // Deeper pictures may carry a table for display on palette screens; it is not needed.
+  if (nBits > 8) h.biClrUsed = 0;
   int n = GetNumColors(bCore ? static_cast<const void*>(raw) : static_cast<const void*>(&h));
   if (n < 0 || n > 256) return false;
   if (file.nOffBits > file.nSize) return false;
   uint64_t nBytes = file.nSize - file.nOffBits;
-  uint64_t nNeeded = static_cast<uint64_t>(RowBytesOf(h.biBitCount, h.biWidth)) * static_cast<uint64_t>(h.biHeight);
-  if (nBytes < nNeeded) return false;
+  const int64_t nRowBytes = RowBytesOf(nBits, h.biWidth);
+  uint64_t nNeeded = static_cast<uint64_t>(nRowBytes) * static_cast<uint64_t>(h.biHeight);
+  if (!bRle && nBytes < nNeeded) return false;
   if (static_cast<uint64_t>(file.nOffBits) + nBytes > nAvail) return false;
+  if ((bRle || bFields) && static_cast<uint64_t>(h.biWidth) * static_cast<uint64_t>(h.biHeight) > kMaxDecodedPixels)
+    return false;
 
   auto pInfo = NewInfo();
   if (!pInfo) return false;
   pInfo->bmiHeader = h;
+  is.clear();
+  is.seekg(p0 + static_cast<std::streamoff>(nTableAt));
   if (bCore) {
-    is.clear();
-    is.seekg(p0 + 14 + 12);
     for (int i = 0; i < n; ++i) {
       uint8_t bgr[3];
       if (!ReadExact(is, bgr, 3)) return false;
@@ -286,6 +399,58 @@ bool CDIB::Load(std::istream& is) {
   is.clear();
   is.seekg(p0 + static_cast<std::streamoff>(file.nOffBits));
   if (!is || !ReadExact(is, pBits.get(), static_cast<size_t>(nBytes))) return false;
+
+  BITMAPINFOHEADER& hOut = pInfo->bmiHeader;
+  if (bRle) {
+    // Decoded to one byte a pixel: an 8-bit picture with the file's colours.
+    const size_t nStride = static_cast<size_t>(RowBytesOf(8, h.biWidth));
+    const size_t nOut = nStride * static_cast<size_t>(h.biHeight);
+    std::unique_ptr<uint8_t[]> pOut(new (std::nothrow) uint8_t[nOut]);
+    if (!pOut) return false;
+    std::memset(pOut.get(), 0, nOut);
+    DecodeRle(pBits.get(), static_cast<size_t>(nBytes), nCompression == kBiRLE4, h.biWidth, h.biHeight, pOut.get(),
+              nStride);
+    hOut.biBitCount = 8;
+    hOut.biClrUsed = static_cast<uint32_t>(n);
+    pBits = std::move(pOut);
+    nBytes = nOut;
+  } else if (bFields) {
+    // Bit fields become 24-bit pixels, each channel widened to 8 bits.
+    const CBitField r(masks[0]), g(masks[1]), b(masks[2]);
+    const size_t nStride = static_cast<size_t>(RowBytesOf(24, h.biWidth));
+    const size_t nOut = nStride * static_cast<size_t>(h.biHeight);
+    std::unique_ptr<uint8_t[]> pOut(new (std::nothrow) uint8_t[nOut]);
+    if (!pOut) return false;
+    std::memset(pOut.get(), 0, nOut);
+    for (int32_t y = 0; y < h.biHeight; ++y) {
+      const uint8_t* s = pBits.get() + static_cast<size_t>(y) * static_cast<size_t>(nRowBytes);
+      uint8_t* d = pOut.get() + static_cast<size_t>(y) * nStride;
+      for (int32_t x = 0; x < h.biWidth; ++x, d += 3) {
+        const uint32_t v = nBits == 16 ? Get16(s + 2 * x) : Get32(s + 4 * x);
+        d[0] = b.Get(v);
+        d[1] = g.Get(v);
+        d[2] = r.Get(v);
+      }
+    }
+    hOut.biBitCount = 24;
+    pBits = std::move(pOut);
+    nBytes = nOut;
+  }
+  hOut.biSize = 40;
+  hOut.biCompression = kBiRGB;
+  hOut.biHeight = h.biHeight;
+  if (bTopDown) {
+    // Kept bottom-up like every other picture.
+    const size_t nStride = static_cast<size_t>(RowBytesOf(hOut.biBitCount, h.biWidth));
+    std::vector<uint8_t> tmp(nStride);
+    for (int32_t y = 0, z = h.biHeight - 1; y < z; ++y, --z) {
+      uint8_t* a = pBits.get() + static_cast<size_t>(y) * nStride;
+      uint8_t* c = pBits.get() + static_cast<size_t>(z) * nStride;
+      std::memcpy(tmp.data(), a, nStride);
+      std::memcpy(a, c, nStride);
+      std::memcpy(c, tmp.data(), nStride);
+    }
+  }
 
   Free();
   m_pInfo = pInfo.release();

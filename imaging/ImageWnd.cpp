@@ -1,9 +1,11 @@
 #include "imaging/ImageWnd.h"
 
 #include <algorithm>
+#include <cerrno>
 
 #include "framework/AppPalette.h"
 #include "framework/Host.h"
+#include "imaging/PngFile.h"
 
 void CNearestColorMap::SetPalette(const CAppPalette* pPalette) {
   m_pPalette = pPalette;
@@ -107,6 +109,9 @@ void CImageWnd::Clear() {
   dc.SelectPen(penOld);
   m_nNextRow = 0;
   m_nRowsFilled = 0;
+  m_rgb.clear();
+  m_rowIsRGB.assign(static_cast<size_t>(std::max(m_nHeight, 0)), 0);
+  m_rowIsGrey.assign(static_cast<size_t>(std::max(m_nHeight, 0)), 0);
   for (int nBar = 0; nBar < 2; ++nBar) {
     m_nScrollPos[nBar] = 0;
     if (m_pSite) m_pSite->SetScrollPos(nBar, 0);
@@ -127,12 +132,31 @@ bool CImageWnd::AddLine(const CDspRecordRef& line) {
   }
   uint8_t* pRow = m_surface.GetPixelPtr(0, m_nNextRow);
   if (!pRow) return false;
+  const size_t nRow = static_cast<size_t>(m_nNextRow);
+  bool bGrey = true;
   if (r->m_nType == dspRGBQUAD) {
     const RGBQUAD* q = r->Quads();
     for (int i = 0; i < n; ++i) pRow[i] = m_nearest.Nearest(q[i].rgbRed, q[i].rgbGreen, q[i].rgbBlue);
+    const size_t nRowBytes = static_cast<size_t>(m_nWidth) * 3;
+    if (m_rgb.empty()) m_rgb.assign(nRowBytes * static_cast<size_t>(m_nHeight), 0);
+    uint8_t* pRGB = m_rgb.data() + nRow * nRowBytes;
+    for (int i = 0; i < n; ++i, pRGB += 3) {
+      pRGB[0] = q[i].rgbRed;
+      pRGB[1] = q[i].rgbGreen;
+      pRGB[2] = q[i].rgbBlue;
+      bGrey = bGrey && q[i].rgbRed == q[i].rgbGreen && q[i].rgbGreen == q[i].rgbBlue;
+    }
   } else {
     const uint32_t* p = r->Indices();
     for (int i = 0; i < n; ++i) pRow[i] = static_cast<uint8_t>(p[i] & 0xFF);
+    for (int i = 0; i < n && bGrey && m_pPalette; ++i) {
+      const PALETTEENTRY& e = m_pPalette->GetEntry(pRow[i]);
+      bGrey = e.peRed == e.peGreen && e.peGreen == e.peBlue;
+    }
+  }
+  if (nRow < m_rowIsRGB.size()) {
+    m_rowIsRGB[nRow] = r->m_nType == dspRGBQUAD;
+    m_rowIsGrey[nRow] = bGrey;
   }
   InvalidateRow(m_nNextRow);
   if (++m_nNextRow >= m_nHeight) m_nNextRow = 0;
@@ -168,6 +192,67 @@ bool CImageWnd::SaveImage(const std::string& strPath, int nBitsPerPixel) {
   }
   if (strPath.empty()) return false;
   return m_surface.Save(strPath);
+}
+
+bool CImageWnd::GetReceivedPicture(CPngPicture& pic) const {
+  pic = CPngPicture();
+  const int nRows = std::min(m_nRowsFilled, m_nHeight);
+  if (nRows <= 0 || m_nWidth <= 0 || m_rowIsRGB.size() < static_cast<size_t>(m_nHeight)) return false;
+  // Once the ring has wrapped, the oldest row is the one written next.
+  const int nFirst = m_nRowsFilled < m_nHeight ? 0 : m_nNextRow;
+  bool bGrey = true;
+  for (int k = 0; k < nRows; ++k) bGrey = bGrey && m_rowIsGrey[static_cast<size_t>((nFirst + k) % m_nHeight)];
+  pic.nWidth = m_nWidth;
+  pic.nHeight = nRows;
+  pic.nChannels = bGrey ? 1 : 3;
+  const size_t nOutRow = static_cast<size_t>(m_nWidth) * static_cast<size_t>(pic.nChannels);
+  pic.pixels.resize(nOutRow * static_cast<size_t>(nRows));
+  for (int k = 0; k < nRows; ++k) {
+    const int y = (nFirst + k) % m_nHeight;
+    uint8_t* pOut = pic.pixels.data() + static_cast<size_t>(k) * nOutRow;
+    const uint8_t* pIndex = m_surface.GetPixelPtr(0, y);
+    const bool bRGB = m_rowIsRGB[static_cast<size_t>(y)] && !m_rgb.empty();
+    const uint8_t* pRGB = bRGB ? m_rgb.data() + static_cast<size_t>(y) * static_cast<size_t>(m_nWidth) * 3 : nullptr;
+    for (int x = 0; x < m_nWidth; ++x) {
+      uint8_t c[3] = {0, 0, 0};
+      if (pRGB) {
+        c[0] = pRGB[3 * x];
+        c[1] = pRGB[3 * x + 1];
+        c[2] = pRGB[3 * x + 2];
+      } else if (pIndex && m_pPalette && pIndex[x] < m_pPalette->GetEntryCount()) {
+        const PALETTEENTRY& e = m_pPalette->GetEntry(pIndex[x]);
+        c[0] = e.peRed;
+        c[1] = e.peGreen;
+        c[2] = e.peBlue;
+      } else if (pIndex) {
+        c[0] = c[1] = c[2] = pIndex[x];  // no palette: the surface's grey ramp
+      }
+      if (bGrey) {
+        pOut[x] = c[0];
+      } else {
+        pOut[3 * x] = c[0];
+        pOut[3 * x + 1] = c[1];
+        pOut[3 * x + 2] = c[2];
+      }
+    }
+  }
+  return true;
+}
+
+bool CImageWnd::SavePng(const std::string& strPath) {
+  CPngPicture pic;
+  if (!GetReceivedPicture(pic)) {
+    QuibMessageBox("No picture lines have been received yet: there is nothing to save as PNG.");
+    return false;
+  }
+  if (strPath.empty()) return false;
+  const int nErr = WritePngFile(strPath, pic);
+  if (nErr == 0) return true;
+  // The folder cannot take the file, or writing it failed.
+  QuibMessageBox(nErr == ENOENT || nErr == EACCES || nErr == EROFS || nErr == ENOTDIR || nErr == EISDIR
+                     ? "Failed to open file"
+                     : "Failed to save file");
+  return false;
 }
 
 void CImageWnd::InvalidateRow(int nRow) {

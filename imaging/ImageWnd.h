@@ -12,6 +12,7 @@
 #include "imaging/DIBSurface.h"
 
 class CAppPalette;
+struct CPngPicture;
 
 // The nearest entry of a palette for RGB colours, the same answer as
 // CAppPalette::GetNearestPaletteIndex, found among the few entries that can
@@ -52,6 +53,12 @@ class CImageWnd : public CCoreWindow {
   // The picture buffer unrotated, 8 bits per pixel; 24 answers "Sorry, can
   // only save as 8 bpp today" and writes nothing.
   bool SaveImage(const std::string& strPath, int nBitsPerPixel);
+  // The rows received since the last Clear, oldest at the top, in the colours
+  // they came in: 8-bit grey when every row is grey, RGB otherwise. FALSE
+  // when no row has been received.
+  bool GetReceivedPicture(CPngPicture& pic) const;
+  // GetReceivedPicture as a PNG file, with the file messages of a BMP save.
+  bool SavePng(const std::string& strPath);
   void InvalidateRow(int nRow);
 
   void OnSize(int cx, int cy) override;
@@ -89,4 +96,10 @@ class CImageWnd : public CCoreWindow {
   int m_nScrollPos[2] = {0, 0};
   int m_nScrollMax[2] = {0, 0};  // ranges start at 0
   CNearestColorMap m_nearest;
+  // Colours of the rows as received, beside the palette indices shown:
+  // RGB lines keep theirs here (made on the first), palette lines are
+  // looked up in the palette when saved.
+  std::vector<uint8_t> m_rgb;       // m_nHeight rows of m_nWidth * 3 bytes
+  std::vector<uint8_t> m_rowIsRGB;  // per row: its colours are in m_rgb
+  std::vector<uint8_t> m_rowIsGrey; // per row: every pixel has red = green = blue
 };

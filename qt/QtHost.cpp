@@ -10,6 +10,7 @@
 #include <QMessageBox>
 #include <QSpacerItem>
 #include <QPushButton>
+#include <QRegularExpression>
 #include <QStringList>
 #include <QMainWindow>
 #include <QStatusBar>
@@ -42,6 +43,28 @@ int MessageBoxLeastWidth(const QString& strCaption, const QFont& font) {
   title.setBold(true);
   return QFontMetrics(title).horizontalAdvance(strCaption) + 2 * QFontMetrics(title).height() + 96;
 }
+
+namespace {
+
+// A save that tells the chosen format gives a bare name that format's
+// extension before the dialog checks it, so the overwrite question is asked
+// of the real name.
+class CFileDialogQt : public QFileDialog {
+ public:
+  using QFileDialog::QFileDialog;
+  bool m_bFollowFilter = false;
+
+  void accept() override {
+    if (m_bFollowFilter) {
+      static const QRegularExpression re(QStringLiteral("\\(\\*\\.([A-Za-z0-9]+)"));
+      const QRegularExpressionMatch m = re.match(selectedNameFilter());
+      setDefaultSuffix(m.hasMatch() ? m.captured(1).toLower() : QString());
+    }
+    QFileDialog::accept();
+  }
+};
+
+}  // namespace
 
 CQtHost::CQtHost() { m_clock.start(); }
 
@@ -111,7 +134,7 @@ int CQtHost::MessageBox(const std::string& strText, unsigned nType) {
 
 bool CQtHost::FileDialog(bool bSave, const std::string& strFilter, const std::string& strDefExt, std::string& strPath,
                          int* pFilterIndex) {
-  QFileDialog dlg(m_pMainWnd, QString::fromLatin1(kAppTitle));
+  CFileDialogQt dlg(m_pMainWnd, QString::fromLatin1(kAppTitle));
   dlg.setOption(QFileDialog::DontUseNativeDialog, true);
   dlg.setAcceptMode(bSave ? QFileDialog::AcceptSave : QFileDialog::AcceptOpen);
   dlg.setFileMode(bSave ? QFileDialog::AnyFile : QFileDialog::ExistingFile);
@@ -120,7 +143,11 @@ bool CQtHost::FileDialog(bool bSave, const std::string& strFilter, const std::st
   if (!strQtFilter.isEmpty()) dlg.setNameFilters(strQtFilter.split(QStringLiteral(";;")));
   QString strExt = QString::fromStdString(strDefExt);
   while (strExt.startsWith(QLatin1Char('.'))) strExt.remove(0, 1);
-  if (!strExt.isEmpty()) dlg.setDefaultSuffix(strExt);
+  if (!strExt.isEmpty()) {
+    dlg.setDefaultSuffix(strExt);
+  } else if (bSave && pFilterIndex) {
+    dlg.m_bFollowFilter = true;
+  }
   if (!strPath.empty()) {
     QFileInfo fi(QString::fromStdString(strPath));
     if (fi.isDir()) {

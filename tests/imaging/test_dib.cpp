@@ -324,7 +324,8 @@ TEST(DIB, RefusedFilesLeaveTheImageAlone) {
     s[1] = 'B';
     cases.push_back({"wrong signature", s});
   }
-  for (uint32_t size : {108u, 124u, 0u, 64u, 13u}) {
+  // 12, 16, 40, 52, 56, 64, 108 and 124 are the header sizes there are.
+  for (uint32_t size : {0u, 13u, 20u, 41u, 100u, 200u}) {
     std::string s = good;
     Put32(s, 14, size);
     cases.push_back({"header size", s});
@@ -352,14 +353,18 @@ TEST(DIB, RefusedFilesLeaveTheImageAlone) {
     Put32(s, 10, 0xFFFFFFFFu);
     cases.push_back({"pixel offset above the file size", s});
   }
-  {
-    BmpSpec b;
-    b.bpp = 24;
-    b.used = 300;
-    b.nColors = 300;
-    cases.push_back({"colour table over 256", withHeader(b)});
+  for (uint32_t nCompression : {3u, 4u, 5u, 7u}) {  // bit fields of 8-bit pixels, embedded JPEG and PNG, unknown
+    std::string s = good;
+    Put32(s, 14 + 16, nCompression);
+    cases.push_back({"compression", s});
   }
-  for (auto [w, h] : {std::pair{5, -3}, {-5, 3}, {0, 3}, {5, 0}, {32768, 1}, {1, 32768}}) {
+  {
+    std::string s = good;
+    Put32(s, 14 + 16, 1);
+    Put32(s, 14 + 8, static_cast<uint32_t>(-3));
+    cases.push_back({"top-down RLE", s});
+  }
+  for (auto [w, h] : {std::pair{-5, 3}, {0, 3}, {5, 0}, {32768, 1}, {1, 32768}, {1, -32768}}) {
     BmpSpec b;
     b.w = w;
     b.h = h;

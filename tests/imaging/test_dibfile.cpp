@@ -194,8 +194,8 @@ TEST_F(DIBFileTest, StartRefusals) {
       {"truncated", false, "t.bmp", truncated, "The image could not be loaded from the file."},
       {"2 bits", false, "two.bmp", twoBits,
        "The image has 2 bits per pixel; only 1, 4, 8, 16, 24 and 32 bits can be read."},
-      {"bit fields", false, "bf.bmp", bitFields,
-       "The image's 16-bit pixels are packed in bit fields, which cannot be read."},
+      // Bit fields whose masks the file does not hold.
+      {"bit fields", false, "bf.bmp", bitFields, "The image could not be loaded from the file."},
   };
   for (const CRefusalCase& c : cases) {
     host->ClearMessages();
@@ -265,7 +265,9 @@ TEST_F(DIBFileTest, TypedNameRetitlesButTheChosenFileIsRead) {
   EXPECT_FALSE(p->IsEnabled(IDCANCEL));
   p->UserClick(IDC_DIBFILE_OPEN);
   ASSERT_EQ(host->m_fileFilters.size(), 1u);
-  EXPECT_EQ(host->m_fileFilters[0], "Image files (*.BMP,*.DIB)|*.BMP;*.DIB|All files (*.*)|*.*||");
+  EXPECT_EQ(host->m_fileFilters[0],
+            "Image files (*.BMP,*.DIB)|*.BMP;*.DIB|Pictures (*.bmp *.dib *.png *.jpg *.jpeg)|*.bmp;*.dib;*.png;*.jpg;"
+            "*.jpeg|All files (*.*)|*.*||");
   EXPECT_EQ(m_src.m_strPath, strPath);
   EXPECT_EQ(m_src.m_strFileTitle, "three.bmp");
   EXPECT_STREQ(m_src.GetTitle(), "Image File - three.bmp");

@@ -14,6 +14,7 @@
 #include "imaging/DIB.h"
 #include "imaging/ImageViewDialog.h"
 #include "imaging/ImageWnd.h"
+#include "imaging/PngFile.h"
 
 namespace {
 
@@ -505,7 +506,7 @@ TEST(ImageView, SaveAndSaveAsWriteThe8BitPicture) {
   v.host->m_saveAnswers.push_back(strPath);
   EXPECT_TRUE(v.p->OnFrameCommand(ID_FILE_SAVE));
   ASSERT_EQ(v.host->m_fileFilters.size(), 1u);
-  EXPECT_EQ(v.host->m_fileFilters[0], "8 bpp DIB (*.BMP)|*.BMP|24 bpp DIB (*.BMP)|*.BMP||");
+  EXPECT_EQ(v.host->m_fileFilters[0], "8 bpp DIB (*.BMP)|*.BMP|24 bpp DIB (*.BMP)|*.BMP|PNG image (*.png)|*.png||");
   CDIB dib;
   ASSERT_TRUE(dib.Load(strPath));
   EXPECT_EQ(dib.GetWidth(), 40);
@@ -540,11 +541,134 @@ TEST(ImageView, SaveAndSaveAsWriteThe8BitPicture) {
   EXPECT_FALSE(v.p->OnFrameCommand(ID_FILE_CLOSE));
 }
 
+// A line of n pixels whose colours vary along it and from line to line.
+CDspRecordRef ColourLine(int n, int nLine) {
+  CDspRecordRef r;
+  r.NewRecord();
+  r->Allocate(n, dspRGBQUAD);
+  r->m_nCount = n;
+  for (int i = 0; i < n; ++i)
+    r->Quads()[i] = {static_cast<uint8_t>(i * 5 + nLine), static_cast<uint8_t>(nLine * 40), static_cast<uint8_t>(i), 0};
+  return r;
+}
+
+TEST(ImageViewPng, HoldsTheReceivedRowsOldestFirstInTheirOwnColours) {
+  CViewer v;
+  v.p->CreatePanel();
+  CImageWnd& w = v.p->GetImageWnd();
+  ASSERT_TRUE(w.SetHeight(4));
+  std::vector<CDspRecordRef> lines;
+  // Two rows: the PNG has two rows, no grid. Six: the ring wrapped, the oldest kept four.
+  for (int nSent : {2, 6}) {
+    w.Clear();
+    lines.clear();
+    for (int k = 0; k < nSent; ++k) {
+      lines.push_back(ColourLine(50, k));
+      ASSERT_TRUE(w.AddLine(lines.back()));
+    }
+    w.OnVScroll(SB_THUMBPOSITION, 1);  // the view's rotation is not the file's
+    const std::string strPath = TempPath("rows.png");
+    ASSERT_TRUE(v.p->SavePicture(strPath));
+    CPngPicture got;
+    ASSERT_TRUE(ReadPngFile(strPath, got));
+    const int nRows = std::min(nSent, 4);
+    ASSERT_EQ(got.nWidth, 50);
+    ASSERT_EQ(got.nHeight, nRows);
+    ASSERT_EQ(got.nChannels, 3);
+    int nWrong = 0;
+    for (int y = 0; y < nRows; ++y)
+      for (int x = 0; x < 50; ++x) {
+        const RGBQUAD& q = lines[static_cast<size_t>(nSent - nRows + y)]->Quads()[x];
+        const uint8_t* p = &got.pixels[static_cast<size_t>(y * 50 + x) * 3];
+        nWrong += p[0] != q.rgbRed || p[1] != q.rgbGreen || p[2] != q.rgbBlue;
+      }
+    EXPECT_EQ(nWrong, 0) << nSent << " lines sent";
+    std::filesystem::remove(strPath);
+  }
+}
+
+TEST(ImageViewPng, GreyWhenEveryRowIsGreyElseColourFromThePalette) {
+  CViewer v;
+  v.p->CreatePanel();
+  CImageWnd& w = v.p->GetImageWnd();
+  int nGrey = -1, nRed = -1;  // a grey and a coloured palette entry
+  for (int i = 0; i < 256; ++i) {
+    const PALETTEENTRY& e = Palette()->GetEntry(i);
+    if (e.peRed == e.peGreen && e.peGreen == e.peBlue && nGrey < 0 && e.peRed > 0) nGrey = i;
+    if (e.peRed > 100 && e.peGreen < 50 && nRed < 0) nRed = i;
+  }
+  ASSERT_GE(nGrey, 0);
+  ASSERT_GE(nRed, 0);
+  const uint8_t g = Palette()->GetEntry(nGrey).peRed;
+  CPngPicture pic;
+  EXPECT_FALSE(w.GetReceivedPicture(pic)) << "nothing received yet";
+  w.AddLine(RGBLine(8, 77, 77, 77));
+  w.AddLine(IndexLine(8, static_cast<uint32_t>(nGrey)));
+  ASSERT_TRUE(w.GetReceivedPicture(pic));
+  EXPECT_EQ(pic.nChannels, 1);
+  std::vector<uint8_t> want(8, 77);
+  want.insert(want.end(), 8, g);
+  EXPECT_EQ(pic.pixels, want);
+
+  w.AddLine(IndexLine(8, static_cast<uint32_t>(nRed)));
+  ASSERT_TRUE(w.GetReceivedPicture(pic));
+  ASSERT_EQ(pic.nChannels, 3);
+  ASSERT_EQ(pic.nHeight, 3);
+  const PALETTEENTRY& e = Palette()->GetEntry(nRed);
+  EXPECT_EQ(std::vector<uint8_t>(pic.pixels.begin(), pic.pixels.begin() + 3), (std::vector<uint8_t>{77, 77, 77}));
+  EXPECT_EQ(std::vector<uint8_t>(pic.pixels.begin() + 24, pic.pixels.begin() + 27), (std::vector<uint8_t>{g, g, g}));
+  EXPECT_EQ(std::vector<uint8_t>(pic.pixels.end() - 3, pic.pixels.end()),
+            (std::vector<uint8_t>{e.peRed, e.peGreen, e.peBlue}));
+}
+
+TEST(ImageViewPng, SaveAsPngAndTypedNamesGetTheFiltersExtension) {
+  CViewer v;
+  v.p->CreatePanel();
+  const std::string strBase = TempPath("typed");
+  for (const char* ext : {".png", ".bmp"}) std::filesystem::remove(strBase + ext);
+  // Nothing received: PNG has nothing to hold, and says so.
+  v.host->m_saveAnswers.push_back(strBase);
+  v.host->m_saveFilterAnswers.push_back(3);
+  v.p->OnFrameCommand(ID_FILE_SAVE_AS);
+  ASSERT_EQ(v.host->m_messages.size(), 1u);
+  EXPECT_EQ(v.host->m_messages[0], "No picture lines have been received yet: there is nothing to save as PNG.");
+  EXPECT_FALSE(std::filesystem::exists(strBase + ".png"));
+
+  v.p->GetImageWnd().AddLine(ColourLine(30, 1));
+  v.host->m_saveAnswers.push_back(strBase);
+  v.host->m_saveFilterAnswers.push_back(3);
+  v.p->OnFrameCommand(ID_FILE_SAVE_AS);
+  CPngPicture got;
+  ASSERT_TRUE(ReadPngFile(strBase + ".png", got));
+  EXPECT_EQ(got.nWidth, 30);
+  EXPECT_EQ(got.nHeight, 1);
+  EXPECT_FALSE(std::filesystem::exists(strBase));
+
+  v.host->m_saveAnswers.push_back(strBase);
+  v.host->m_saveFilterAnswers.push_back(1);
+  v.p->OnFrameCommand(ID_FILE_SAVE);
+  CDIB dib;
+  EXPECT_TRUE(dib.Load(strBase + ".bmp"));
+  EXPECT_FALSE(std::filesystem::exists(strBase));
+  // A name with its own extension keeps it, whatever the filter.
+  const std::string strOwn = TempPath("own.pic");
+  v.host->m_saveAnswers.push_back(strOwn);
+  v.host->m_saveFilterAnswers.push_back(1);
+  v.p->OnFrameCommand(ID_FILE_SAVE);
+  EXPECT_TRUE(dib.Load(strOwn));
+  for (const std::string& s : {strBase + ".png", strBase + ".bmp", strOwn}) std::filesystem::remove(s);
+}
+
 TEST(ImageView, SaveToAPlaceThatCannotBeWrittenSaysSo) {
   CViewer v;
   EXPECT_FALSE(v.p->SavePicture("/nonexistent-dir/x.bmp"));
   ASSERT_EQ(v.host->m_messages.size(), 1u);
   EXPECT_EQ(v.host->m_messages[0], "Failed to open file");
+  v.p->Start(2, true);
+  v.p->GetImageWnd().AddLine(ColourLine(10, 0));
+  EXPECT_FALSE(v.p->SavePicture("/nonexistent-dir/x.PNG"));
+  ASSERT_EQ(v.host->m_messages.size(), 2u);
+  EXPECT_EQ(v.host->m_messages[1], "Failed to open file");
 }
 
 TEST(ImageView, SettingsBlock) {

@@ -36,6 +36,7 @@
 #include "imaging/ActionSSTV.h"
 #include "imaging/DIB.h"
 #include "imaging/ImageViewDialog.h"
+#include "imaging/PngFile.h"
 #include "imaging/SSTVDialog.h"
 #include "qt/DialogWidgets.h"
 #include "qt/PanelWindowQtImpl.h"
@@ -354,7 +355,8 @@ TEST_P(PictureChains, ARecordingIntoThePictureAndABitmap) {
   modal.File(strBmp, 1);
   Frame()->Command(ID_FILE_SAVE)->trigger();
   ASSERT_TRUE(QFile::exists(strBmp));
-  EXPECT_TRUE(modal.m_dialogs.back().endsWith(QStringLiteral("8 bpp DIB (*.BMP);;24 bpp DIB (*.BMP)")))
+  EXPECT_TRUE(
+      modal.m_dialogs.back().endsWith(QStringLiteral("8 bpp DIB (*.BMP);;24 bpp DIB (*.BMP);;PNG image (*.png)")))
       << modal.m_dialogs.back().toStdString();
   CDIB dib;
   ASSERT_TRUE(dib.Load(strBmp.toStdString()));
@@ -377,6 +379,17 @@ TEST_P(PictureChains, ARecordingIntoThePictureAndABitmap) {
   EXPECT_EQ(modal.m_seen[0].strText, QStringLiteral("Sorry, can only save as 8 bpp today"));
   EXPECT_FALSE(QFile::exists(strBmp24));
   EXPECT_TRUE(pDoc->Doc().GetPathName().empty()) << "the document was not saved instead";
+
+  // Save As PNG with a bare name: the dialog gives it the filter's extension,
+  // and the file holds the received rows in the colours they came in.
+  modal.File(Path("picture"), 3);
+  Frame()->Command(ID_FILE_SAVE_AS)->trigger();
+  CPngPicture png;
+  ASSERT_TRUE(ReadPngFile(Path("picture.png").toStdString(), png));
+  EXPECT_FALSE(QFile::exists(Path("picture")));
+  EXPECT_EQ(png.nWidth, 340);
+  EXPECT_EQ(png.nHeight, std::min(nLines, pView->m_nBufferLines));
+  EXPECT_EQ(png.nChannels, 3);
 }
 
 // The limits of the command-line decode test: Scottie 2's shorter pixels
