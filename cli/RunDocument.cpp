@@ -198,13 +198,20 @@ int RunDocument(const CRunOptions& opt) {
     if (!bLoaded) {
       ShowMessagesSince(host, nFirst);
       nStatus = kExitFileError;
+    } else if (std::vector<std::function<void()>> restore; nFirst = host.m_messages.size(),
+               !ApplyStepFiles(opt, doc, restore)) {
+      ShowMessagesSince(host, nFirst);
+      nStatus = kExitFileError;
     } else {
       CRunTotals totals;
       nFirst = host.m_messages.size();
       ERunEnd end = ERunEnd::kRefused;
+      if (bSound) end = RunSteps(opt, host, pSound.get(), doc.m_list, totals);
+      // The document keeps its own files, for --save-document too.
+      for (auto& fn : restore) fn();
       if (!bSound) {
         nStatus = kExitRunRefused;
-      } else if ((end = RunSteps(opt, host, pSound.get(), doc.m_list, totals)) == ERunEnd::kRefused) {
+      } else if (end == ERunEnd::kRefused) {
         ShowMessagesSince(host, nFirst);
         nStatus = kExitRunRefused;
       } else {

@@ -6,8 +6,13 @@
 #include <cstdlib>
 #include <cstring>
 
+#include <sys/stat.h>
+
 #include "app/QuibDoc.h"
+#include "audio/ActionWaveFile.h"
+#include "audio/ActionWaveSave.h"
 #include "framework/Format.h"
+#include "imaging/ActionDIBFile.h"
 #include "imaging/ActionImageView.h"
 #include "QuibVersion.h"
 
@@ -37,6 +42,18 @@ bool ParseSeconds(const std::string& str, double& d) {
   double v = std::strtod(str.c_str(), &pEnd);
   if (*pEnd != '\0' || !std::isfinite(v)) return false;
   d = v;
+  return true;
+}
+
+// STEP=PATH with a step number from 1.
+bool ParseStepFile(const char* pszOption, const std::string& strArg, CStepFile& f, std::string& strError) {
+  size_t nEq = strArg.find('=');
+  if (nEq == std::string::npos || !ParseCount(strArg.substr(0, nEq), f.nStep) || f.nStep < 1 || f.nStep > INT32_MAX ||
+      nEq + 1 == strArg.size()) {
+    strError = std::string(pszOption) + " needs STEP=PATH with a step number from 1, not \"" + strArg + "\"";
+    return false;
+  }
+  f.strPath = strArg.substr(nEq + 1);
   return true;
 }
 
@@ -89,6 +106,21 @@ const COptionSpec kOptions[] = {
        opt.bSimulatedSound = true;
        return true;
      }},
+    {"--input", "STEP=PATH", "read PATH in the Wave File or Bitmap Image File at step STEP (this run only)",
+     [](CRunOptions& opt, const std::string& strArg, std::string& strError) {
+       CStepFile f;
+       if (!ParseStepFile("--input", strArg, f, strError)) return false;
+       opt.m_stepFiles.push_back(f);
+       return true;
+     }},
+    {"--output", "STEP=PATH", "write PATH from the Wave File Save at step STEP (this run only)",
+     [](CRunOptions& opt, const std::string& strArg, std::string& strError) {
+       CStepFile f;
+       if (!ParseStepFile("--output", strArg, f, strError)) return false;
+       f.bOutput = true;
+       opt.m_stepFiles.push_back(f);
+       return true;
+     }},
     {"--quiet", nullptr, "print no summary and no module messages (except those explaining a failure)",
      [](CRunOptions& opt, const std::string&, std::string&) {
        opt.bQuiet = true;
@@ -113,6 +145,42 @@ const COptionSpec* FindOption(const std::string& strName) {
 }
 
 }  // namespace
+
+bool ApplyStepFiles(const CRunOptions& opt, CQuibDoc& doc, std::vector<std::function<void()>>& restore) {
+  for (const CStepFile& f : opt.m_stepFiles) {
+    CAction* p = f.nStep <= doc.m_list.GetCount() ? doc.m_list.GetAt(static_cast<int32_t>(f.nStep - 1)) : nullptr;
+    std::string* pPath = nullptr;
+    if (f.bOutput) {
+      if (auto* pSave = dynamic_cast<CActionWaveSave*>(p)) pPath = &pSave->m_strPath;
+    } else if (auto* pWave = dynamic_cast<CActionWaveFile*>(p)) {
+      pPath = &pWave->m_strPath;
+    } else if (auto* pBitmap = dynamic_cast<CActionDIBFile*>(p)) {
+      pPath = &pBitmap->m_strPath;
+    }
+    if (!pPath) {
+      QuibMessageBox(FormatLimited(127, f.bOutput ? "--output: step %d is not a Wave File Save."
+                                                  : "--input: step %d is not a Wave File or Bitmap Image File.",
+                                   static_cast<int>(f.nStep)));
+      return false;
+    }
+    struct stat st {};
+    if (!f.bOutput && ::stat(f.strPath.c_str(), &st) != 0) {
+      QuibMessageBox("--input: the file " + f.strPath + " does not exist.");
+      return false;
+    }
+    if (f.bOutput) {
+      const size_t nSlash = f.strPath.find_last_of('/');
+      const std::string strFolder = nSlash == std::string::npos ? "." : nSlash == 0 ? "/" : f.strPath.substr(0, nSlash);
+      if (::stat(strFolder.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) {
+        QuibMessageBox("--output: the folder " + strFolder + " does not exist.");
+        return false;
+      }
+    }
+    restore.push_back([pPath, strOld = *pPath] { *pPath = strOld; });
+    *pPath = f.strPath;
+  }
+  return true;
+}
 
 bool ParseRunOptions(int argc, char** argv, CRunOptions& opt, std::string& strError) {
   bool bOptionsEnd = false;
@@ -181,8 +249,9 @@ std::string RunUsage() {
          "Options:\n" +
          strList +
          "\nExit status: 0 when the run ended by itself or by a limit, 1 when the document could not\n"
-         "be loaded, an output not written or a module ended the run because of a failure, 2 when a\n"
-         "module refused to start, 64 for a bad command line.\n"
+         "be loaded, an --input or --output does not fit its step or file, an output was not written\n"
+         "or a module ended the run because of a failure, 2 when a module refused to start, 64 for a\n"
+         "bad command line.\n"
          "Ctrl-C and SIGTERM end the run as Stop does. A run with a sound module uses the desktop's\n"
          "sound devices; a device that goes away during the run ends it with a message.\n";
 }

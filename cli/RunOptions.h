@@ -21,6 +21,13 @@ enum : int {
 // has shown its message).
 using CAfterRunTask = std::function<bool(CQuibDoc& doc)>;
 
+// A file given on the command line for one step, for this run only.
+struct CStepFile {
+  int64_t nStep = 0;
+  std::string strPath;
+  bool bOutput = false;  // --output (a Wave File Save), else --input
+};
+
 struct CRunOptions {
   std::string strDocument;
   int64_t nMaxSteps = -1;     // -1: no limit
@@ -31,7 +38,13 @@ struct CRunOptions {
   bool bListDevices = false;
   bool bSimulatedSound = false;
   std::vector<CAfterRunTask> m_afterRun;
+  std::vector<CStepFile> m_stepFiles;
 };
+
+// Puts the command line's files into their steps; FALSE (with the message
+// shown) for a step of the wrong kind or an input that does not exist. The
+// tasks put the document's own files back.
+bool ApplyStepFiles(const CRunOptions& opt, CQuibDoc& doc, std::vector<std::function<void()>>& restore);
 
 // FALSE with a message for a command line that cannot be used.
 bool ParseRunOptions(int argc, char** argv, CRunOptions& opt, std::string& strError);

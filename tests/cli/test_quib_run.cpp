@@ -476,3 +476,63 @@ TEST(QuibRunTimers, ASoundPlayerKeepsPlayingHeadless) {
   // about 32 more.
   EXPECT_GT(std::stoll(m[1]), 20) << r.strOut;
 }
+
+namespace {
+
+// One document decodes many recordings: --input and --output name the files
+// of this run; the document keeps its own.
+TEST_F(QuibRun, InputAndOutputReplaceTheStepsFilesForOneRun) {
+  const std::string strDoc = m_dir / "batch.quib";
+  {
+    CScopedHeadlessHost host;
+    CQuibDoc doc;
+    doc.OnNewDocument();
+    auto* pSrc = new CActionWaveFile;
+    pSrc->m_strPath = m_dir / "document-input.wav";
+    auto* pSave = new CActionWaveSave;
+    pSave->m_strPath = m_dir / "document-output.wav";
+    doc.m_list.Insert(pSrc, doc.m_list.GetAt(0));
+    doc.m_list.Insert(pSave, doc.m_list.GetAt(1));
+    ASSERT_TRUE(doc.SaveToFile(strDoc));
+  }
+  const std::vector<uint8_t> docBytes = ReadBytes(strDoc);
+  const int nSamples[2] = {1000, 3000};
+  for (int k = 0; k < 2; ++k) {
+    const std::string strIn = m_dir / ("rec" + std::to_string(k) + ".wav");
+    const std::string strOut = m_dir / ("out" + std::to_string(k) + ".wav");
+    WriteWave(strIn, nSamples[k]);
+    CResult r = RunQuib(m_dir, {strDoc, "--quiet", "--input", "1=" + strIn, "--output=2=" + strOut,
+                                "--save-document", m_dir / "after.quib"});
+    ASSERT_EQ(r.nStatus, 0) << r.strErr;
+    EXPECT_EQ(DataChunkSize(ReadBytes(strOut)), 2 * nSamples[k]) << k;
+    EXPECT_EQ(ReadBytes(strDoc), docBytes) << "the document file is untouched";
+    EXPECT_EQ(ReadBytes(m_dir / "after.quib"), docBytes) << "the document keeps its own files";
+  }
+  EXPECT_FALSE(std::filesystem::exists(m_dir / "document-output.wav"));
+
+  struct CCase {
+    std::vector<std::string> args;
+    int nStatus;
+    const char* pszErr;  // start of the error output
+  };
+  const std::string strRec = m_dir / "rec0.wav";
+  const CCase cases[] = {
+      {{"--input", "2=" + strRec}, 1, "QUIB - Venquist: --input: step 2 is not a Wave File or Bitmap Image File."},
+      {{"--input", "9=" + strRec}, 1, "QUIB - Venquist: --input: step 9 is not a Wave File or Bitmap Image File."},
+      {{"--output", "1=" + strRec}, 1, "QUIB - Venquist: --output: step 1 is not a Wave File Save."},
+      {{"--input", "1=" + (m_dir / "missing.flac")}, 1, "QUIB - Venquist: --input: the file "},
+      {{"--output", "2=" + (m_dir / "no-folder/out.wav")}, 1, "QUIB - Venquist: --output: the folder "},
+      {{"--input", "x=" + strRec}, 64, "quib-run: --input needs STEP=PATH with a step number from 1"},
+      {{"--output", "2="}, 64, "quib-run: --output needs STEP=PATH"},
+  };
+  for (const CCase& c : cases) {
+    std::vector<std::string> args = {strDoc, "--quiet"};
+    args.insert(args.end(), c.args.begin(), c.args.end());
+    CResult r = RunQuib(m_dir, args);
+    EXPECT_EQ(r.nStatus, c.nStatus) << c.args[1];
+    EXPECT_EQ(r.strErr.rfind(c.pszErr, 0), 0u) << r.strErr;
+  }
+  EXPECT_FALSE(std::filesystem::exists(m_dir / "document-output.wav")) << "no refused run wrote anything";
+}
+
+}  // namespace
