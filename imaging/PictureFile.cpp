@@ -1,9 +1,11 @@
 #include "imaging/PictureFile.h"
 
 #include <cstring>
-#include <fstream>
 #include <memory>
 #include <new>
+#include <vector>
+
+#include "framework/RegularFile.h"
 
 #include "imaging/DIB.h"
 #include "imaging/JpegFile.h"
@@ -50,20 +52,17 @@ bool PictureToDIB(const CPngPicture& pic, CDIB& dib) {
 }
 
 bool LoadPictureFile(const std::string& strPath, CDIB& dib) {
-  uint8_t sig[8] = {};
-  {
-    std::ifstream is(strPath, std::ios::binary);
-    if (!is) return false;
-    is.read(reinterpret_cast<char*>(sig), sizeof sig);
-  }
+  // Never waits on a pipe; only regular files are read, once.
+  std::vector<uint8_t> data;
+  if (strPath.empty() || !ReadRegularFile(strPath, data)) return false;
   static const uint8_t kPng[8] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
   CPngPicture pic;
-  if (std::memcmp(sig, kPng, 8) == 0) {
-    if (!ReadPngFile(strPath, pic, kMaxPictureSide)) return false;
-  } else if (sig[0] == 0xFF && sig[1] == 0xD8 && sig[2] == 0xFF) {
-    if (!ReadJpegFile(strPath, pic, kMaxPictureSide)) return false;
+  if (data.size() >= 8 && std::memcmp(data.data(), kPng, 8) == 0) {
+    if (!DecodePng(data.data(), data.size(), pic, kMaxPictureSide)) return false;
+  } else if (data.size() >= 3 && data[0] == 0xFF && data[1] == 0xD8 && data[2] == 0xFF) {
+    if (!DecodeJpeg(data.data(), data.size(), pic, kMaxPictureSide)) return false;
   } else {
-    return dib.Load(strPath);
+    return dib.LoadFromMemory(data.data(), data.size());
   }
   return PictureToDIB(pic, dib);
 }
