@@ -3,6 +3,7 @@
 // marks, and the settings block survives a save and reopen and bad values.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <unistd.h>
@@ -316,7 +317,10 @@ TEST_F(WaterfallTest, AutomaticLevelsBracketNoiseAndTone) {
   const double dTop = Display().GetFloorDb() + Display().GetRangeDb();
   EXPECT_GE(dTop, -20.0);
   EXPECT_LE(dTop, 0.0);
-  const double dNoise = wf->GetAnalyser().GetLevels()[1500];
+  // The noise: the median level of the bins above the tone.
+  std::vector<double> upper(wf->GetAnalyser().GetLevels().begin() + 400, wf->GetAnalyser().GetLevels().end());
+  std::nth_element(upper.begin(), upper.begin() + upper.size() / 2, upper.end());
+  const double dNoise = upper[upper.size() / 2];
   EXPECT_LE(Display().GetFloorDb(), dNoise - 5.0);
   EXPECT_GE(Display().GetFloorDb(), dNoise - 25.0);
   EXPECT_EQ(Panel()->GetText(IDC_WATERFALL_FLOOR), std::to_string(static_cast<int>(Display().GetFloorDb())));
