@@ -6,6 +6,7 @@
 #include <QAudioFormat>
 #include <QAudioSink>
 #include <QAudioSource>
+#include <QElapsedTimer>
 #include <QIODevice>
 #include <QMediaDevices>
 #include <QPointer>
@@ -28,6 +29,12 @@ int BufferBytes(const CPcmFormat& f, int nMs) {
   const int n = static_cast<int>(static_cast<int64_t>(f.nAvgBytesPerSec) * nMs / 1000);
   return std::max<int>(f.nBlockAlign, n - n % std::max<int>(1, f.nBlockAlign));
 }
+
+// A stream that takes no step for this long although it has work has died
+// under us (a server that went away does not always say so).
+constexpr int kStallMs = 2500;
+// An input stream that has given nothing this long after its start never will.
+constexpr int kFirstBytesMs = 6000;
 
 // Errors that end a stream for good (an underrun only means it ran dry).
 bool IsFatal(QAudio::Error e) { return e == QAudio::OpenError || e == QAudio::IOError || e == QAudio::FatalError; }
@@ -229,6 +236,8 @@ class CQtOutput : public CQtDevice {
   }
   bool StartStream() {
     m_nPulled = m_nQueuedBytes = 0;
+    m_nLastPlayed = -1;
+    m_progress.invalidate();
     m_ends.clear();
     m_pSink->start(&m_feed);
     m_bStreaming = m_pSink->error() == QAudio::NoError && m_pSink->state() != QAudio::StoppedState;
@@ -264,12 +273,20 @@ class CQtOutput : public CQtDevice {
     return static_cast<int>(std::clamp<int64_t>(nMs + 1, 2, kPollMs));
   }
   void Poll() override {
+    if (m_pSink) 
     if (!m_bOpen || !m_pSink || !m_bStreaming) return;
     if (IsFatal(m_pSink->error())) {
       Lose();
       return;
     }
     const int64_t nPlayed = Played();
+    if (nPlayed != m_nLastPlayed || m_queue.empty()) {
+      m_nLastPlayed = nPlayed;
+      m_progress.start();
+    } else if (m_progress.isValid() && m_progress.elapsed() > kStallMs) {
+      Lose();
+      return;
+    }
     while (m_bOpen && !m_queue.empty() && !m_ends.empty() && m_ends.front() <= nPlayed) {
       CSoundBuffer* p = m_queue.front();
       m_queue.pop_front();
@@ -290,6 +307,8 @@ class CQtOutput : public CQtDevice {
   std::deque<int64_t> m_ends;  // stream byte position after each queued buffer
   int64_t m_nQueuedBytes = 0;
   int64_t m_nPulled = 0;
+  int64_t m_nLastPlayed = -1;
+  QElapsedTimer m_progress;  // since the stream last moved
 };
 
 // Input: the stream's bytes fill the queued buffers in order; each full one comes back.
@@ -315,6 +334,8 @@ class CQtInput : public CQtDevice {
       return false;
     }
     m_bStarted = true;
+    m_bFlowed = false;
+    m_flowing.start();
     // Bytes are taken as they arrive; the timer only looks for a dead stream.
     QObject::connect(m_pIO.data(), &QIODevice::readyRead, m_pIO.data(), [this] { Poll(); });
     m_timer.start();
@@ -325,6 +346,7 @@ class CQtInput : public CQtDevice {
   void StopStream() override {
     m_timer.stop();
     m_bStarted = false;
+    m_flowing.invalidate();
     if (m_pIO) QObject::disconnect(m_pIO.data(), nullptr, nullptr, nullptr);
     if (m_pSource) m_pSource->stop();
     m_pIO = nullptr;
@@ -342,10 +364,17 @@ class CQtInput : public CQtDevice {
       Lose();
       return;
     }
+    // Once bytes have flowed, a silence of kStallMs means the server has gone.
+    if (m_bStarted && m_flowing.isValid() && m_flowing.elapsed() > (m_bFlowed ? kStallMs : kFirstBytesMs)) {
+      Lose();
+      return;
+    }
     while (m_bOpen && m_pIO && !m_queue.empty()) {
       CSoundBuffer* p = m_queue.front();
       const qint64 n = m_pIO->read(reinterpret_cast<char*>(p->pData) + p->nBytesRecorded, p->nSize - p->nBytesRecorded);
       if (n <= 0) return;
+      m_flowing.start();
+      m_bFlowed = true;
       p->nBytesRecorded += static_cast<int32_t>(n);
       if (p->nBytesRecorded < p->nSize) continue;
       m_queue.pop_front();
@@ -358,6 +387,8 @@ class CQtInput : public CQtDevice {
   std::unique_ptr<QAudioSource> m_pSource;
   QPointer<QIODevice> m_pIO;
   bool m_bStarted = false;
+  QElapsedTimer m_flowing;  // since bytes last arrived, or the start
+  bool m_bFlowed = false;
 };
 
 std::unique_ptr<CSoundDevice> CQtSoundSystem::OpenOutput(int nDevice, const CPcmFormat& format,
