@@ -10,6 +10,8 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <fstream>
+#include <iterator>
 #include <regex>
 #include <sstream>
 #include <thread>
@@ -18,6 +20,7 @@
 #include "app/QuibDoc.h"
 #include "audio/ActionWaveIn.h"
 #include "audio/ActionWaveSave.h"
+#include "engine/ActionClasses.h"
 #include "framework/HeadlessHost.h"
 #include "tests/PulseTestServer.h"
 #include "tests/app/DocTestSupport.h"
@@ -89,6 +92,40 @@ std::string SaveChain(const CScratchDir& dir, const std::string& strName, std::v
   return strPath;
 }
 
+// CPU seconds a running process has used so far (user + system).
+double ProcessCpuSeconds(pid_t pid) {
+  std::ifstream f("/proc/" + std::to_string(pid) + "/stat");
+  std::string str((std::istreambuf_iterator<char>(f)), std::istreambuf_iterator<char>());
+  const size_t n = str.rfind(')');
+  if (n == std::string::npos) return -1.0;
+  std::istringstream in(str.substr(n + 2));
+  std::string field;
+  long long utime = 0, stime = 0;
+  for (int i = 3; i <= 15 && in >> field; ++i) {
+    if (i == 14) utime = std::stoll(field);
+    if (i == 15) stime = std::stoll(field);
+  }
+  return static_cast<double>(utime + stime) / static_cast<double>(sysconf(_SC_CLK_TCK));
+}
+
+// Seconds of measurement: short in the suite, 60 for bench/live_cpu.sh.
+int MeasureSeconds() {
+  const char* psz = getenv("QUIB_LIVE_SECONDS");
+  return psz && atoi(psz) > 0 ? atoi(psz) : 2;
+}
+
+// The share of a core the running child uses over nSeconds after a warm-up; then it is interrupted.
+double MeasureShare(CChild& c, int nSeconds) {
+  std::this_thread::sleep_for(std::chrono::milliseconds(1500));
+  const double d0 = ProcessCpuSeconds(c.pid);
+  const auto t0 = std::chrono::steady_clock::now();
+  std::this_thread::sleep_for(std::chrono::seconds(nSeconds));
+  const double d1 = ProcessCpuSeconds(c.pid);
+  const double dWall = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+  kill(c.pid, SIGINT);
+  return (d1 - d0) / dWall;
+}
+
 uint32_t Le32(const std::vector<uint8_t>& v, size_t i) {
   return v[i] | (v[i + 1] << 8) | (v[i + 2] << 16) | (uint32_t(v[i + 3]) << 24);
 }
@@ -97,6 +134,20 @@ uint32_t Le32(const std::vector<uint8_t>& v, size_t i) {
 
 // A run with nothing to do sleeps between its steps: one that spun would use
 // a whole core for the second.
+TEST(LiveRun, AnIdleChainCostsNextToNothing) {
+  ASSERT_EQ(access(kQuibRun.c_str(), X_OK), 0) << kQuibRun << " is not built";
+  CScratchDir dir;
+  const std::string strDoc = SaveChain(dir, "idle.quib", {});
+  CChild c;
+  c.Start(dir, {strDoc});
+  const int nSeconds = MeasureSeconds();
+  const double dShare = MeasureShare(c, nSeconds);
+  ASSERT_TRUE(c.Wait(10));
+  std::printf("quib-run idle chain: %.2f %% of a core over %d s\n", 100.0 * dShare, nSeconds);
+  EXPECT_EQ(c.nStatus, 0) << c.Err();
+  EXPECT_LT(dShare, 0.1) << "busy waiting is back";
+}
+
 TEST(LiveRun, AnIdleChainDoesNotSpin) {
   ASSERT_EQ(access(kQuibRun.c_str(), X_OK), 0) << kQuibRun << " is not built";
   CScratchDir dir;
@@ -192,5 +243,31 @@ TEST_F(LiveSound, ALiveInputDoesNotSpin) {
   EXPECT_EQ(c.nStatus, 0) << c.Err();
   // Start-up (Qt, the server connection) included; a spinning run takes 2 s.
   EXPECT_LT(c.dCpuSeconds, 0.6) << c.Out();
+  EXPECT_NE(c.Out().find(" records at the end"), std::string::npos) << c.Out();
+}
+
+// The receiving chain of a live SSTV picture at 11025 samples per second.
+TEST_F(LiveSound, AReceivingChainCostsLittle) {
+  const std::string strMic = MicName();
+  ASSERT_FALSE(strMic.empty()) << m_strDevices;
+  auto* pIn = new CActionWaveIn;
+  pIn->m_strDeviceName = strMic;
+  RegisterAllActionClasses();
+  std::vector<CAction*> chain = {pIn};
+  for (const char* psz : {"CActionFMDet", "CActionSSTV", "CActionImageView"}) {
+    const CActionClass* pClass = FindActionClass(psz);
+    CAction* p = pClass ? pClass->pfnCreate() : nullptr;
+    ASSERT_NE(p, nullptr) << psz;
+    chain.push_back(p);
+  }
+  const std::string strDoc = SaveChain(m_dir, "sstv.quib", chain);
+  CChild c;
+  c.Start(m_dir, {strDoc});
+  const int nSeconds = MeasureSeconds();
+  const double dShare = MeasureShare(c, nSeconds);
+  ASSERT_TRUE(c.Wait(10));
+  std::printf("quib-run live chain: %.2f %% of a core over %d s\n", 100.0 * dShare, nSeconds);
+  EXPECT_EQ(c.nStatus, 0) << c.Err();
+  EXPECT_LT(dShare, 0.15) << "busy waiting is back";
   EXPECT_NE(c.Out().find(" records at the end"), std::string::npos) << c.Out();
 }

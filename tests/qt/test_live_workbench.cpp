@@ -87,7 +87,9 @@ TEST_F(LiveWorkbench, AnIdleRunWaitsInsteadOfSpinning) {
   ASSERT_TRUE(Running());
   RunFor(100);
   EXPECT_TRUE(app->IsIdleWaiting());
-  const double dShare = CpuShare(1000);
+  const int nSeconds = qEnvironmentVariableIsSet("QUIB_LIVE_SECONDS") ? qEnvironmentVariableIntValue("QUIB_LIVE_SECONDS") : 1;
+  const double dShare = CpuShare(nSeconds * 1000);
+  std::printf("workbench idle chain: %.2f %% of a core over %d s\n", 100.0 * dShare, nSeconds);
   EXPECT_LT(dShare, 0.2) << "busy waiting is back";
   // A wake (a device buffer, a timer) brings the next step at once.
   QuibHost().WakeRun();
