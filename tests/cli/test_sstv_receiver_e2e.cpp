@@ -59,8 +59,10 @@ void RunChain(const std::string& strWave, const std::string& strDir, int32_t nBu
     doc.m_list.Insert(pView, pEnd);
     EXPECT_TRUE(doc.SaveToFile(strDoc));
   }
-  const std::string strCmd = "'" + kQuibRun + "' '" + strDoc + "' --quiet --save-image 3='" + strBmp + "' 2>'" +
-                             strDir + "/err.txt'";
+  // Under the sanitizers the FFTW tables are suppressed; the list of
+  // suppressions used must not count as output.
+  const std::string strCmd = "LSAN_OPTIONS=\"${LSAN_OPTIONS:-}:print_suppressions=0\" '" + kQuibRun + "' '" + strDoc +
+                             "' --quiet --save-image 3='" + strBmp + "' 2>'" + strDir + "/err.txt'";
   EXPECT_EQ(std::system(strCmd.c_str()), 0);
   EXPECT_EQ(ReadBytes(strDir + "/err.txt"), std::vector<uint8_t>{});
   for (const auto& e : std::filesystem::directory_iterator(strPics)) r.pngs.push_back(e.path().string());
