@@ -1,13 +1,17 @@
 // The headless chain generator -> display -> End, one 512-sample record per
 // scheduler step, with the display's screen drawn at every record, side by
 // side with the same chain without a display: x_real_time is the multiple of
-// real time (11025 samples per second). Also the cost of one redraw alone.
+// real time (11025 samples per second). Displays: 1 spectrum analyser,
+// 2 oscilloscope, 3 triggered oscilloscope at 1 ms/div, 4 the same at 1 s/div.
 #include <benchmark/benchmark.h>
 
 #include "audio/ActionSigGen.h"
 #include "controls/RegisterControls.h"
+#include "controls/UpDnCtl.h"
 #include "dsp/ActionSpectrumView.h"
+#include "dsp/ActionTrigScope.h"
 #include "dsp/ActionWaveView.h"
+#include "dsp/WaveViewDialog.h"
 #include "engine/ActionEnd.h"
 #include "engine/ActionList.h"
 #include "engine/RunState.h"
@@ -16,7 +20,7 @@
 
 namespace {
 
-enum EDisplay : int { kNoDisplay = 0, kSpectrum = 1, kScope = 2 };
+enum EDisplay : int { kNoDisplay = 0, kSpectrum = 1, kScope = 2, kTrigScope = 3, kTrigScopeSlow = 4 };
 
 // A screen about the size a fresh panel gives it.
 constexpr int kScreenW = 307, kScreenH = 230;
@@ -41,6 +45,7 @@ void BM_ChainGeneratorDisplay(benchmark::State& state) {
   pGen->m_settings.dAmplitude = 0.5;
   list.AddTail(pGen);
   CScreenWnd* pScreen = nullptr;
+  CActionTrigScope* pTrig = nullptr;
   if (state.range(0) == kSpectrum) {
     auto* p = new CActionSpectrumView;
     list.AddTail(p);
@@ -49,11 +54,18 @@ void BM_ChainGeneratorDisplay(benchmark::State& state) {
     auto* p = new CActionWaveView;
     list.AddTail(p);
     pScreen = &p->GetScreen();
+  } else if (state.range(0) >= kTrigScope) {
+    pTrig = new CActionTrigScope;
+    list.AddTail(pTrig);
+    pScreen = &pTrig->GetScreen();
   }
   list.AddTail(new CActionEnd);
   list.Renumber();
   list.CreatePanels();
   if (pScreen) pScreen->OnSize(kScreenW, kScreenH);
+  // 1 s/div: sweeps of 110250 samples, drawn while they are gathered.
+  if (state.range(0) == kTrigScopeSlow)
+    if (auto* pSel = dynamic_cast<CUpDnCtl*>(pTrig->GetPanel()->GetCustom(IDC_WAVE_XSCALE))) pSel->SetIndex(0);
   CRunState run(&list);
   if (!run.Run()) {
     state.SkipWithError("refused");
@@ -71,6 +83,8 @@ BENCHMARK(BM_ChainGeneratorDisplay)
     ->Arg(kNoDisplay)
     ->Arg(kSpectrum)
     ->Arg(kScope)
+    ->Arg(kTrigScope)
+    ->Arg(kTrigScopeSlow)
     ->UseRealTime();
 
 }  // namespace

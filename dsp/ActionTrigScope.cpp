@@ -208,7 +208,10 @@ std::string CActionTrigScope::StatusText() const {
 
 void CActionTrigScope::DrawTrace() {
   const CSweep& s = GetShownSweep();
-  DrawSamples(s.samples.data(), s.samples.size(), TriggerTime() - s.dTrigger * m_dSamplePeriod);
+  DrawSamples(s.samples.data(), s.samples.size(), TriggerTime() - s.dTrigger * m_dSamplePeriod, true);
+}
+
+void CActionTrigScope::DrawOverGrid() {
   DrawMarks();
   DrawTexts();
 }
@@ -219,13 +222,16 @@ void CActionTrigScope::DrawMarks() {
   m_wndScreen.GetRect(rc);
   const int W = rc.Width(), H = rc.Height();
   const CPen penOld = dc.SelectPen(CPen(PS_SOLID, 1, kMarkColor));
-  // The trigger instant along the top edge, the level along the right one.
+  // Small triangles: the trigger instant on the top edge, pointing down,
+  // and the level on the right edge, pointing left.
   const int xT = XShift(W) + TruncPixel(TriggerTime() / m_dXScale * W * 0.1);
-  dc.MoveTo(xT, 0);
-  dc.LineTo(xT, 7);
   const int yL = ZeroRow(H) + TruncPixel(m_dTrigLevel * PixelsPerUnit(H));
-  dc.MoveTo(W - 7, yL);
-  dc.LineTo(W, yL);
+  for (int i = 0; i < 5; ++i) {
+    dc.MoveTo(xT - (4 - i), i);
+    dc.LineTo(xT + (4 - i) + 1, i);
+    dc.MoveTo(W - 1 - i, yL - (4 - i));
+    dc.LineTo(W - 1 - i, yL + (4 - i) + 1);
+  }
   if (m_nCursorMode != kCursorsOff) {
     dc.SelectPen(CPen(PS_SOLID, 1, kTimeCursorColor));
     for (double d : m_dCursorT) {

@@ -69,6 +69,7 @@ class CActionTrigScope : public CActionWaveView {
 
  protected:
   void DrawTrace() override;
+  void DrawOverGrid() override;
 
  private:
   // The trigger set up for the settings and the time base.

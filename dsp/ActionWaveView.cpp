@@ -135,12 +135,15 @@ void CActionWaveView::Redraw() {
     dc.SelectPen(penOld);
   }
   m_wndScreen.DrawGrid();
+  if (m_nPower) DrawOverGrid();
   m_wndScreen.Invalidate(true);
 }
 
 void CActionWaveView::DrawTrace() { DrawSamples(m_trace.data(), m_trace.size(), 0.0); }
 
-void CActionWaveView::DrawSamples(const double* p, size_t n, double dFirst) {
+void CActionWaveView::DrawOverGrid() {}
+
+void CActionWaveView::DrawSamples(const double* p, size_t n, double dFirst, bool bColumns) {
   CSurfaceDC& dc = m_wndScreen.GetDC();
   CRect rc;
   m_wndScreen.GetRect(rc);
@@ -159,15 +162,35 @@ void CActionWaveView::DrawSamples(const double* p, size_t n, double dFirst) {
   // With dFirst 0 every x is the one of the plain trace, bit for bit.
   CPoint ptLast{x0 + TruncPixel(dFirst / m_dXScale * W * 0.1), y0 + TruncPixel(p[0] * k)};
   dc.MoveTo(ptLast.x, ptLast.y);
+  // Columns: the lines within one column cover the rows from its lowest to
+  // its highest point, so its first, lowest, highest and last points draw
+  // them with four lines however many samples fall on it.
+  int yMin = ptLast.y, yMax = ptLast.y;
+  auto Column = [&] {
+    dc.LineTo(ptLast.x, yMin);
+    dc.LineTo(ptLast.x, yMax);
+    dc.LineTo(ptLast.x, ptLast.y);
+  };
   for (size_t i = 1; i < n; ++i) {
     const int x = x0 + TruncPixel((static_cast<double>(i) * m_dSamplePeriod + dFirst) / m_dXScale * W * 0.1);
     const int y = y0 + TruncPixel(p[i] * k);
+    if (bColumns) {
+      if (x == ptLast.x) {
+        yMin = std::min(yMin, y);
+        yMax = std::max(yMax, y);
+        ptLast.y = y;
+        continue;
+      }
+      Column();
+      yMin = yMax = y;
+    }
     if (x != ptLast.x || y != ptLast.y) {
       dc.LineTo(x, y);
       ptLast = CPoint{x, y};
     }
     if (x > W) break;
   }
+  if (bColumns) Column();
 }
 
 void CActionWaveView::OnCommand(int nID, int nCode) {

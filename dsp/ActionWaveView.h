@@ -60,10 +60,14 @@ class CActionWaveView : public CAction, public CScreenOwner {
   bool CreateScopePanel(const CDialogTemplate& dialog, int nIconID);
   // The trace with the screen's pen: the samples held.
   virtual void DrawTrace();
+  // Marks that the graticule must not hide (none here).
+  virtual void DrawOverGrid();
   // n samples, the first dFirst seconds right of the screen's left edge
   // (before the X position's shift), a sample period apart; the zero line
-  // with ground on or fewer than two samples.
-  void DrawSamples(const double* p, size_t n, double dFirst);
+  // with ground on or fewer than two samples. bColumns: each pixel column
+  // drawn at once from its lowest to its highest point (for traces of
+  // thousands of samples to a column).
+  void DrawSamples(const double* p, size_t n, double dFirst, bool bColumns = false);
   // Pixels per unit (negative: y grows downward) and the zero level's row.
   double PixelsPerUnit(int H) const { return -H / m_dYScale * 0.125; }
   int ZeroRow(int H) const { return static_cast<int>((100 - static_cast<int64_t>(m_nYPos)) * H / 100); }

@@ -221,8 +221,10 @@ TEST_F(TrigScopeTest, OneSecondPerDivisionFillsTheScreen) {
   ASSERT_EQ(view->GetSweepCount(), 1);
   EXPECT_EQ(nRecords, 248);
   // Every column but the graticule's vertical lines.
-  for (int x = 0; x < kW; ++x)
-    if (x % 40 != 0) ASSERT_FALSE(GreenRows(x).empty()) << x;
+  for (int x = 0; x < kW; ++x) {
+    if (x % 40 == 0) continue;
+    ASSERT_FALSE(GreenRows(x).empty()) << x;
+  }
   const CActionTrigScope::CMeasurement m = view->Measure();
   ASSERT_TRUE(m.bValid);
   EXPECT_NEAR(m.dFrequency, 0.4, 0.001);
