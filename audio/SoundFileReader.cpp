@@ -17,6 +17,25 @@ namespace {
 constexpr size_t kBlockSamples = 1 << 15;
 
 SNDFILE* File(void* p) { return static_cast<SNDFILE*>(p); }
+
+// NaN and infinities carry no sound.
+inline float Finite(float v) { return std::isfinite(v) ? v : 0.0f; }
+
+// Each frame's mean; mono and stereo, what recordings are, without a loop per frame.
+void MixToMono(const float* p, size_t nFrames, size_t nChannels, float* pOut) {
+  if (nChannels == 1) {
+    for (size_t i = 0; i < nFrames; ++i) pOut[i] = Finite(p[i]);
+  } else if (nChannels == 2) {
+    for (size_t i = 0; i < nFrames; ++i)
+      pOut[i] = static_cast<float>((static_cast<double>(Finite(p[2 * i])) + Finite(p[2 * i + 1])) * 0.5);
+  } else {
+    for (size_t i = 0; i < nFrames; ++i, p += nChannels) {
+      double dSum = 0.0;
+      for (size_t c = 0; c < nChannels; ++c) dSum += Finite(p[c]);
+      pOut[i] = static_cast<float>(dSum / static_cast<double>(nChannels));
+    }
+  }
+}
 }  // namespace
 
 CSoundFileReader::~CSoundFileReader() { Close(); }
@@ -78,13 +97,7 @@ size_t CSoundFileReader::ReadMono(float* pOut, size_t nMax) {
     const size_t nWant = std::min(nMax - nDone, nBlockFrames);
     const sf_count_t nGot = sf_readf_float(File(m_pFile), m_interleaved.data(), static_cast<sf_count_t>(nWant));
     if (nGot <= 0) break;
-    const float* p = m_interleaved.data();
-    for (sf_count_t i = 0; i < nGot; ++i, p += nChannels) {
-      double dSum = 0.0;
-      for (size_t c = 0; c < nChannels; ++c)
-        if (std::isfinite(p[c])) dSum += p[c];
-      pOut[nDone + static_cast<size_t>(i)] = static_cast<float>(nChannels == 1 ? dSum : dSum / nChannels);
-    }
+    MixToMono(m_interleaved.data(), static_cast<size_t>(nGot), nChannels, pOut + nDone);
     nDone += static_cast<size_t>(nGot);
     if (static_cast<size_t>(nGot) < nWant) break;
   }

@@ -37,9 +37,11 @@ bool EncodePng(const CPngPicture& pic, std::vector<uint8_t>& out) {
   png_set_IHDR(png, info, static_cast<png_uint_32>(pic.nWidth), static_cast<png_uint_32>(pic.nHeight), 8,
                pic.nChannels == 1 ? PNG_COLOR_TYPE_GRAY : PNG_COLOR_TYPE_RGB, PNG_INTERLACE_NONE,
                PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
-  // Pictures are saved as they arrive, often one a minute: a fast level keeps
-  // that cheap and still packs received pictures well.
-  png_set_compression_level(png, 3);
+  // Pictures are saved as they arrive, often one a minute: one filter (rows
+  // of received pictures resemble the row above) and the fastest level keep
+  // that cheap and pack them as well as trying every filter at level 3.
+  png_set_filter(png, 0, PNG_FILTER_UP);
+  png_set_compression_level(png, 1);
   png_write_info(png, info);
   for (int y = 0; y < pic.nHeight; ++y)
     png_write_row(png, const_cast<png_bytep>(pic.pixels.data() + static_cast<size_t>(y) * nRow));
