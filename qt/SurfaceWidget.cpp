@@ -260,6 +260,21 @@ void CSurfaceWidget::paintEvent(QPaintEvent*) {
   // The corner between two scroll bars.
   if (m_pBars[0] && m_pBars[1] && !m_pBars[0]->isHidden() && !m_pBars[1]->isHidden())
     p.fillRect(QRect(sz.cx, sz.cy, width() - sz.cx, height() - sz.cy), palette().window());
+  // A knob that has the keyboard shows it (the picture itself stays as drawn).
+  if (hasFocus() && m_pWnd && m_pWnd->TakesFocus()) {
+    p.setPen(QPen(Qt::black, 1, Qt::DotLine));
+    p.drawRect(rect().adjusted(0, 0, -1, -1));
+  }
+}
+
+void CSurfaceWidget::focusInEvent(QFocusEvent* e) {
+  QWidget::focusInEvent(e);
+  update();
+}
+
+void CSurfaceWidget::focusOutEvent(QFocusEvent* e) {
+  QWidget::focusOutEvent(e);
+  update();
 }
 
 void CSurfaceWidget::resizeEvent(QResizeEvent*) {

@@ -71,6 +71,8 @@ class CSurfaceWidget : public QWidget, public CWindowSite, public CPaintTarget {
   void wheelEvent(QWheelEvent* e) override;
   void leaveEvent(QEvent* e) override;
   void keyPressEvent(QKeyEvent* e) override;
+  void focusInEvent(QFocusEvent* e) override;
+  void focusOutEvent(QFocusEvent* e) override;
 
  private:
   void LayoutBars();
