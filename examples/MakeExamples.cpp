@@ -268,8 +268,8 @@ int main(int argc, char** argv) {
     auto* pScope = new CActionTrigScope;
     auto* pFall = new CActionWaterfall;
     pSource->m_rcPanel = PanelAt(0, 0, 0);
-    pScope->m_rcPanel = CRect(460, 60, 0, 0);  // at the default size
-    pFall->m_rcPanel = CRect(460, 420, 0, 0);
+    pScope->m_rcPanel = CRect(460, 40, 0, 0);  // at the default size
+    pFall->m_rcPanel = CRect(460, 404, 1100, 716);
     bOK &= Save(folder, "waterfall-and-scope.quib", {pSource, pScope, pFall});
   }
 #endif
