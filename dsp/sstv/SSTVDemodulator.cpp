@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "dsp/FirFilter.h"
 #include "dsp/sstv/SSTVModes.h"
 
 namespace sstv {
@@ -51,15 +52,14 @@ CDemodulator::CDemodulator(double dInputRate)
   int32_t n = static_cast<int32_t>(std::lround(41.0 * m_dInRate / 11025.0)) | 1;
   n = std::clamp(n, 15, 1023);
   m_nTaps = n;
-  m_taps.assign(static_cast<size_t>((n + 3) / 4 * 4), 0.0);
-  const size_t nPad = m_taps.size() - static_cast<size_t>(n);  // zeros first: the oldest samples
+  m_taps.assign(static_cast<size_t>(n), 0.0);
   double dSum = 0.0;
   const int32_t h = n / 2;
   for (int32_t i = 0; i < n; ++i) {
     const double k = i - h;
     const double s = k == 0 ? 2 * fc : std::sin(2 * M_PI * fc * k) / (M_PI * k);
     const double w = 0.54 - 0.46 * std::cos(2 * M_PI * i / (n - 1));
-    m_taps[nPad + static_cast<size_t>(i)] = s * w;
+    m_taps[static_cast<size_t>(i)] = s * w;
     dSum += s * w;
   }
   for (double& t : m_taps) t /= dSum;
@@ -71,9 +71,8 @@ CDemodulator::CDemodulator(double dInputRate)
 }
 
 void CDemodulator::Reset() {
-  m_histRe.assign(2 * m_taps.size(), 0.0);
-  m_histIm.assign(2 * m_taps.size(), 0.0);
-  m_nPos = 0;
+  m_histRe.assign(m_taps.size() - 1, 0.0);
+  m_histIm.assign(m_taps.size() - 1, 0.0);
   m_nInCount = 0;
   m_osc = {1.0, 0.0};
   m_prev = {0.0, 0.0};
@@ -94,34 +93,36 @@ void CDemodulator::SetSyncOffset(double dHz) {
 
 int32_t CDemodulator::Process(const double* pIn, int32_t n, float* pFreq, float* pSync,
                               std::vector<std::complex<float>>& base) {
-  const size_t nTaps = m_taps.size();
-  const double* pTaps = m_taps.data();
+  const size_t nOld = m_taps.size() - 1;
   const double dScale = m_dRate / (2 * M_PI);
-  int32_t nOut = 0;
+  // Mix the block down, then filter it in one go (the FIR kernel's fast path).
+  m_histRe.resize(nOld + static_cast<size_t>(n));
+  m_histIm.resize(nOld + static_cast<size_t>(n));
   for (int32_t i = 0; i < n; ++i) {
     const double x = std::isfinite(pIn[i]) ? pIn[i] : 0.0;
-    const double vr = x * m_osc.real(), vi = x * m_osc.imag();
+    m_histRe[nOld + static_cast<size_t>(i)] = x * m_osc.real();
+    m_histIm[nOld + static_cast<size_t>(i)] = x * m_osc.imag();
     m_osc *= m_step;
     if (++m_nRenorm >= 1024) {
       m_osc /= std::abs(m_osc);
       m_syncOsc /= std::abs(m_syncOsc);
       m_nRenorm = 0;
     }
-    m_histRe[m_nPos] = m_histRe[m_nPos + nTaps] = vr;
-    m_histIm[m_nPos] = m_histIm[m_nPos + nTaps] = vi;
-    if (++m_nPos >= nTaps) m_nPos = 0;
+  }
+  m_outRe.resize(static_cast<size_t>(n));
+  m_outIm.resize(static_cast<size_t>(n));
+  FirFilterBlock(m_taps.data(), m_nTaps, m_histRe.data(), m_outRe.data(), n);
+  FirFilterBlock(m_taps.data(), m_nTaps, m_histIm.data(), m_outIm.data(), n);
+  // Keep the newest samples as the next block's older ones.
+  std::copy(m_histRe.end() - static_cast<std::ptrdiff_t>(nOld), m_histRe.end(), m_histRe.begin());
+  std::copy(m_histIm.end() - static_cast<std::ptrdiff_t>(nOld), m_histIm.end(), m_histIm.begin());
+  m_histRe.resize(nOld);
+  m_histIm.resize(nOld);
+  int32_t nOut = 0;
+  for (int32_t i = 0; i < n; ++i) {
     if (++m_nInCount < m_nInDecim) continue;
     m_nInCount = 0;
-    // The oldest sample sits at m_nPos; the window is [m_nPos, m_nPos + taps).
-    // Four partial sums in a fixed order, added at the end.
-    const double* pR = &m_histRe[m_nPos];
-    const double* pI = &m_histIm[m_nPos];
-    double r0 = 0, r1 = 0, r2 = 0, r3 = 0, i0 = 0, i1 = 0, i2 = 0, i3 = 0;
-    for (size_t k = 0; k < nTaps; k += 4) {
-      r0 += pTaps[k] * pR[k], r1 += pTaps[k + 1] * pR[k + 1], r2 += pTaps[k + 2] * pR[k + 2], r3 += pTaps[k + 3] * pR[k + 3];
-      i0 += pTaps[k] * pI[k], i1 += pTaps[k + 1] * pI[k + 1], i2 += pTaps[k + 2] * pI[k + 2], i3 += pTaps[k + 3] * pI[k + 3];
-    }
-    const double re = (r0 + r1) + (r2 + r3), im = (i0 + i1) + (i2 + i3);
+    const double re = m_outRe[static_cast<size_t>(i)], im = m_outIm[static_cast<size_t>(i)];
     const std::complex<double> z(re, im);
     const std::complex<double> d = z * std::conj(m_prev);
     m_prev = z;

@@ -48,11 +48,10 @@ class CDemodulator {
   int32_t m_nInDecim, m_nInCount = 0;
   int32_t m_nDecim;
   int32_t m_nTaps = 0;
-  std::vector<double> m_taps;  // padded with zeros to a multiple of four
-  // Real and imaginary parts apart, twice the padded taps long, so that a
-  // window never wraps and four sums run side by side.
-  std::vector<double> m_histRe, m_histIm;
-  size_t m_nPos = 0;
+  std::vector<double> m_taps;
+  // The mixed-down input, real and imaginary parts apart: the filter's
+  // older samples, then the block; and the filtered block.
+  std::vector<double> m_histRe, m_histIm, m_outRe, m_outIm;
   std::complex<double> m_osc{1.0, 0.0}, m_step;
   std::complex<double> m_prev{0.0, 0.0};
   int32_t m_nDecimCount = 0;
