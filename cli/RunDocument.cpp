@@ -39,7 +39,7 @@ void CatchInterrupt() {
 void ShowMessagesSince(const CHeadlessHost& host, size_t nFirst) {
   if (!host.m_bQuiet) return;
   for (size_t i = nFirst; i < host.m_messages.size(); ++i)
-    std::fprintf(stderr, "%s: %s\n", kAppTitle, host.m_messages[i].c_str());
+    host.PrintLine(host.m_messages[i]);
 }
 
 struct CRunTotals {
@@ -118,7 +118,7 @@ ERunEnd RunSteps(const CRunOptions& opt, CHeadlessHost& host, CRunSound* pSound,
   if (run.LastRunFailed()) {
     // The host printed them already unless quiet.
     if (host.m_bQuiet)
-      for (const std::string& str : run.GetFailures()) std::fprintf(stderr, "%s: %s\n", kAppTitle, str.c_str());
+      for (const std::string& str : run.GetFailures()) host.PrintLine(str);
     return ERunEnd::kFailed;
   }
   return ERunEnd::kEnded;
@@ -173,6 +173,7 @@ int RunDocument(const CRunOptions& opt) {
   palette.Build();
   host.m_pPalette = &palette;
   host.m_bQuiet = opt.bQuiet;
+  host.m_bTimeStamps = opt.bTimeStamps;
   host.m_bRealClock = true;
   SetQuibHost(&host);
   RegisterAllActionClasses();

@@ -121,6 +121,11 @@ const COptionSpec kOptions[] = {
        opt.m_stepFiles.push_back(f);
        return true;
      }},
+    {"--timestamps", nullptr, "start every message line with the date and time (logs of a long run)",
+     [](CRunOptions& opt, const std::string&, std::string&) {
+       opt.bTimeStamps = true;
+       return true;
+     }},
     {"--quiet", nullptr, "print no summary and no module messages (except those explaining a failure)",
      [](CRunOptions& opt, const std::string&, std::string&) {
        opt.bQuiet = true;

@@ -37,6 +37,7 @@ struct CRunOptions {
   bool bVersion = false;
   bool bListDevices = false;
   bool bSimulatedSound = false;
+  bool bTimeStamps = false;
   std::vector<CAfterRunTask> m_afterRun;
   std::vector<CStepFile> m_stepFiles;
 };

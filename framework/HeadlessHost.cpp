@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <ctime>
 #include <cstdio>
 
 #include "framework/PanelClient.h"
@@ -76,7 +77,7 @@ CSimulatedSoundSystem& CHeadlessHost::SimulatedSound() {
 int CHeadlessHost::MessageBox(const std::string& strText, unsigned nType) {
   m_messages.push_back(strText);
   m_messageTypes.push_back(nType);
-  if (!m_bQuiet) std::fprintf(stderr, "%s: %s\n", kAppTitle, strText.c_str());
+  if (!m_bQuiet) PrintLine(strText);
   if (!m_answers.empty()) {
     int n = m_answers.front();
     m_answers.pop_front();
@@ -167,7 +168,18 @@ int64_t CHeadlessHost::TicksToNextTimer() {
 
 void CHeadlessHost::ShowStatus(const std::string& strText) {
   m_statusTexts.push_back(strText);
-  if (!m_bQuiet) std::fprintf(stderr, "%s: %s\n", kAppTitle, strText.c_str());
+  if (!m_bQuiet) PrintLine(strText);
+}
+
+void CHeadlessHost::PrintLine(const std::string& strText) const {
+  char szTime[32] = "";
+  if (m_bTimeStamps) {
+    const std::time_t t = std::time(nullptr);
+    std::tm tm{};
+    localtime_r(&t, &tm);
+    std::strftime(szTime, sizeof szTime, "%Y-%m-%d %H:%M:%S ", &tm);
+  }
+  std::fprintf(stderr, "%s%s: %s\n", szTime, kAppTitle, strText.c_str());
 }
 
 int CHeadlessHost::FireTimers() {

@@ -68,6 +68,7 @@ class CHeadlessHost : public CHost {
 
   // Script and inspection.
   bool m_bQuiet = false;             // no stderr output
+  bool m_bTimeStamps = false;        // stderr lines start with the local date and time
   bool m_bRealClock = false;         // QueryPerformanceCounter reads the steady clock
   bool m_bFailPanels = false;        // CreatePanelWindow returns null
   int64_t m_nCounter = 0;            // fake clock ticks
@@ -102,6 +103,8 @@ class CHeadlessHost : public CHost {
   // Clock ticks until the next timer is due (0 if one is due now), -1 with no timer.
   int64_t TicksToNextTimer();
   void ForgetWindow(CHeadlessPanelWindow* p);
+  // Prints "QUIB - Venquist: text" to stderr, time-stamped when asked.
+  void PrintLine(const std::string& strText) const;
   void ClearMessages() {
     m_messages.clear();
     m_messageTypes.clear();

@@ -142,10 +142,48 @@ TEST_F(WaveInTest, PanelSelectsTheSavedDevice) {
   for (const auto& c : cases) {
     CActionWaveIn w;
     w.m_strDeviceName = c.strSaved;
+    host->m_statusTexts.clear();
     w.CreatePanel();
     EXPECT_EQ(w.GetPanel()->GetCurSel(IDC_WAVEIN_DEVICE), c.nSel) << c.strSaved;
     EXPECT_EQ(w.m_strDeviceName, c.nSel ? "Line B" : "Mic A");
+    // A stored device that is not there is named in the panel and the status bar.
+    const std::string strNote = c.strSaved == "Tape" ? "Device Tape not found; using Mic A" : "";
+    EXPECT_EQ(w.GetPanel()->GetText(IDC_WAVEIN_RATE), strNote) << c.strSaved;
+    EXPECT_EQ(host->m_statusTexts, strNote.empty() ? std::vector<std::string>{} : std::vector<std::string>{strNote})
+        << c.strSaved;
   }
+}
+
+// Devices that come and go renew the list; the chosen device stays chosen
+// while it is there, and the document keeps its name when it is not.
+TEST_F(WaveInTest, TheDeviceListFollowsDevicesThatComeAndGo) {
+  auto w = std::make_unique<CActionWaveIn>();
+  w->m_strDeviceName = "Line B";
+  w->CreatePanel();
+  CDialogModel* p = w->GetPanel();
+  ASSERT_EQ(p->GetCurSel(IDC_WAVEIN_DEVICE), 1);
+  auto items = [&] {
+    std::vector<std::string> v;
+    for (int i = 0; i < p->GetCount(IDC_WAVEIN_DEVICE); ++i) v.push_back(p->GetItemText(IDC_WAVEIN_DEVICE, i));
+    return v;
+  };
+  sim.m_inputs = {{"USB Card"}, {"Mic A"}, {"Line B"}};
+  NotifySoundDevicesChanged();
+  EXPECT_EQ(items(), (std::vector<std::string>{"USB Card", "Mic A", "Line B"}));
+  EXPECT_EQ(p->GetCurSel(IDC_WAVEIN_DEVICE), 2);
+  sim.m_inputs = {{"USB Card"}};
+  NotifySoundDevicesChanged();
+  EXPECT_EQ(items(), (std::vector<std::string>{"USB Card"}));
+  EXPECT_EQ(w->m_strDeviceName, "Line B");
+  // No devices at all: the list stays as it was.
+  sim.m_inputs.clear();
+  NotifySoundDevicesChanged();
+  EXPECT_EQ(items(), (std::vector<std::string>{"USB Card"}));
+  EXPECT_TRUE(host->m_messages.empty());
+  // A module that is gone hears nothing more.
+  w.reset();
+  sim.m_inputs = {{"Mic A"}};
+  NotifySoundDevicesChanged();
 }
 
 TEST_F(WaveInTest, StartWithoutAPanelLooksTheDevicesUp) {

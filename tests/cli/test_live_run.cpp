@@ -271,3 +271,22 @@ TEST_F(LiveSound, AReceivingChainCostsLittle) {
   EXPECT_LT(dShare, 0.15) << "busy waiting is back";
   EXPECT_NE(c.Out().find(" records at the end"), std::string::npos) << c.Out();
 }
+
+// For logs of a long run, every message line starts with the date and time.
+TEST(LiveRun, TimeStampsStartEveryMessageLine) {
+  ASSERT_EQ(access(kQuibRun.c_str(), X_OK), 0) << kQuibRun << " is not built";
+  CScratchDir dir;
+  auto* pSave = new CActionWaveSave;  // no file chosen: the run is refused with a message
+  const std::string strDoc = SaveChain(dir, "nofile.quib", {pSave});
+  for (bool bStamps : {false, true}) {
+    CChild c;
+    std::vector<std::string> args = {strDoc, "--max-seconds", "1"};
+    if (bStamps) args.push_back("--timestamps");
+    c.Start(dir, args);
+    ASSERT_TRUE(c.Wait(10));
+    const std::string strErr = c.Err();
+    ASSERT_FALSE(strErr.empty());
+    const std::regex stamped("^[0-9]{4}-[0-9]{2}-[0-9]{2} [0-9]{2}:[0-9]{2}:[0-9]{2} QUIB - Venquist: .+\n$");
+    EXPECT_EQ(std::regex_match(strErr, stamped), bStamps) << strErr;
+  }
+}
