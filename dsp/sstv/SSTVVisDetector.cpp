@@ -215,7 +215,7 @@ bool CVisDetector::Decode(int64_t nEnd, SVisResult& r) {
     if (a >= m_nHistBase) dBreak = std::max(dBreak, ToneShare(&At(a), static_cast<int32_t>(Ms(10)), wSync));
   }
   const double dQuality = dBestScore / 10.0;
-  if (dQuality < 0.4 || dWorst < 0.15 || dBreak < 0.25) return false;
+  if (dQuality < 0.3 || dWorst < 0.15 || dBreak < 0.15) return false;
   if (VisBits(static_cast<int32_t>(nBits & 0x7F)) != nBits) return false;  // parity
   r.nVis = static_cast<int32_t>(nBits & 0x7F);
   r.dOffsetHz = dOffset;
