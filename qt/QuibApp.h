@@ -79,8 +79,9 @@ class CQuibApp : public QObject, public CControlViewHolder {
   bool IsIdleActive() const { return m_idle.isActive(); }
   // The idle timer waits (after a step that moved nothing) rather than firing at once.
   bool IsIdleWaiting() const { return m_idle.isActive() && m_idle.interval() != 0; }
-  // Longest wait after a step that moved nothing; events cut it short.
-  static constexpr int kIdleWaitMs = 10;
+  // Longest wait after a step that moved nothing; device buffers, timers and
+  // input cut it short, so it only bounds what no event announces.
+  static constexpr int kIdleWaitMs = 20;
 
   // Every run ends as Stop ends it (files closed complete); then the program quits.
   void EndAllRuns();

@@ -55,6 +55,13 @@ class CModalScript : public QObject {
     connect(&m_timer, &QTimer::timeout, this, &CModalScript::Poll);
     m_timer.start();
   }
+  // Stops looking for modal windows (a CPU measurement must not count it).
+  void Pause(bool bPause) {
+    if (bPause)
+      m_timer.stop();
+    else
+      m_timer.start();
+  }
   // The next message box is answered with this button (default: its default).
   void Answer(QMessageBox::StandardButton b) { m_answers.push_back(b); }
   // The next file dialog gets this path (nullopt: cancelled).

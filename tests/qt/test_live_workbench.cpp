@@ -51,29 +51,33 @@ struct LiveWorkbench : Workbench {
   }
   // The event loop runs until the condition holds or nMs have passed.
   // The loop sleeps between events, as the application's own loop does.
-  static bool RunUntil(const std::function<bool()>& fn, int nMs = 5000) {
+  static bool RunUntil(const std::function<bool()>& fn, int nMs = 5000, int nTickMs = 20) {
     QElapsedTimer t;
     t.start();
     QTimer tick;
-    tick.start(20);
+    tick.start(nTickMs);
     while (!fn()) {
       if (t.elapsed() > nMs) return false;
       QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
     }
     return true;
   }
-  static void RunFor(int nMs) {
+  static void RunFor(int nMs, int nTickMs = 20) {
     QElapsedTimer t;
     t.start();
-    RunUntil([&] { return t.elapsed() >= nMs; }, nMs + 1000);
+    RunUntil([&] { return t.elapsed() >= nMs; }, nMs + 1000, nTickMs);
   }
-  // CPU seconds per second of running the event loop for nMs.
-  static double CpuShare(int nMs) {
+  // CPU seconds per second of running the event loop for nMs; the test's
+  // own watch for message boxes rests meanwhile.
+  double CpuShare(int nMs) {
+    modal.Pause(true);
     const double d0 = CpuSeconds();
     QElapsedTimer t;
     t.start();
-    RunFor(nMs);
-    return (CpuSeconds() - d0) / (static_cast<double>(t.elapsed()) / 1000.0);
+    RunFor(nMs, 500);
+    const double d = (CpuSeconds() - d0) / (static_cast<double>(t.elapsed()) / 1000.0);
+    modal.Pause(false);
+    return d;
   }
 };
 
