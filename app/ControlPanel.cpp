@@ -305,7 +305,8 @@ void CControlPanel::Invalidate() {
 
 void CControlPanel::OnRunStateChanged() {
   UpdateControls();
-  if (m_pHolder && m_pHolder->m_pControlView == this && m_run.WantsSteps()) m_pHolder->WakeIdle();
+  // Also when the run no longer wants steps (paused, ended): a waiting idle timer stops.
+  if (m_pHolder && m_pHolder->m_pControlView == this) m_pHolder->WakeIdle();
 }
 
 void CControlPanel::OnSelectEntry(int32_t nIndex) {

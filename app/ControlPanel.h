@@ -67,7 +67,8 @@ class CControlSite {
 class CControlViewHolder {
  public:
   virtual ~CControlViewHolder() = default;
-  // The driven view may want idle calls now (a run began or resumed).
+  // The driven view's run changed: it may want idle calls now (a run began
+  // or resumed) or no more (paused, ended).
   virtual void WakeIdle() {}
   // One idle call: TRUE when another is wanted at once.
   bool OnIdle();

@@ -331,8 +331,12 @@ void CQuibApp::WakeIdle() {
     m_bWokenInIdle = true;
     return;
   }
-  if (m_pControlView && m_pControlView->WantsSteps() && (!m_idle.isActive() || m_idle.interval() != 0))
-    m_idle.start(0);
+  if (!m_pControlView || !m_pControlView->WantsSteps()) {
+    // A paused or ended run costs nothing, not even the rest of a wait.
+    m_idle.stop();
+    return;
+  }
+  if (!m_idle.isActive() || m_idle.interval() != 0) m_idle.start(0);
 }
 
 void CQuibApp::OnIdleTimer() {
