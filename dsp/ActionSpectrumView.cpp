@@ -141,16 +141,16 @@ void CActionSpectrumView::DrawSpectrum() {
     m_nColumnsW = W;
   }
   CPen penOld = dc.SelectPen(CPen(PS_SOLID, 2, kTraceColor));
+  m_points.resize(static_cast<size_t>(n));
   for (int32_t k = 0; k < n; ++k) {
-    const int x = m_columns[static_cast<size_t>(k)];
     double t = (v[k] - bottom) / span * H;
     // A magnitude of 0 on a decibel scale (minus infinity) lies below the bottom.
     if (std::isnan(t)) t = -std::numeric_limits<double>::infinity();
-    const int y = H - TruncPixel(t);
-    if (k == 0)
-      dc.MoveTo(x, y);
-    else
-      dc.LineTo(x, y);
+    m_points[static_cast<size_t>(k)] = CPoint{m_columns[static_cast<size_t>(k)], H - TruncPixel(t)};
+  }
+  if (n > 0) {
+    dc.MoveTo(m_points[0].x, m_points[0].y);
+    dc.PolylineTo(m_points.data() + 1, static_cast<size_t>(n - 1));
   }
 
   const int cx = m_nCursorX, cy = m_nCursorY;

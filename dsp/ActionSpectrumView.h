@@ -54,6 +54,7 @@ class CActionSpectrumView : public CAction, public CScreenOwner {
   // The trace's x for each spectrum value, for the width m_nColumnsW.
   std::vector<int> m_columns;
   int m_nColumnsW = -1;
+  std::vector<CPoint> m_points;  // the trace, kept to save allocations
   CIBtnCtl* FindPowerButton() const;
   void OnScaleChange();
   void DrawSpectrum();

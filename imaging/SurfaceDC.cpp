@@ -226,8 +226,25 @@ void CSurfaceDC::LineTo(int x, int y) {
   CPoint from = m_ptCur;
   m_ptCur = {x, y};
   if (m_pen.nStyle == PS_NULL) return;
-  uint8_t n = MapColor(m_pen.crColor);
-  int w = PenWidth(m_pen);
+  Segment(from, m_ptCur, MapColor(m_pen.crColor), PenWidth(m_pen), BeginRaster());
+}
+
+void CSurfaceDC::PolylineTo(const CPoint* pPoints, size_t nPoints) {
+  if (nPoints == 0) return;
+  CPoint from = m_ptCur;
+  m_ptCur = pPoints[nPoints - 1];
+  if (m_pen.nStyle == PS_NULL) return;
+  const uint8_t n = MapColor(m_pen.crColor);
+  const int w = PenWidth(m_pen);
+  const CRaster& r = BeginRaster();
+  for (size_t i = 0; i < nPoints; ++i) {
+    Segment(from, pPoints[i], n, w, r);
+    from = pPoints[i];
+  }
+}
+
+void CSurfaceDC::Segment(CPoint from, CPoint to, uint8_t n, int w, const CRaster& r) {
+  const int x = to.x, y = to.y;
   int64_t dx = static_cast<int64_t>(x) - from.x, dy = static_cast<int64_t>(y) - from.y;
   int64_t adx = std::llabs(dx), ady = std::llabs(dy);
   bool bXMajor = adx >= ady;
@@ -236,7 +253,6 @@ void CSurfaceDC::LineTo(int x, int y) {
   int sx = dx > 0 ? 1 : (dx < 0 ? -1 : 0), sy = dy > 0 ? 1 : (dy < 0 ? -1 : 0);
   // Bresenham steps 0 .. nMaj - 1; the minor offset at the first step that
   // can reach the clip area is computed directly, then carried along.
-  const CRaster& r = BeginRaster();
   const CRect& c = r.rcClip;
   if (c.left >= c.right || c.top >= c.bottom) return;
   int64_t nStart = bXMajor ? from.x : from.y;
@@ -307,7 +323,11 @@ void CSurfaceDC::LineTo(int x, int y) {
     int64_t py = from.y + sy * (bXMajor ? m : k);
     // Only squares that reach the clip area are drawn, cut to it.
     const int64_t l = px + nPen0, t = py + nPen0;
-    if (l + w > c.left && l < c.right && t + w > c.top && t < c.bottom) {
+    if (r.pRow0 && l >= c.left && l + w <= c.right && t >= c.top && t + w <= c.bottom) {
+      uint8_t* q = r.pRow0 + l - t * r.nRowBytes;
+      for (int j = 0; j < w; ++j, q -= r.nRowBytes)
+        for (int i = 0; i < w; ++i) q[i] = n;
+    } else if (l + w > c.left && l < c.right && t + w > c.top && t < c.bottom) {
       if (r.pRow0)
         FillBox(r, l, t, l + w, t + w, n);
       else
@@ -340,8 +360,8 @@ void CSurfaceDC::FillBox(const CRaster& r, int64_t l, int64_t t, int64_t rt, int
     return;
   }
   for (int64_t y = t; y < b; ++y, p -= r.nRowBytes) {
-    // Grid lines and ticks are a pixel or two wide: no call for them.
-    if (nWidth <= 3) {
+    // Lines and ticks are a few pixels wide: no call for them.
+    if (nWidth <= 16) {
       for (int64_t i = 0; i < nWidth; ++i) p[i] = nIndex;
     } else {
       std::memset(p, nIndex, static_cast<size_t>(nWidth));

@@ -5,6 +5,7 @@
 // colours is kept until the table changes, so drawing rarely searches it.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <string>
 
@@ -92,6 +93,8 @@ class CSurfaceDC {
   CPoint GetCurrentPosition() const { return m_ptCur; }
   // A line with the pen from the current position; the end pixel is left out.
   void LineTo(int x, int y);
+  // LineTo each point in turn, with the pen looked up once.
+  void PolylineTo(const CPoint* pPoints, size_t nPoints);
 
   // The ellipse fitting the box l <= x < r, t <= y < b: filled with the brush,
   // outlined with the pen.
@@ -135,6 +138,9 @@ class CSurfaceDC {
   void Plot(const CRaster& r, int x, int y, uint8_t nIndex);
   void PlotPen(const CRaster& r, int x, int y, uint8_t nIndex, int nWidth);
   void FillSpan(const CRaster& r, int y, int x0, int x1, uint8_t nIndex);
+  // The line from one point to another (end pixel left out), in index n
+  // with a square pen w pixels wide.
+  void Segment(CPoint from, CPoint to, uint8_t n, int w, const CRaster& r);
   // Fills l <= x < rt, t <= y < b, clipped.
   void FillBox(const CRaster& r, int64_t l, int64_t t, int64_t rt, int64_t b, uint8_t nIndex);
 
