@@ -290,3 +290,65 @@ TEST(LiveRun, TimeStampsStartEveryMessageLine) {
     EXPECT_EQ(std::regex_match(strErr, stamped), bStamps) << strErr;
   }
 }
+
+namespace {
+// The first sample index whose magnitude passes nLevel in a raw s16le file, or -1.
+long FirstLoud(const std::string& strPath, int nLevel) {
+  const std::vector<uint8_t> v = ReadBytes(strPath);
+  for (size_t i = 0; i + 1 < v.size(); i += 2) {
+    const int16_t s = static_cast<int16_t>(v[i] | (v[i + 1] << 8));
+    if (s > nLevel || s < -nLevel) return static_cast<long>(i / 2);
+  }
+  return -1;
+}
+}  // namespace
+
+// Input to output through Wave Input Device -> Wave Sound Player: a click
+// played into the sink the input listens to, found again in the sink the
+// player plays to. Measured 2.1 s today (the input's start-up backlog stays
+// in the chain); the bound only catches a latency that grows.
+TEST_F(LiveSound, AClickThroughInputAndPlayerComesOut) {
+  if (access("/usr/bin/parec", X_OK) != 0 || access("/usr/bin/pacat", X_OK) != 0) GTEST_SKIP() << "no parec/pacat";
+  ASSERT_EQ(system("pactl load-module module-null-sink sink_name=quibout >/dev/null && pactl set-default-sink quibout"),
+            0);
+  const std::string strMic = MicName();
+  ASSERT_FALSE(strMic.empty()) << m_strDevices;
+  auto* pIn = new CActionWaveIn;
+  pIn->m_strDeviceName = strMic;
+  RegisterAllActionClasses();
+  const CActionClass* pPlay = FindActionClass("CActionWavePlay");
+  ASSERT_NE(pPlay, nullptr);
+  const std::string strDoc = SaveChain(m_dir, "loop.quib", {pIn, pPlay->pfnCreate()});
+  // A click: 40 ms of full-scale square wave after silence.
+  {
+    std::vector<uint8_t> click(2 * 11025 / 2, 0);
+    for (int i = 0; i < 441; ++i) {
+      const int16_t s = (i / 10) % 2 ? 30000 : -30000;
+      click.push_back(static_cast<uint8_t>(s & 0xFF));
+      click.push_back(static_cast<uint8_t>((s >> 8) & 0xFF));
+    }
+    click.resize(click.size() + 11025, 0);
+    FILE* f = fopen((m_dir / "click.raw").c_str(), "wb");
+    ASSERT_NE(f, nullptr);
+    fwrite(click.data(), 1, click.size(), f);
+    fclose(f);
+  }
+  CChild c;
+  c.Start(m_dir, {strDoc, "--max-seconds", "12"});
+  std::this_thread::sleep_for(std::chrono::milliseconds(4000));  // the streams are up
+  const std::string strRec = " --raw --format=s16le --rate=11025 --channels=1 --latency-msec=10 ";
+  const std::string strCmd = "cd " + m_dir.m_path.string() + " && (parec -d quibnull.monitor" + strRec + "> ref.raw & echo $! > ref.pid; parec -d quibout.monitor" + strRec +
+                             "> out.raw & echo $! > out.pid; sleep 0.5; pacat -d quibnull" + strRec +
+                             "click.raw; sleep 2.5; kill $(cat ref.pid) $(cat out.pid))";
+  ASSERT_EQ(system(strCmd.c_str()), 0);
+  kill(c.pid, SIGINT);
+  ASSERT_TRUE(c.Wait(10));
+  const long nRef = FirstLoud(m_dir / "ref.raw", 8000);
+  const long nOut = FirstLoud(m_dir / "out.raw", 8000);
+  ASSERT_GE(nRef, 0) << "the click was not played";
+  ASSERT_GE(nOut, 0) << "the click did not come through";
+  const double dLatency = static_cast<double>(nOut - nRef) / 11025.0;
+  std::printf("input to output latency: %.0f ms\n", dLatency * 1000.0);
+  EXPECT_LT(dLatency, 3.0) << c.Err();
+  EXPECT_GT(dLatency, 0.0);
+}
