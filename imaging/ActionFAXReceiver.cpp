@@ -1,38 +1,18 @@
 #include "imaging/ActionFAXReceiver.h"
 
-#include <sys/stat.h>
-
-#include <cerrno>
 #include <cmath>
-#include <cstdlib>
-#include <cstring>
 
 #include "controls/RotaryCtl.h"
 #include "framework/Archive.h"
 #include "framework/Format.h"
+#include "imaging/ClockKnob.h"
 #include "imaging/FAXReceiverDialog.h"
-#include "imaging/PngFile.h"
+#include "imaging/PictureFiles.h"
 
 namespace {
 
-bool IsFolder(const std::string& str) {
-  struct stat st;
-  return !str.empty() && stat(str.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
-}
-
-bool Exists(const std::string& str) {
-  struct stat st;
-  return stat(str.c_str(), &st) == 0;
-}
-
 // The knob steps the clock by 20 ppm either side of 1 (+-0.1 %).
-double ClockFromPos(int nPos) { return 1.0 + (nPos - 50) * 0.00002; }
-int PosFromClock(double d) {
-  const double p = (d - 1.0) * 50000.0;
-  if (!(p > -50.0)) return 0;
-  if (p > 50.0) return 100;
-  return static_cast<int>(p) + 50;
-}
+constexpr double kKnobStep = 0.00002;
 
 }  // namespace
 
@@ -91,7 +71,7 @@ void CActionFAXReceiver::ShowSettings() {
 void CActionFAXReceiver::ShowClock() {
   if (CRotaryCtl* pKnob = FindKnob()) {
     pKnob->SetRange(0, 100);
-    pKnob->SetPos(PosFromClock(m_dClock));
+    pKnob->SetPos(KnobPosFromClock(m_dClock, kKnobStep));
   }
   SetItemDouble(IDC_FAXRX_CLOCK_EDIT, "%.6f", m_dClock);
 }
@@ -143,7 +123,7 @@ bool CActionFAXReceiver::Start(int32_t nStep, bool bHasInput) {
     return false;
   }
   if (m_bAutoSave && !IsFolder(SaveFolder())) {
-    Warn(FormatLimited(1023, "The folder \"%s\" for saved charts does not exist.", SaveFolder().c_str()));
+    Warn(MissingFolderMessage(SaveFolder(), "chart"));
     return false;
   }
   m_bRunning = true;
@@ -243,23 +223,10 @@ void CActionFAXReceiver::TakeEvents() {
   }
 }
 
-std::string CActionFAXReceiver::SaveFolder() const {
-  if (!m_strSaveFolder.empty()) return m_strSaveFolder;
-  const char* pszHome = std::getenv("HOME");
-  return pszHome && *pszHome ? pszHome : ".";
-}
+std::string CActionFAXReceiver::SaveFolder() const { return SaveFolderOrHome(m_strSaveFolder); }
 
 std::string CActionFAXReceiver::ChartFileName(const std::string& strFolder, std::time_t t) {
-  std::tm tm{};
-  localtime_r(&t, &tm);
-  char sz[32];
-  std::strftime(sz, sizeof sz, "%Y%m%d-%H%M%S", &tm);
-  std::string strBase = strFolder;
-  if (!strBase.empty() && strBase.back() != '/') strBase += '/';
-  strBase += sz;
-  std::string strPath = strBase + "-FAX.png";
-  for (int i = 2; Exists(strPath) && i < 100000; ++i) strPath = strBase + "-FAX-" + std::to_string(i) + ".png";
-  return strPath;
+  return UniquePictureName(strFolder, t, "FAX");
 }
 
 bool CActionFAXReceiver::SaveChart() {
@@ -267,28 +234,15 @@ bool CActionFAXReceiver::SaveChart() {
     Warn("There is no chart to save.");
     return false;
   }
-  const std::string strFolder = SaveFolder();
-  if (!IsFolder(strFolder)) {
-    Warn(FormatLimited(1023, "The folder \"%s\" for saved charts does not exist.", strFolder.c_str()));
-    return false;
-  }
-  CPngPicture pic;
-  pic.nWidth = m_nChartWidth;
-  pic.nHeight = m_nChartLines;
-  pic.nChannels = 1;
-  pic.pixels = m_chart;
-  const std::string strPath = ChartFileName(strFolder, m_tChartBegun);
-  const int nError = WritePngFile(strPath, pic);
-  if (nError != 0) {
-    Warn(FormatLimited(1023, "The chart could not be saved as \"%s\": %s.", strPath.c_str(), std::strerror(nError)));
+  const SPictureSaved saved = SavePictureFile(SaveFolder(), m_tChartBegun, "FAX",
+                                              CPngPicture{m_nChartWidth, m_nChartLines, 1, m_chart}, "chart");
+  if (!saved.strError.empty()) {
+    Warn(saved.strError);
     return false;
   }
   m_bChartSaved = true;
-  m_strLastSaved = strPath;
-  if (CDialogModel* p = GetPanel()) {
-    const size_t nSlash = strPath.rfind('/');
-    p->SetText(IDC_FAXRX_SAVED, "Saved " + (nSlash == std::string::npos ? strPath : strPath.substr(nSlash + 1)));
-  }
+  m_strLastSaved = saved.strPath;
+  if (CDialogModel* p = GetPanel()) p->SetText(IDC_FAXRX_SAVED, "Saved " + FileNameOf(saved.strPath));
   return true;
 }
 
@@ -361,7 +315,7 @@ void CActionFAXReceiver::OnHScroll(int, int, int nCtrlID) {
   if (nCtrlID != IDC_FAXRX_CLOCK) return;
   CRotaryCtl* pKnob = FindKnob();
   if (!pKnob) return;
-  m_dClock = ClockFromPos(pKnob->GetPos());
+  m_dClock = ClockFromKnobPos(pKnob->GetPos(), kKnobStep);
   if (m_bConfigured) m_core.SetClock(m_dClock);
   SetItemDouble(IDC_FAXRX_CLOCK_EDIT, "%.6f", m_dClock);
   m_strShownState.clear();

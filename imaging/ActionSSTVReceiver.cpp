@@ -1,43 +1,18 @@
 #include "imaging/ActionSSTVReceiver.h"
 
-#include <sys/stat.h>
-
-#include <cerrno>
 #include <cmath>
-#include <cstdlib>
-#include <cstring>
 
 #include "controls/RotaryCtl.h"
 #include "framework/Archive.h"
 #include "framework/Format.h"
-#include "imaging/PngFile.h"
+#include "imaging/ClockKnob.h"
+#include "imaging/PictureFiles.h"
 #include "imaging/SSTVReceiverDialog.h"
 
 namespace {
 
-bool IsFolder(const std::string& str) {
-  struct stat st;
-  return !str.empty() && stat(str.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
-}
-
-bool Exists(const std::string& str) {
-  struct stat st;
-  return stat(str.c_str(), &st) == 0;
-}
-
 // The knob sets the manual clock within +-1 % in steps of 200 ppm.
-double ClockFromPos(int nPos) { return 1.0 + (nPos - 50) * 0.0002; }
-int PosFromClock(double d) {
-  const double p = std::round((d - 1.0) * 5000.0);
-  if (!(p > -50.0)) return 0;
-  if (p > 50.0) return 100;
-  return static_cast<int>(p) + 50;
-}
-
-std::string FileNameOf(const std::string& strPath) {
-  const size_t n = strPath.rfind('/');
-  return n == std::string::npos ? strPath : strPath.substr(n + 1);
-}
+constexpr double kKnobStep = 0.0002;
 
 }  // namespace
 
@@ -101,7 +76,7 @@ void CActionSSTVReceiver::ShowClock() {
   if (CDialogModel* p = GetPanel())
     if (auto* pKnob = dynamic_cast<CRotaryCtl*>(p->GetCustom(IDC_SSTVRX_CLOCK))) {
       pKnob->SetRange(0, 100);
-      pKnob->SetPos(PosFromClock(m_dClock));
+      pKnob->SetPos(KnobPosFromClock(m_dClock, kKnobStep));
     }
   SetItemDouble(IDC_SSTVRX_CLOCK_EDIT, "%.6f", m_dClock);
 }
@@ -146,7 +121,7 @@ bool CActionSSTVReceiver::Start(int32_t nStep, bool bHasInput) {
     return false;
   }
   if (m_bAutoSave && !IsFolder(SaveFolder())) {
-    Warn(FormatLimited(1023, "The folder \"%s\" for saved pictures does not exist.", SaveFolder().c_str()));
+    Warn(MissingFolderMessage(SaveFolder(), "picture"));
     return false;
   }
   m_rx.reset();
@@ -243,51 +218,24 @@ void CActionSSTVReceiver::TakeEvents() {
   m_rx->Events().clear();
 }
 
-std::string CActionSSTVReceiver::SaveFolder() const {
-  if (!m_strSaveFolder.empty()) return m_strSaveFolder;
-  const char* pszHome = std::getenv("HOME");
-  return pszHome && *pszHome ? pszHome : ".";
-}
+std::string CActionSSTVReceiver::SaveFolder() const { return SaveFolderOrHome(m_strSaveFolder); }
 
 std::string CActionSSTVReceiver::PictureFileName(const std::string& strFolder, std::time_t t, const std::string& strTag) {
-  std::tm tm{};
-  localtime_r(&t, &tm);
-  char sz[32];
-  std::strftime(sz, sizeof sz, "%Y%m%d-%H%M%S", &tm);
-  std::string strBase = strFolder;
-  if (!strBase.empty() && strBase.back() != '/') strBase += '/';
-  strBase += std::string(sz) + "-" + strTag;
-  std::string strPath = strBase + ".png";
-  for (int i = 2; Exists(strPath) && i < 100000; ++i) strPath = strBase + "-" + std::to_string(i) + ".png";
-  return strPath;
+  return UniquePictureName(strFolder, t, strTag);
 }
 
 bool CActionSSTVReceiver::SavePicture(const sstv::SPicture& pic, const sstv::SMode& mode, std::time_t t,
                                       int32_t nRows) {
-  const std::string strFolder = SaveFolder();
-  if (!IsFolder(strFolder)) {
-    const std::string str = FormatLimited(1023, "The folder \"%s\" for saved pictures does not exist.", strFolder.c_str());
-    SetIfChanged(IDC_SSTVRX_SAVED, str);
-    Warn(str);
+  const SPictureSaved saved =
+      SavePictureFile(SaveFolder(), t, mode.FileTag(), CPngPicture{pic.nWidth, pic.nHeight, 3, pic.rgb}, "picture");
+  if (!saved.strError.empty()) {
+    SetIfChanged(IDC_SSTVRX_SAVED, saved.strError);
+    Warn(saved.strError);
     return false;
   }
-  CPngPicture png;
-  png.nWidth = pic.nWidth;
-  png.nHeight = pic.nHeight;
-  png.nChannels = 3;
-  png.pixels = pic.rgb;
-  const std::string strPath = PictureFileName(strFolder, t, mode.FileTag());
-  const int nError = WritePngFile(strPath, png);
-  if (nError != 0) {
-    const std::string str =
-        FormatLimited(1023, "The picture could not be saved as \"%s\": %s.", strPath.c_str(), std::strerror(nError));
-    SetIfChanged(IDC_SSTVRX_SAVED, str);
-    Warn(str);
-    return false;
-  }
-  m_strLastSaved = strPath;
-  SetIfChanged(IDC_SSTVRX_SAVED, FormatLimited(1023, "Saved %s (%d lines)", FileNameOf(strPath).c_str(),
-                                               static_cast<int>(nRows)));
+  m_strLastSaved = saved.strPath;
+  SetIfChanged(IDC_SSTVRX_SAVED,
+               FormatLimited(1023, "Saved %s (%d lines)", FileNameOf(saved.strPath).c_str(), static_cast<int>(nRows)));
   return true;
 }
 
@@ -366,7 +314,7 @@ void CActionSSTVReceiver::OnHScroll(int, int, int nCtrlID) {
   CDialogModel* p = GetPanel();
   auto* pKnob = p ? dynamic_cast<CRotaryCtl*>(p->GetCustom(IDC_SSTVRX_CLOCK)) : nullptr;
   if (!pKnob) return;
-  m_dClock = ClockFromPos(pKnob->GetPos());
+  m_dClock = ClockFromKnobPos(pKnob->GetPos(), kKnobStep);
   SetItemDouble(IDC_SSTVRX_CLOCK_EDIT, "%.6f", m_dClock);
   SettingsChanged();
 }

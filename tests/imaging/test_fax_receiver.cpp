@@ -1,10 +1,7 @@
 // The FAX Receiver module: its document block, its panel, a transmission
 // received into line records and a saved PNG, and the failures a user meets.
 #include <gtest/gtest.h>
-#include <sys/stat.h>
 
-#include <cmath>
-#include <cstdio>
 #include <ctime>
 #include <filesystem>
 #include <fstream>
@@ -12,66 +9,21 @@
 #include <string>
 #include <vector>
 
-#include "controls/RegisterControls.h"
 #include "controls/RotaryCtl.h"
 #include "framework/Archive.h"
-#include "framework/HeadlessHost.h"
 #include "imaging/ActionFAXReceiver.h"
 #include "imaging/FAXReceiverDialog.h"
 #include "imaging/PngFile.h"
 #include "tests/ChannelModel.h"
 #include "tests/FaxTestEncoder.h"
+#include "tests/imaging/ReceiverTestSupport.h"
 
 namespace {
 
 namespace fs = std::filesystem;
 
-struct CScratch {
-  fs::path dir;
-  CScratch() {
-    char sz[] = "/tmp/quib-faxrx-XXXXXX";
-    dir = mkdtemp(sz);
-  }
-  ~CScratch() {
-    std::error_code ec;
-    fs::remove_all(dir, ec);
-  }
-};
-
-struct CRxRun {
-  CScopedHeadlessHost host;
-  CActionFAXReceiver rx;
-  std::vector<CDspRecordRef> lines;
-  explicit CRxRun(bool bPanel = true) {
-    host->m_bQuiet = true;
-    RegisterControlClasses();
-    if (bPanel) rx.CreatePanel();
-  }
-  double dRateWander = 0.0;  // records stamped with a rate off by up to this, as a sound card measures it
-  bool Feed(const std::vector<double>& x, int nChunk = 512) {
-    for (size_t i = 0; i < x.size(); i += static_cast<size_t>(nChunk)) {
-      const int32_t n = static_cast<int32_t>(std::min(x.size() - i, static_cast<size_t>(nChunk)));
-      CDspRecordRef r;
-      r.NewRecord();
-      r->Allocate(n, dspDOUBLE);
-      r->m_nCount = n;
-      r->m_dSampleRate = 11025.0 + dRateWander * std::sin(static_cast<double>(i) * 0.001);
-      std::copy(x.begin() + static_cast<long>(i), x.begin() + static_cast<long>(i) + n, r->Doubles());
-      rx.m_qIn.AddTail(r);
-      if (!rx.Process(2, 0)) return false;
-      Take();
-    }
-    return true;
-  }
-  void Take() {
-    while (!rx.m_qOut.IsEmpty()) {
-      CDspRecordRef r;
-      rx.m_qOut.RemoveHead(r);
-      lines.push_back(r);
-    }
-  }
-  std::string Text(int id) { return rx.GetPanel()->GetText(id); }
-};
+using rxtest::CScratch;
+using CRxRun = rxtest::CRxRun<CActionFAXReceiver, 512>;
 
 TEST(FAXReceiver, DocumentBlockInItsOrder) {
   CScopedHeadlessHost host;
@@ -217,15 +169,7 @@ TEST(FAXReceiver, ReceivesATransmissionIntoLinesAndASavedChart) {
 
 TEST(FAXReceiver, ChartNamesTakeASuffixWhenTheNameIsTaken) {
   CScratch scratch;
-  std::tm tm{};
-  tm.tm_year = 126;
-  tm.tm_mon = 11;
-  tm.tm_mday = 20;
-  tm.tm_hour = 15;
-  tm.tm_min = 4;
-  tm.tm_sec = 5;
-  tm.tm_isdst = -1;
-  const std::time_t t = std::mktime(&tm);
+  const std::time_t t = rxtest::NameTestTime();
   const std::string d = scratch.dir.string();
   EXPECT_EQ(CActionFAXReceiver::ChartFileName(d, t), d + "/20261220-150405-FAX.png");
   std::ofstream(d + "/20261220-150405-FAX.png") << "x";
@@ -261,11 +205,7 @@ TEST(FAXReceiver, RefusesToStartWithSettingsOrAFolderItCannotUse) {
   EXPECT_EQ(run.host->m_messages.at(0), "This module requires an input.");
   CRxRun pic(false);
   ASSERT_TRUE(pic.rx.Start(2, true));
-  CDspRecordRef r;
-  r.NewRecord();
-  r->Allocate(4, dspRGBQUAD);
-  r->m_nCount = 4;
-  pic.rx.m_qIn.AddTail(r);
+  pic.QueueQuads(4);
   EXPECT_FALSE(pic.rx.Process(2, 0));
   EXPECT_EQ(pic.host->m_messages.at(0), "The FAX Receiver requires a DSP DOUBLE data.");
 }

@@ -11,65 +11,22 @@
 #include <string>
 #include <vector>
 
-#include "controls/RegisterControls.h"
 #include "controls/RotaryCtl.h"
 #include "dsp/sstv/SSTVEncoder.h"
 #include "framework/Archive.h"
-#include "framework/HeadlessHost.h"
 #include "imaging/ActionSSTVReceiver.h"
 #include "imaging/PngFile.h"
 #include "imaging/SSTVReceiverDialog.h"
 #include "tests/ChannelModel.h"
 #include "tests/dsp/sstv/SstvSignals.h"
+#include "tests/imaging/ReceiverTestSupport.h"
 
 namespace {
 
 namespace fs = std::filesystem;
 
-struct CScratch {
-  fs::path dir;
-  CScratch() {
-    char sz[] = "/tmp/quib-sstvrx-XXXXXX";
-    dir = mkdtemp(sz);
-  }
-  ~CScratch() {
-    std::error_code ec;
-    fs::remove_all(dir, ec);
-  }
-};
-
-struct CRxRun {
-  CScopedHeadlessHost host;
-  CActionSSTVReceiver rx;
-  std::vector<CDspRecordRef> lines;
-  explicit CRxRun(bool bPanel = true) {
-    host->m_bQuiet = true;
-    RegisterControlClasses();
-    if (bPanel) rx.CreatePanel();
-  }
-  bool Feed(const std::vector<double>& x, int nChunk = 1024) {
-    for (size_t i = 0; i < x.size(); i += static_cast<size_t>(nChunk)) {
-      const int32_t n = static_cast<int32_t>(std::min(x.size() - i, static_cast<size_t>(nChunk)));
-      CDspRecordRef r;
-      r.NewRecord();
-      r->Allocate(n, dspDOUBLE);
-      r->m_nCount = n;
-      std::copy(x.begin() + static_cast<long>(i), x.begin() + static_cast<long>(i) + n, r->Doubles());
-      rx.m_qIn.AddTail(r);
-      if (!rx.Process(2, 0)) return false;
-      Take();
-    }
-    return true;
-  }
-  void Take() {
-    while (!rx.m_qOut.IsEmpty()) {
-      CDspRecordRef r;
-      rx.m_qOut.RemoveHead(r);
-      lines.push_back(r);
-    }
-  }
-  std::string Text(int id) { return rx.GetPanel()->GetText(id); }
-};
+using rxtest::CScratch;
+using CRxRun = rxtest::CRxRun<CActionSSTVReceiver, 1024>;
 
 std::vector<double> Transmission(const sstv::SMode& m, const sstv::SPicture& pic, int32_t nLines) {
   sstv::CEncoder enc(11025.0, 0.5);
@@ -224,15 +181,7 @@ TEST(SSTVReceiverModule, ReceivesPicturesIntoLinesAndSavedFiles) {
 
 TEST(SSTVReceiverModule, PictureNamesTakeASuffixWhenTheNameIsTaken) {
   CScratch scratch;
-  std::tm tm{};
-  tm.tm_year = 126;
-  tm.tm_mon = 11;
-  tm.tm_mday = 20;
-  tm.tm_hour = 15;
-  tm.tm_min = 4;
-  tm.tm_sec = 5;
-  tm.tm_isdst = -1;
-  const std::time_t t = std::mktime(&tm);
+  const std::time_t t = rxtest::NameTestTime();
   const std::string d = scratch.dir.string();
   EXPECT_EQ(CActionSSTVReceiver::PictureFileName(d, t, "PD120"), d + "/20261220-150405-PD120.png");
   std::ofstream(d + "/20261220-150405-PD120.png") << "x";
@@ -278,11 +227,7 @@ TEST(SSTVReceiverModule, BadInputAndFoldersThatCannotBeUsed) {
   {
     CRxRun run(false);
     ASSERT_TRUE(run.rx.Start(2, true));
-    CDspRecordRef r;
-    r.NewRecord();
-    r->Allocate(4, dspRGBQUAD);
-    r->m_nCount = 4;
-    run.rx.m_qIn.AddTail(r);
+    run.QueueQuads(4);
     EXPECT_FALSE(run.rx.Process(2, 0));
     EXPECT_EQ(run.host->m_messages.at(0), "The SSTV Receiver requires a DSP DOUBLE data.");
   }

@@ -1,0 +1,68 @@
+#include "imaging/PictureFiles.h"
+
+#include <sys/stat.h>
+
+#include <cstdlib>
+#include <cstring>
+
+#include "framework/Format.h"
+
+namespace {
+
+bool Exists(const std::string& strPath) {
+  struct stat st;
+  return stat(strPath.c_str(), &st) == 0;
+}
+
+}  // namespace
+
+bool IsFolder(const std::string& strPath) {
+  struct stat st;
+  return !strPath.empty() && stat(strPath.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+}
+
+std::string SaveFolderOrHome(const std::string& strFolder) {
+  if (!strFolder.empty()) return strFolder;
+  const char* pszHome = std::getenv("HOME");
+  return pszHome && *pszHome ? pszHome : ".";
+}
+
+std::string UniquePictureName(const std::string& strFolder, std::time_t t, const std::string& strTag) {
+  std::tm tm{};
+  localtime_r(&t, &tm);
+  char sz[32];
+  std::strftime(sz, sizeof sz, "%Y%m%d-%H%M%S", &tm);
+  std::string strBase = strFolder;
+  if (!strBase.empty() && strBase.back() != '/') strBase += '/';
+  strBase += std::string(sz) + "-" + strTag;
+  std::string strPath = strBase + ".png";
+  for (int i = 2; Exists(strPath) && i < 100000; ++i) strPath = strBase + "-" + std::to_string(i) + ".png";
+  return strPath;
+}
+
+std::string FileNameOf(const std::string& strPath) {
+  const size_t n = strPath.rfind('/');
+  return n == std::string::npos ? strPath : strPath.substr(n + 1);
+}
+
+std::string MissingFolderMessage(const std::string& strFolder, const char* pszWhat) {
+  return FormatLimited(1023, "The folder \"%s\" for saved %ss does not exist.", strFolder.c_str(), pszWhat);
+}
+
+SPictureSaved SavePictureFile(const std::string& strFolder, std::time_t t, const std::string& strTag,
+                              const CPngPicture& pic, const char* pszWhat) {
+  SPictureSaved saved;
+  if (!IsFolder(strFolder)) {
+    saved.strError = MissingFolderMessage(strFolder, pszWhat);
+    return saved;
+  }
+  const std::string strPath = UniquePictureName(strFolder, t, strTag);
+  const int nError = WritePngFile(strPath, pic);
+  if (nError != 0) {
+    saved.strError = FormatLimited(1023, "The %s could not be saved as \"%s\": %s.", pszWhat, strPath.c_str(),
+                                   std::strerror(nError));
+    return saved;
+  }
+  saved.strPath = strPath;
+  return saved;
+}

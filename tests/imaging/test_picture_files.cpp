@@ -1,0 +1,113 @@
+// Saving received pictures: free timestamped names, grey and colour PNGs
+// written whole, the messages for folders that are gone or refuse the file;
+// and the receivers' clock knob law.
+#include <gtest/gtest.h>
+#include <stdlib.h>
+
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "imaging/ClockKnob.h"
+#include "imaging/PictureFiles.h"
+#include "imaging/PngFile.h"
+#include "tests/imaging/ReceiverTestSupport.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+TEST(PictureFiles, NamesAreFreeAndTimestamped) {
+  rxtest::CScratch scratch;
+  const std::string d = scratch.dir.string();
+  const std::time_t t = rxtest::NameTestTime();
+  EXPECT_EQ(UniquePictureName(d, t, "M1"), d + "/20261220-150405-M1.png");
+  EXPECT_EQ(UniquePictureName(d + "/", t, "M1"), d + "/20261220-150405-M1.png");
+  EXPECT_EQ(UniquePictureName("", t, "M1"), "20261220-150405-M1.png");
+  std::ofstream(d + "/20261220-150405-M1.png") << "x";
+  fs::create_directory(d + "/20261220-150405-M1-2.png");  // a folder takes the name too
+  EXPECT_EQ(UniquePictureName(d, t, "M1"), d + "/20261220-150405-M1-3.png");
+  EXPECT_EQ(UniquePictureName(d, t, "M2"), d + "/20261220-150405-M2.png");
+  EXPECT_EQ(FileNameOf(d + "/a.png"), "a.png");
+  EXPECT_EQ(FileNameOf("a.png"), "a.png");
+  EXPECT_TRUE(IsFolder(d));
+  EXPECT_FALSE(IsFolder(d + "/20261220-150405-M1.png"));
+  EXPECT_FALSE(IsFolder(""));
+}
+
+TEST(PictureFiles, TheSaveFolderIsHomeWhenNoneIsSet) {
+  const char* pszHome = std::getenv("HOME");
+  const std::string strHome = pszHome ? pszHome : "";
+  setenv("HOME", "/home/someone", 1);
+  EXPECT_EQ(SaveFolderOrHome(""), "/home/someone");
+  EXPECT_EQ(SaveFolderOrHome("/charts"), "/charts");
+  setenv("HOME", "", 1);
+  EXPECT_EQ(SaveFolderOrHome(""), ".");
+  if (pszHome)
+    setenv("HOME", strHome.c_str(), 1);
+  else
+    unsetenv("HOME");
+}
+
+TEST(PictureFiles, GreyAndColourPicturesAreSavedUnderNamesOfTheirOwn) {
+  rxtest::CScratch scratch;
+  const std::string d = scratch.dir.string();
+  const std::time_t t = rxtest::NameTestTime();
+  for (int nChannels : {1, 3}) {
+    CPngPicture pic{5, 3, nChannels, {}};
+    for (int i = 0; i < 5 * 3 * nChannels; ++i) pic.pixels.push_back(static_cast<uint8_t>(i * 17));
+    const SPictureSaved first = SavePictureFile(d, t, "T", pic, "picture");
+    ASSERT_EQ(first.strError, "") << nChannels;
+    const SPictureSaved second = SavePictureFile(d, t, "T", pic, "picture");
+    ASSERT_EQ(second.strError, "") << nChannels;
+    EXPECT_NE(first.strPath, second.strPath);
+    for (const std::string& strPath : {first.strPath, second.strPath}) {
+      CPngPicture back;
+      ASSERT_TRUE(ReadPngFile(strPath, back)) << strPath;
+      EXPECT_EQ(back.nWidth, 5);
+      EXPECT_EQ(back.nHeight, 3);
+      EXPECT_EQ(back.nChannels, nChannels);
+      EXPECT_EQ(back.pixels, pic.pixels);
+    }
+    fs::remove(first.strPath);
+    fs::remove(second.strPath);
+  }
+  EXPECT_EQ(FileNameOf(SavePictureFile(d, t, "T", CPngPicture{1, 1, 1, {7}}, "chart").strPath),
+            "20261220-150405-T.png");
+}
+
+TEST(PictureFiles, FailuresSayWhatAndWhereAndWriteNothing) {
+  rxtest::CScratch scratch;
+  const std::string strGone = scratch.dir.string() + "/gone";
+  const CPngPicture pic{2, 2, 1, {1, 2, 3, 4}};
+  SPictureSaved saved = SavePictureFile(strGone, 0, "FAX", pic, "chart");
+  EXPECT_EQ(saved.strError, "The folder \"" + strGone + "\" for saved charts does not exist.");
+  EXPECT_EQ(saved.strPath, "");
+  EXPECT_EQ(MissingFolderMessage(strGone, "picture"),
+            "The folder \"" + strGone + "\" for saved pictures does not exist.");
+  // The process file system takes no new file, even from root.
+  saved = SavePictureFile("/proc", 0, "M", pic, "picture");
+  EXPECT_EQ(saved.strError.rfind("The picture could not be saved as \"/proc/", 0), 0u) << saved.strError;
+  EXPECT_EQ(saved.strPath, "");
+  // A picture that cannot be encoded is refused before a file is made.
+  saved = SavePictureFile(scratch.dir.string(), 0, "M", CPngPicture{2, 2, 1, {1}}, "chart");
+  EXPECT_EQ(saved.strError.rfind("The chart could not be saved as \"" + scratch.dir.string() + "/", 0), 0u)
+      << saved.strError;
+  EXPECT_TRUE(fs::is_empty(scratch.dir));
+}
+
+TEST(ClockKnob, EveryPositionComesBackAndOthersGoToTheNearest) {
+  for (double dStep : {0.00002, 0.0002}) {
+    for (int nPos = 0; nPos <= 100; ++nPos)
+      EXPECT_EQ(KnobPosFromClock(ClockFromKnobPos(nPos, dStep), dStep), nPos) << dStep << " " << nPos;
+    EXPECT_EQ(KnobPosFromClock(1.0 + 3.4 * dStep, dStep), 53);
+    EXPECT_EQ(KnobPosFromClock(1.0 - 6.6 * dStep, dStep), 43);
+    EXPECT_EQ(KnobPosFromClock(1.0 + 80 * dStep, dStep), 100);
+    EXPECT_EQ(KnobPosFromClock(0.5, dStep), 0);
+  }
+  EXPECT_DOUBLE_EQ(ClockFromKnobPos(60, 0.0002), 1.002);
+  EXPECT_DOUBLE_EQ(ClockFromKnobPos(35, 0.00002), 0.9997);
+}
+
+}  // namespace
