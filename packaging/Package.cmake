@@ -29,8 +29,9 @@ endif()
 install(FILES ${QUIB_PACKAGE_BUILD}/changelog.gz DESTINATION share/doc/quib)
 install(FILES ${CMAKE_SOURCE_DIR}/README.md DESTINATION share/doc/quib)
 if(EXISTS ${CMAKE_SOURCE_DIR}/docs/guide.md)
-  install(FILES ${CMAKE_SOURCE_DIR}/docs/guide.md DESTINATION share/doc/quib)
-  install(DIRECTORY ${CMAKE_SOURCE_DIR}/docs/images DESTINATION share/doc/quib OPTIONAL)
+  # Kept in docs/ beside README as in the source tree, so the guide's links resolve.
+  install(FILES ${CMAKE_SOURCE_DIR}/docs/guide.md DESTINATION share/doc/quib/docs)
+  install(DIRECTORY ${CMAKE_SOURCE_DIR}/docs/images DESTINATION share/doc/quib/docs OPTIONAL)
 endif()
 
 set(CPACK_GENERATOR DEB)
