@@ -150,14 +150,28 @@ CActionTrigScope::CMeasurement CActionTrigScope::Measure() const {
   const int64_t jLo = std::max<int64_t>(0, static_cast<int64_t>(std::ceil(-dFirst / m_dSamplePeriod)));
   const int64_t jHi = std::min<int64_t>(n - 1, static_cast<int64_t>(std::floor((dSpan - dFirst) / m_dSamplePeriod)));
   if (jHi < jLo) return m;
-  double dMin = s.samples[static_cast<size_t>(jLo)], dMax = dMin, dSum = 0.0, dSquares = 0.0;
-  for (int64_t j = jLo; j <= jHi; ++j) {
+  // A sweep only grows: the sums go on from where the last call stopped.
+  const CSumsKey key{s.nSerial, dFirst, dSpan, m_dSamplePeriod};
+  if (!m_bSumsValid || !(key == m_sumsKey) || s.nSerial == 0 || m_nSumsTo > jHi) {
+    m_sumsKey = key;
+    m_bSumsValid = true;
+    m_nSumsTo = jLo - 1;
+    m_dSumMin = m_dSumMax = s.samples[static_cast<size_t>(jLo)];
+    m_dSum = m_dSquares = 0.0;
+  }
+  double dMin = m_dSumMin, dMax = m_dSumMax, dSum = m_dSum, dSquares = m_dSquares;
+  for (int64_t j = m_nSumsTo + 1; j <= jHi; ++j) {
     const double x = s.samples[static_cast<size_t>(j)];
     dMin = std::min(dMin, x);
     dMax = std::max(dMax, x);
     dSum += x;
     dSquares += x * x;
   }
+  m_nSumsTo = jHi;
+  m_dSumMin = dMin;
+  m_dSumMax = dMax;
+  m_dSum = dSum;
+  m_dSquares = dSquares;
   const double nCount = static_cast<double>(jHi - jLo + 1);
   m.bValid = true;
   m.dVpp = dMax - dMin;
@@ -208,7 +222,58 @@ std::string CActionTrigScope::StatusText() const {
 
 void CActionTrigScope::DrawTrace() {
   const CSweep& s = GetShownSweep();
-  DrawSamples(s.samples.data(), s.samples.size(), TriggerTime() - s.dTrigger * m_dSamplePeriod, true);
+  const double dFirst = TriggerTime() - s.dTrigger * m_dSamplePeriod;
+  if (s.samples.size() < 2 || m_nGround || s.nSerial == 0) {
+    DrawSamples(s.samples.data(), s.samples.size(), dFirst, true);
+    return;
+  }
+  DrawColumns(s, dFirst);
+}
+
+void CActionTrigScope::DrawColumns(const CSweep& s, double dFirst) {
+  CSurfaceDC& dc = m_wndScreen.GetDC();
+  CRect rc;
+  m_wndScreen.GetRect(rc);
+  const int W = rc.Width(), H = rc.Height();
+  const int x0 = XShift(W);
+  const int y0 = ZeroRow(H);
+  const double k = PixelsPerUnit(H);
+  const CColumnKey key{s.nSerial, dFirst, m_dXScale, k, m_dSamplePeriod, W, x0, y0};
+  const size_t n = s.samples.size();
+  if (!(key == m_columnKey) || m_nColumnSamples > n || m_columns.empty()) {
+    m_columnKey = key;
+    m_columns.clear();
+    m_bColumnsEnd = false;
+    const int x = x0 + TruncPixel(dFirst / m_dXScale * W * 0.1);
+    const int y = y0 + TruncPixel(s.samples[0] * k);
+    m_columns.push_back({x, y, y, y, y});
+    m_nColumnSamples = 1;
+  }
+  // The same pixels, sample by sample, as the oscilloscope's own loop.
+  for (size_t i = m_nColumnSamples; i < n && !m_bColumnsEnd; ++i) {
+    const int x = x0 + TruncPixel((static_cast<double>(i) * m_dSamplePeriod + dFirst) / m_dXScale * W * 0.1);
+    const int y = y0 + TruncPixel(s.samples[i] * k);
+    CColumn& c = m_columns.back();
+    if (x == c.x) {
+      c.yMin = std::min(c.yMin, y);
+      c.yMax = std::max(c.yMax, y);
+      c.yLast = y;
+    } else {
+      m_columns.push_back({x, y, y, y, y});
+      m_bColumnsEnd = x > W;
+    }
+  }
+  m_nColumnSamples = n;
+  // The lines the oscilloscope draws: into each column at its first point,
+  // then to its lowest, highest and last.
+  dc.MoveTo(m_columns[0].x, m_columns[0].yFirst);
+  for (size_t j = 0; j < m_columns.size(); ++j) {
+    const CColumn& c = m_columns[j];
+    if (j > 0) dc.LineTo(c.x, c.yFirst);
+    dc.LineTo(c.x, c.yMin);
+    dc.LineTo(c.x, c.yMax);
+    dc.LineTo(c.x, c.yLast);
+  }
 }
 
 void CActionTrigScope::DrawOverGrid() {

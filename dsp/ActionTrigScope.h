@@ -8,6 +8,7 @@
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "dsp/ActionWaveView.h"
 #include "dsp/ScopeTrigger.h"
@@ -82,6 +83,38 @@ class CActionTrigScope : public CActionWaveView {
   // Sweeps longer than this are shown while they are gathered.
   bool ShowsPartial() const;
   CLedCtl* FindLed() const;
+  // Brings the columns up to the samples of the sweep shown and draws them.
+  void DrawColumns(const CSweep& s, double dFirst);
+
+  // The trace of a sweep as the oscilloscope draws it with columns: for
+  // each run of samples on one pixel column its first, lowest, highest and
+  // last row. Kept while a sweep grows, so a redraw costs its new samples
+  // and the screen's width, not every sample gathered so far.
+  struct CColumn {
+    int x, yFirst, yMin, yMax, yLast;
+  };
+  struct CColumnKey {
+    uint64_t nSerial;
+    double dFirst, dXScale, dPixelsPerUnit, dSamplePeriod;
+    int W, x0, y0;
+    bool operator==(const CColumnKey&) const = default;
+  };
+  CColumnKey m_columnKey{};
+  std::vector<CColumn> m_columns;
+  size_t m_nColumnSamples = 0;  // samples the columns hold
+  bool m_bColumnsEnd = false;   // a sample beyond the right edge was reached
+
+  // The sums of Measure over the samples on the screen so far, kept the
+  // same way (added in the same order, so the figures are the same).
+  struct CSumsKey {
+    uint64_t nSerial;
+    double dFirst, dSpan, dSamplePeriod;
+    bool operator==(const CSumsKey&) const = default;
+  };
+  mutable CSumsKey m_sumsKey{};
+  mutable bool m_bSumsValid = false;
+  mutable int64_t m_nSumsTo = 0;  // last index summed; below jLo: none
+  mutable double m_dSumMin = 0.0, m_dSumMax = 0.0, m_dSum = 0.0, m_dSquares = 0.0;
 
   CScopeTrigger m_trigger;
   CSweep m_shown;

@@ -70,6 +70,7 @@ void CScopeTrigger::StartCapture(double dTau, bool bTriggered) {
   for (int64_t i = i0; i < m_nTotal; ++i) m_sweep.samples.push_back(m_history[static_cast<size_t>(i % nCap)]);
   m_sweep.dTrigger = dTau - static_cast<double>(i0);
   m_sweep.bTriggered = bTriggered;
+  m_sweep.nSerial = ++m_nSerials;
   m_eState = EState::Capturing;
 }
 

@@ -25,6 +25,9 @@ struct CSweep {
   // (between two samples when the level falls between them).
   double dTrigger = 0.0;
   bool bTriggered = false;  // false: a free-running sweep of auto mode
+  // Tells one sweep from the next: samples are only ever appended to a
+  // sweep of the same serial, so what was worked out of them can be kept.
+  uint64_t nSerial = 0;
 };
 
 class CScopeTrigger {
@@ -70,6 +73,7 @@ class CScopeTrigger {
   double m_dLevel = 0.0;
   int32_t m_nSlope = kSlopeRising;
   int64_t m_nAutoWait = kMinAutoWait;
+  uint64_t m_nSerials = 0;
 
   EState m_eState = EState::Armed;
   int64_t m_nTotal = 0;       // samples seen; the next one has this index
