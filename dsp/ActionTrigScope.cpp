@@ -2,6 +2,9 @@
 
 #include <algorithm>
 #include <cmath>
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 #include "controls/LedCtl.h"
 #include "controls/UpDnCtl.h"
@@ -141,6 +144,52 @@ bool CActionTrigScope::Process(int32_t, int32_t) {
   return true;
 }
 
+CPasses FindPasses(const double* p, int64_t jLo, int64_t jHi, double dLow, double dMean) {
+  // Sixty-four samples at a time as bits: low (below dLow), high (at or
+  // above dMean, and not low) and the rest. A pass is a high sample whose
+  // latest low-or-high sample before it was low. "The latest was low"
+  // carries through the other samples like a carry through an adder's
+  // propagating bits, so one addition finds every pass of a word.
+  CPasses r;
+  bool bBelow = false;
+  for (int64_t j0 = jLo; j0 <= jHi; j0 += 64) {
+    const int nBits = static_cast<int>(std::min<int64_t>(64, jHi - j0 + 1));
+    uint64_t nLow = 0, nHigh = 0;
+    int b = 0;
+#if defined(__SSE2__)
+    if (nBits == 64) {
+      // Both comparisons are false for not-a-number, as they are below.
+      const __m128d vLow = _mm_set1_pd(dLow), vMean = _mm_set1_pd(dMean);
+      for (; b < 64; b += 2) {
+        const __m128d x = _mm_loadu_pd(p + j0 + b);
+        nLow |= static_cast<uint64_t>(_mm_movemask_pd(_mm_cmplt_pd(x, vLow))) << b;
+        nHigh |= static_cast<uint64_t>(_mm_movemask_pd(_mm_cmpge_pd(x, vMean))) << b;
+      }
+    }
+#endif
+    for (; b < nBits; ++b) {
+      const double x = p[j0 + b];
+      nLow |= static_cast<uint64_t>(x < dLow) << b;
+      nHigh |= static_cast<uint64_t>(x >= dMean) << b;
+    }
+    nHigh &= ~nLow;
+    const uint64_t nRest = ~(nLow | nHigh);
+    // Carries into each bit: generate where low, propagate where neither.
+    const unsigned __int128 nSum =
+        static_cast<unsigned __int128>(nLow | nRest) + nLow + static_cast<unsigned __int128>(bBelow ? 1 : 0);
+    const uint64_t nCarries = static_cast<uint64_t>(nSum) ^ nRest;
+    uint64_t nPasses = nHigh & nCarries;
+    if (nBits < 64) nPasses &= (uint64_t{1} << nBits) - 1;
+    bBelow = (nSum >> 64) != 0;
+    if (nPasses) {
+      if (r.nCount == 0) r.jFirst = j0 + __builtin_ctzll(nPasses);
+      r.jLast = j0 + 63 - __builtin_clzll(nPasses);
+      r.nCount += __builtin_popcountll(nPasses);
+    }
+  }
+  return r;
+}
+
 CActionTrigScope::CMeasurement CActionTrigScope::Measure() const {
   CMeasurement m;
   const CSweep& s = GetShownSweep();
@@ -180,21 +229,14 @@ CActionTrigScope::CMeasurement CActionTrigScope::Measure() const {
   // Rising passes through the mean, each after the signal was clearly below
   // it, timed where the line between two samples meets the mean.
   const double dLow = m.dMean - 0.05 * m.dVpp;
-  bool bBelow = false;
-  int nPasses = 0;
-  double dFirstPass = 0.0, dLastPass = 0.0;
-  for (int64_t j = jLo; j <= jHi; ++j) {
-    const double x = s.samples[static_cast<size_t>(j)];
-    if (x < dLow) {
-      bBelow = true;
-    } else if (bBelow && x >= m.dMean && j > jLo) {
-      const double a = s.samples[static_cast<size_t>(j - 1)];
-      const double t = static_cast<double>(j - 1) + (m.dMean - a) / (x - a);
-      if (nPasses++ == 0) dFirstPass = t;
-      dLastPass = t;
-      bBelow = false;
-    }
-  }
+  const CPasses passes = FindPasses(s.samples.data(), jLo, jHi, dLow, m.dMean);
+  const int64_t nPasses = passes.nCount;
+  auto PassTime = [&](int64_t j) {
+    const double a = s.samples[static_cast<size_t>(j - 1)];
+    return static_cast<double>(j - 1) + (m.dMean - a) / (s.samples[static_cast<size_t>(j)] - a);
+  };
+  const double dFirstPass = nPasses > 0 ? PassTime(passes.jFirst) : 0.0;
+  const double dLastPass = nPasses > 0 ? PassTime(passes.jLast) : 0.0;
   if (m.dVpp > 0.0 && nPasses >= 2 && dLastPass > dFirstPass)
     m.dFrequency = (nPasses - 1) / ((dLastPass - dFirstPass) * m_dSamplePeriod);
   return m;

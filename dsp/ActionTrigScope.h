@@ -122,5 +122,14 @@ class CActionTrigScope : public CActionWaveView {
   int m_nDragged = 0;
 };
 
+// Rising passes through dMean of p[jLo..jHi], each after the signal was
+// below dLow (dLow <= dMean): how many, and the index of the sample at or
+// above dMean of the first and of the last.
+struct CPasses {
+  int64_t nCount = 0;
+  int64_t jFirst = 0, jLast = 0;
+};
+CPasses FindPasses(const double* p, int64_t jLo, int64_t jHi, double dLow, double dMean);
+
 // "1.000 ms", "90.70 us", "1.103 kHz": four figures and an SI prefix.
 std::string FormatWithPrefix(double d, const char* pszUnit);

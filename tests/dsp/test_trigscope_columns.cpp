@@ -157,3 +157,56 @@ TEST_P(TrigScopeColumns, SettingsChangedMidSweep) {
 }
 
 }  // namespace
+
+namespace {
+
+// The passes sample by sample, as the measurement first found them.
+CPasses PassesOneByOne(const std::vector<double>& v, int64_t jLo, int64_t jHi, double dLow, double dMean) {
+  CPasses r;
+  bool bBelow = false;
+  for (int64_t j = jLo; j <= jHi; ++j) {
+    const double x = v[static_cast<size_t>(j)];
+    if (x < dLow) {
+      bBelow = true;
+    } else if (bBelow && x >= dMean && j > jLo) {
+      if (r.nCount++ == 0) r.jFirst = j;
+      r.jLast = j;
+      bBelow = false;
+    }
+  }
+  return r;
+}
+
+TEST(TrigScopePasses, WordsAtATimeFindWhatSampleBySampleFinds) {
+  // Noisy sines of several periods, runs between the two levels across word
+  // edges, not-a-number samples, and ranges of every length near 64.
+  uint32_t nSeed = 12345;
+  auto Random = [&] {
+    nSeed = nSeed * 1664525u + 1013904223u;
+    return (nSeed >> 8) / 16777216.0;
+  };
+  for (int nCase = 0; nCase < 300; ++nCase) {
+    const int n = 1 + static_cast<int>(Random() * 700);
+    const double dPeriod = 2.0 + Random() * 200.0;
+    std::vector<double> v(static_cast<size_t>(n));
+    for (int i = 0; i < n; ++i) {
+      v[static_cast<size_t>(i)] = std::sin(2 * M_PI * i / dPeriod) + 0.3 * (Random() - 0.5);
+      if (Random() < 0.01) v[static_cast<size_t>(i)] = NAN;
+      if (nCase % 7 == 0 && (i / 50) % 2) v[static_cast<size_t>(i)] = 0.0;  // flat between the levels
+    }
+    const int64_t jLo = static_cast<int64_t>(Random() * n * 0.3);
+    const int64_t jHi = nCase % 5 == 0 ? jLo + 63 : jLo + static_cast<int64_t>(Random() * (n - jLo)) - 1;
+    if (jHi >= n) continue;
+    const double dMean = 0.2 * (Random() - 0.5);
+    const double dLow = dMean - Random() * 0.5;
+    const CPasses a = FindPasses(v.data(), jLo, jHi, dLow, dMean);
+    const CPasses b = PassesOneByOne(v, jLo, jHi, dLow, dMean);
+    ASSERT_EQ(a.nCount, b.nCount) << nCase;
+    if (b.nCount > 0) {
+      EXPECT_EQ(a.jFirst, b.jFirst) << nCase;
+      EXPECT_EQ(a.jLast, b.jLast) << nCase;
+    }
+  }
+}
+
+}  // namespace
