@@ -47,9 +47,9 @@ struct CSetting {
   int nEvery;    // pictures compared every so many records
 };
 
-class TrigScopeColumns : public ::testing::TestWithParam<CSetting> {
+class TrigScopeColumnsBase {
  protected:
-  std::unique_ptr<CReferenceScope> Make(int W, int H) {
+  std::unique_ptr<CReferenceScope> Make(const CSetting& c, int W, int H) {
     RegisterControlClasses();
     host->m_bQuiet = true;
     host->m_pPalette = Palette();
@@ -59,10 +59,10 @@ class TrigScopeColumns : public ::testing::TestWithParam<CSetting> {
     auto* pSel = dynamic_cast<CUpDnCtl*>(p->GetPanel()->GetCustom(IDC_WAVE_XSCALE));
     for (int i = 0; i <= pSel->GetLastIndex(); ++i) {
       pSel->SetIndex(i);
-      if (pSel->GetWindowText() == GetParam().pszTimeBase) break;
+      if (pSel->GetWindowText() == c.pszTimeBase) break;
     }
-    dynamic_cast<CRotaryCtl*>(p->GetPanel()->GetCustom(IDC_TRIG_PRE))->SetPos(GetParam().nPre);
-    p->OnHScroll(SB_THUMBPOSITION, GetParam().nPre, IDC_TRIG_PRE);
+    dynamic_cast<CRotaryCtl*>(p->GetPanel()->GetCustom(IDC_TRIG_PRE))->SetPos(c.nPre);
+    p->OnHScroll(SB_THUMBPOSITION, c.nPre, IDC_TRIG_PRE);
     EXPECT_TRUE(p->Start(1, true));
     return p;
   }
@@ -84,6 +84,9 @@ class TrigScopeColumns : public ::testing::TestWithParam<CSetting> {
   CScopedHeadlessHost host;
 };
 
+class TrigScopeColumns : public TrigScopeColumnsBase, public ::testing::TestWithParam<CSetting> {};
+class TrigScopeColumnsMoved : public TrigScopeColumnsBase, public ::testing::Test {};
+
 // A chirp with noise and a slow offset: columns of one sample, of many, and
 // sweeps both triggered and free-running.
 double Signal(int64_t i) {
@@ -93,7 +96,7 @@ double Signal(int64_t i) {
 
 TEST_P(TrigScopeColumns, KeptColumnsDrawWhatEverySampleDraws) {
   const CSetting& c = GetParam();
-  std::unique_ptr<CReferenceScope> view = Make(307, 230);
+  std::unique_ptr<CReferenceScope> view = Make(c, 307, 230);
   std::vector<double> v(static_cast<size_t>(c.nRecords) * 512);
   for (size_t i = 0; i < v.size(); ++i) v[i] = Signal(static_cast<int64_t>(i));
   for (int r = 0; r < c.nRecords; ++r) {
@@ -112,7 +115,7 @@ TEST_P(TrigScopeColumns, KeptColumnsDrawWhatEverySampleDraws) {
   EXPECT_GT(view->GetSweepCount(), 0);
   // The same samples in one record: the same sweep, measured and drawn from
   // scratch, give the same picture and figures as the running sums.
-  std::unique_ptr<CReferenceScope> once = Make(307, 230);
+  std::unique_ptr<CReferenceScope> once = Make(c, 307, 230);
   Feed(*once, v, 0, v.size());
   ASSERT_EQ(once->GetShownSweep().samples, view->GetShownSweep().samples);
   EXPECT_EQ(once->MeasurementText(), view->MeasurementText());
@@ -122,13 +125,18 @@ TEST_P(TrigScopeColumns, KeptColumnsDrawWhatEverySampleDraws) {
 INSTANTIATE_TEST_SUITE_P(TimeBases, TrigScopeColumns,
                          ::testing::Values(CSetting{"1 s/div", 10, 260, 3}, CSetting{"1 s/div", 50, 120, 7},
                                            CSetting{"200 ms/div", 50, 100, 1}, CSetting{"20 ms/div", 0, 60, 1},
-                                           CSetting{"1 ms/div", 100, 20, 1}));
+                                           CSetting{"1 ms/div", 100, 20, 1}),
+                         [](const ::testing::TestParamInfo<CSetting>& info) {
+                           std::string s = info.param.pszTimeBase;
+                           for (char& ch : s)
+                             if (ch == ' ' || ch == '/') ch = '_';
+                           return s + "_pre" + std::to_string(info.param.nPre);
+                         });
 
 // Moving the trace, scaling it or resizing the screen draws the kept sweep
 // anew, still as every sample draws it.
-TEST_P(TrigScopeColumns, SettingsChangedMidSweep) {
-  if (GetParam().nRecords < 200) GTEST_SKIP();
-  std::unique_ptr<CReferenceScope> view = Make(400, 320);
+TEST_F(TrigScopeColumnsMoved, SettingsChangedMidSweep) {
+  std::unique_ptr<CReferenceScope> view = Make(CSetting{"1 s/div", 10, 100, 1}, 400, 320);
   std::vector<double> v(100 * 512);
   for (size_t i = 0; i < v.size(); ++i) v[i] = Signal(static_cast<int64_t>(i));
   auto Same = [&](const char* pszWhat) {
