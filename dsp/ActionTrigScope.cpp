@@ -144,7 +144,62 @@ bool CActionTrigScope::Process(int32_t, int32_t) {
   return true;
 }
 
-CPasses FindPasses(const double* p, int64_t jLo, int64_t jHi, double dLow, double dMean) {
+namespace {
+
+// One word's masks for dLow and dMean, and for each level the samples next
+// to it on either side: the masks hold for any level between those two.
+CPassWords::CWord MakeWord(const double* p, int nBits, double dLow, double dMean) {
+  CPassWords::CWord w{0, 0, -HUGE_VAL, HUGE_VAL, -HUGE_VAL, HUGE_VAL};
+  int b = 0;
+#if defined(__SSE2__)
+  if (nBits == 64) {
+    // Both comparisons are false for not-a-number, as they are below.
+    const __m128d vLow = _mm_set1_pd(dLow), vMean = _mm_set1_pd(dMean);
+    __m128d vLowUnder = _mm_set1_pd(-HUGE_VAL), vLowOver = _mm_set1_pd(HUGE_VAL);
+    __m128d vMeanUnder = vLowUnder, vMeanOver = vLowOver;
+    for (; b < 64; b += 2) {
+      const __m128d x = _mm_loadu_pd(p + b);
+      const __m128d bLow = _mm_cmplt_pd(x, vLow), bLowOver = _mm_cmpge_pd(x, vLow);
+      const __m128d bHigh = _mm_cmpge_pd(x, vMean), bHighUnder = _mm_cmplt_pd(x, vMean);
+      w.nLow |= static_cast<uint64_t>(_mm_movemask_pd(bLow)) << b;
+      w.nHigh |= static_cast<uint64_t>(_mm_movemask_pd(bHigh)) << b;
+      vLowUnder = _mm_max_pd(vLowUnder, _mm_or_pd(_mm_and_pd(bLow, x), _mm_andnot_pd(bLow, _mm_set1_pd(-HUGE_VAL))));
+      vLowOver = _mm_min_pd(vLowOver, _mm_or_pd(_mm_and_pd(bLowOver, x), _mm_andnot_pd(bLowOver, _mm_set1_pd(HUGE_VAL))));
+      vMeanUnder =
+          _mm_max_pd(vMeanUnder, _mm_or_pd(_mm_and_pd(bHighUnder, x), _mm_andnot_pd(bHighUnder, _mm_set1_pd(-HUGE_VAL))));
+      vMeanOver = _mm_min_pd(vMeanOver, _mm_or_pd(_mm_and_pd(bHigh, x), _mm_andnot_pd(bHigh, _mm_set1_pd(HUGE_VAL))));
+    }
+    double d[2];
+    _mm_storeu_pd(d, vLowUnder);
+    w.dLowUnder = std::max(d[0], d[1]);
+    _mm_storeu_pd(d, vLowOver);
+    w.dLowOver = std::min(d[0], d[1]);
+    _mm_storeu_pd(d, vMeanUnder);
+    w.dMeanUnder = std::max(d[0], d[1]);
+    _mm_storeu_pd(d, vMeanOver);
+    w.dMeanOver = std::min(d[0], d[1]);
+  }
+#endif
+  for (; b < nBits; ++b) {
+    const double x = p[b];
+    w.nLow |= static_cast<uint64_t>(x < dLow) << b;
+    w.nHigh |= static_cast<uint64_t>(x >= dMean) << b;
+    if (x < dLow) w.dLowUnder = std::max(w.dLowUnder, x);
+    if (x >= dLow) w.dLowOver = std::min(w.dLowOver, x);
+    if (x < dMean) w.dMeanUnder = std::max(w.dMeanUnder, x);
+    if (x >= dMean) w.dMeanOver = std::min(w.dMeanOver, x);
+  }
+  w.nHigh &= ~w.nLow;
+  return w;
+}
+
+bool Holds(const CPassWords::CWord& w, double dLow, double dMean) {
+  return w.dLowUnder < dLow && dLow <= w.dLowOver && w.dMeanUnder < dMean && dMean <= w.dMeanOver;
+}
+
+}  // namespace
+
+CPasses FindPasses(const double* p, int64_t jLo, int64_t jHi, double dLow, double dMean, CPassWords* pWords) {
   // Sixty-four samples at a time as bits: low (below dLow), high (at or
   // above dMean, and not low) and the rest. A pass is a high sample whose
   // latest low-or-high sample before it was low. "The latest was low"
@@ -152,33 +207,31 @@ CPasses FindPasses(const double* p, int64_t jLo, int64_t jHi, double dLow, doubl
   // propagating bits, so one addition finds every pass of a word.
   CPasses r;
   bool bBelow = false;
+  if (pWords && pWords->jLo != jLo) {
+    pWords->jLo = jLo;
+    pWords->words.clear();
+  }
   for (int64_t j0 = jLo; j0 <= jHi; j0 += 64) {
     const int nBits = static_cast<int>(std::min<int64_t>(64, jHi - j0 + 1));
-    uint64_t nLow = 0, nHigh = 0;
-    int b = 0;
-#if defined(__SSE2__)
-    if (nBits == 64) {
-      // Both comparisons are false for not-a-number, as they are below.
-      const __m128d vLow = _mm_set1_pd(dLow), vMean = _mm_set1_pd(dMean);
-      for (; b < 64; b += 2) {
-        const __m128d x = _mm_loadu_pd(p + j0 + b);
-        nLow |= static_cast<uint64_t>(_mm_movemask_pd(_mm_cmplt_pd(x, vLow))) << b;
-        nHigh |= static_cast<uint64_t>(_mm_movemask_pd(_mm_cmpge_pd(x, vMean))) << b;
+    CPassWords::CWord w;
+    const size_t iWord = static_cast<size_t>((j0 - jLo) / 64);
+    if (pWords && nBits == 64) {
+      // Whole words are kept: as levels drift little, most still hold.
+      if (iWord >= pWords->words.size()) {
+        pWords->words.push_back(MakeWord(p + j0, 64, dLow, dMean));
+      } else if (!Holds(pWords->words[iWord], dLow, dMean)) {
+        pWords->words[iWord] = MakeWord(p + j0, 64, dLow, dMean);
       }
+      w = pWords->words[iWord];
+    } else {
+      w = MakeWord(p + j0, nBits, dLow, dMean);
     }
-#endif
-    for (; b < nBits; ++b) {
-      const double x = p[j0 + b];
-      nLow |= static_cast<uint64_t>(x < dLow) << b;
-      nHigh |= static_cast<uint64_t>(x >= dMean) << b;
-    }
-    nHigh &= ~nLow;
-    const uint64_t nRest = ~(nLow | nHigh);
+    const uint64_t nRest = ~(w.nLow | w.nHigh);
     // Carries into each bit: generate where low, propagate where neither.
     const unsigned __int128 nSum =
-        static_cast<unsigned __int128>(nLow | nRest) + nLow + static_cast<unsigned __int128>(bBelow ? 1 : 0);
+        static_cast<unsigned __int128>(w.nLow | nRest) + w.nLow + static_cast<unsigned __int128>(bBelow ? 1 : 0);
     const uint64_t nCarries = static_cast<uint64_t>(nSum) ^ nRest;
-    uint64_t nPasses = nHigh & nCarries;
+    uint64_t nPasses = w.nHigh & nCarries;
     if (nBits < 64) nPasses &= (uint64_t{1} << nBits) - 1;
     bBelow = (nSum >> 64) != 0;
     if (nPasses) {
@@ -229,7 +282,11 @@ CActionTrigScope::CMeasurement CActionTrigScope::Measure() const {
   // Rising passes through the mean, each after the signal was clearly below
   // it, timed where the line between two samples meets the mean.
   const double dLow = m.dMean - 0.05 * m.dVpp;
-  const CPasses passes = FindPasses(s.samples.data(), jLo, jHi, dLow, m.dMean);
+  if (m_passWords.nSerial != s.nSerial || s.nSerial == 0) {
+    m_passWords.nSerial = s.nSerial;
+    m_passWords.words.clear();
+  }
+  const CPasses passes = FindPasses(s.samples.data(), jLo, jHi, dLow, m.dMean, &m_passWords);
   const int64_t nPasses = passes.nCount;
   auto PassTime = [&](int64_t j) {
     const double a = s.samples[static_cast<size_t>(j - 1)];

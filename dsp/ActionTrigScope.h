@@ -15,6 +15,27 @@
 
 class CLedCtl;
 
+// Rising passes through dMean of p[jLo..jHi], each after the signal was
+// below dLow (dLow <= dMean): how many, and the index of the sample at or
+// above dMean of the first and of the last.
+struct CPasses {
+  int64_t nCount = 0;
+  int64_t jFirst = 0, jLast = 0;
+};
+// Whole words of 64 samples from jLo on, as FindPasses last classed them;
+// the caller clears them when the samples change other than by growing.
+struct CPassWords {
+  struct CWord {
+    uint64_t nLow, nHigh;
+    double dLowUnder, dLowOver, dMeanUnder, dMeanOver;
+  };
+  uint64_t nSerial = 0;
+  int64_t jLo = -1;
+  std::vector<CWord> words;
+};
+CPasses FindPasses(const double* p, int64_t jLo, int64_t jHi, double dLow, double dMean,
+                   CPassWords* pWords = nullptr);
+
 class CActionTrigScope : public CActionWaveView {
  public:
   static constexpr int kIconID = 143;
@@ -115,6 +136,7 @@ class CActionTrigScope : public CActionWaveView {
   mutable bool m_bSumsValid = false;
   mutable int64_t m_nSumsTo = 0;  // last index summed; below jLo: none
   mutable double m_dSumMin = 0.0, m_dSumMax = 0.0, m_dSum = 0.0, m_dSquares = 0.0;
+  mutable CPassWords m_passWords;
 
   CScopeTrigger m_trigger;
   CSweep m_shown;
@@ -122,14 +144,6 @@ class CActionTrigScope : public CActionWaveView {
   int m_nDragged = 0;
 };
 
-// Rising passes through dMean of p[jLo..jHi], each after the signal was
-// below dLow (dLow <= dMean): how many, and the index of the sample at or
-// above dMean of the first and of the last.
-struct CPasses {
-  int64_t nCount = 0;
-  int64_t jFirst = 0, jLast = 0;
-};
-CPasses FindPasses(const double* p, int64_t jLo, int64_t jHi, double dLow, double dMean);
 
 // "1.000 ms", "90.70 us", "1.103 kHz": four figures and an SI prefix.
 std::string FormatWithPrefix(double d, const char* pszUnit);

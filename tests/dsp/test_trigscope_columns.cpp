@@ -217,4 +217,26 @@ TEST(TrigScopePasses, WordsAtATimeFindWhatSampleBySampleFinds) {
   }
 }
 
+// Words kept from call to call while the samples grow and the levels drift,
+// now and then jump, or the first index moves: the same passes as from scratch.
+TEST(TrigScopePasses, KeptWordsFollowGrowingSamplesAndDriftingLevels) {
+  std::vector<double> v(20000);
+  for (size_t i = 0; i < v.size(); ++i) v[i] = 0.5 * std::sin(i * 0.57) + 0.05 * std::sin(i * 0.013) + (i % 97 == 0 ? NAN : 0.0);
+  CPassWords words;
+  double dMean = 0.0;
+  int64_t jLo = 3;
+  for (int nCall = 0; nCall < 150; ++nCall) {
+    const int64_t jHi = std::min<int64_t>(static_cast<int64_t>(v.size()) - 1, 100 + nCall * 131);
+    dMean += nCall % 25 == 0 ? 0.05 : 1e-4 * std::sin(nCall * 1.3);
+    if (nCall == 100) jLo = 70;
+    const double dLow = dMean - 0.05;
+    const CPasses a = FindPasses(v.data(), jLo, jHi, dLow, dMean, &words);
+    const CPasses b = PassesOneByOne(v, jLo, jHi, dLow, dMean);
+    ASSERT_EQ(a.nCount, b.nCount) << nCall;
+    ASSERT_GT(b.nCount, 0);
+    EXPECT_EQ(a.jFirst, b.jFirst) << nCall;
+    EXPECT_EQ(a.jLast, b.jLast) << nCall;
+  }
+}
+
 }  // namespace
