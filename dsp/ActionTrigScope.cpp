@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #if defined(__SSE2__)
 #include <emmintrin.h>
 #endif
@@ -343,6 +344,7 @@ void CActionTrigScope::DrawColumns(const CSweep& s, double dFirst) {
     m_columnKey = key;
     m_columns.clear();
     m_bColumnsEnd = false;
+    m_bLayerStale = true;
     const int x = x0 + TruncPixel(dFirst / m_dXScale * W * 0.1);
     const int y = y0 + TruncPixel(s.samples[0] * k);
     m_columns.push_back({x, y, y, y, y});
@@ -364,15 +366,46 @@ void CActionTrigScope::DrawColumns(const CSweep& s, double dFirst) {
   }
   m_nColumnSamples = n;
   // The lines the oscilloscope draws: into each column at its first point,
-  // then to its lowest, highest and last.
-  dc.MoveTo(m_columns[0].x, m_columns[0].yFirst);
-  for (size_t j = 0; j < m_columns.size(); ++j) {
+  // then to its lowest, highest and last. Each line sets its own pixels in
+  // one colour, so columns that can no longer change are kept drawn on the
+  // cleared picture and only the rest is drawn at each redraw.
+  CDIBSurface& surface = m_wndScreen.GetSurface();
+  // Only sweeps drawn while they are gathered are drawn again and again.
+  uint8_t* pBits = ShowsPartial() ? surface.GetBits() : nullptr;
+  const CLayerKey layerKey{surface.GetColorTableVersion(), surface.GetBitsSize(), W, H, dc.GetClipRect()};
+  if (!pBits) {
+    m_bLayerStale = true;
+  } else if (!(layerKey == m_layerKey) || m_layer.size() != surface.GetBitsSize() || m_nLayerColumns > m_columns.size() ||
+      m_bLayerStale) {
+    m_layerKey = layerKey;
+    m_bLayerStale = false;
+    m_nLayerColumns = 0;
+    m_layer.assign(pBits, pBits + surface.GetBitsSize());
+  } else {
+    std::memcpy(pBits, m_layer.data(), m_layer.size());
+  }
+  auto DrawColumn = [&](size_t j) {
     const CColumn& c = m_columns[j];
-    if (j > 0) dc.LineTo(c.x, c.yFirst);
+    if (j > 0) {
+      dc.MoveTo(m_columns[j - 1].x, m_columns[j - 1].yLast);
+      dc.LineTo(c.x, c.yFirst);
+    } else {
+      dc.MoveTo(c.x, c.yFirst);
+    }
     dc.LineTo(c.x, c.yMin);
     dc.LineTo(c.x, c.yMax);
     dc.LineTo(c.x, c.yLast);
+  };
+  const size_t nClosed = m_bColumnsEnd ? m_columns.size() : m_columns.size() - 1;
+  if (pBits) {
+    for (size_t j = m_nLayerColumns; j < nClosed; ++j) DrawColumn(j);
+    if (nClosed > m_nLayerColumns) std::memcpy(m_layer.data(), pBits, m_layer.size());
+    m_nLayerColumns = nClosed;
+  } else {
+    for (size_t j = 0; j < nClosed; ++j) DrawColumn(j);
   }
+  for (size_t j = nClosed; j < m_columns.size(); ++j) DrawColumn(j);
+  dc.MoveTo(m_columns.back().x, m_columns.back().yLast);
 }
 
 void CActionTrigScope::DrawOverGrid() {

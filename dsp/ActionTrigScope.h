@@ -124,6 +124,19 @@ class CActionTrigScope : public CActionWaveView {
   std::vector<CColumn> m_columns;
   size_t m_nColumnSamples = 0;  // samples the columns hold
   bool m_bColumnsEnd = false;   // a sample beyond the right edge was reached
+  // The cleared picture with the columns before m_nLayerColumns drawn:
+  // those whose samples are all there.
+  struct CLayerKey {
+    uint64_t nColorTable;
+    size_t nBits;
+    int W, H;
+    CRect rcClip;
+    bool operator==(const CLayerKey&) const = default;
+  };
+  CLayerKey m_layerKey{};
+  std::vector<uint8_t> m_layer;
+  size_t m_nLayerColumns = 0;
+  bool m_bLayerStale = true;
 
   // The sums of Measure over the samples on the screen so far, kept the
   // same way (added in the same order, so the figures are the same).
