@@ -150,7 +150,7 @@ namespace {
 // One word's masks for dLow and dMean, and for each level the samples next
 // to it on either side: the masks hold for any level between those two.
 CPassWords::CWord MakeWord(const double* p, int nBits, double dLow, double dMean) {
-  CPassWords::CWord w{0, 0, -HUGE_VAL, HUGE_VAL, -HUGE_VAL, HUGE_VAL};
+  CPassWords::CWord w{0, 0, -HUGE_VAL, HUGE_VAL, -HUGE_VAL, HUGE_VAL, {}, false};
   int b = 0;
 #if defined(__SSE2__)
   if (nBits == 64) {
@@ -208,25 +208,35 @@ CPasses FindPasses(const double* p, int64_t jLo, int64_t jHi, double dLow, doubl
   // propagating bits, so one addition finds every pass of a word.
   CPasses r;
   bool bBelow = false;
-  if (pWords && pWords->jLo != jLo) {
-    pWords->jLo = jLo;
-    pWords->words.clear();
-  }
-  for (int64_t j0 = jLo; j0 <= jHi; j0 += 64) {
-    const int nBits = static_cast<int>(std::min<int64_t>(64, jHi - j0 + 1));
-    CPassWords::CWord w;
-    const size_t iWord = static_cast<size_t>((j0 - jLo) / 64);
-    if (pWords && nBits == 64) {
-      // Whole words are kept: as levels drift little, most still hold.
-      if (iWord >= pWords->words.size()) {
-        pWords->words.push_back(MakeWord(p + j0, 64, dLow, dMean));
-      } else if (!Holds(pWords->words[iWord], dLow, dMean)) {
-        pWords->words[iWord] = MakeWord(p + j0, 64, dLow, dMean);
-      }
-      w = pWords->words[iWord];
-    } else {
-      w = MakeWord(p + j0, nBits, dLow, dMean);
+  int64_t j0 = jLo;
+  if (pWords) {
+    if (pWords->jLo != jLo) {
+      pWords->jLo = jLo;
+      pWords->words.clear();
     }
+    // Words whose classes no longer hold are classed anew; up to the first
+    // of them the passes are those found last time.
+    const size_t nWhole = static_cast<size_t>(std::max<int64_t>(0, (jHi - jLo + 1) / 64));
+    if (pWords->words.size() > nWhole) pWords->words.resize(nWhole);
+    size_t nSame = pWords->words.size();
+    for (size_t i = 0; i < pWords->words.size(); ++i) {
+      CPassWords::CWord& w = pWords->words[i];
+      if (Holds(w, dLow, dMean)) continue;
+      w = MakeWord(p + jLo + static_cast<int64_t>(i) * 64, 64, dLow, dMean);
+      nSame = std::min(nSame, i);
+    }
+    if (nSame > 0) {
+      const CPassWords::CWord& w = pWords->words[nSame - 1];
+      r = w.upTo;
+      bBelow = w.bBelowAfter;
+      j0 = jLo + static_cast<int64_t>(nSame) * 64;
+    }
+  }
+  for (; j0 <= jHi; j0 += 64) {
+    const int nBits = static_cast<int>(std::min<int64_t>(64, jHi - j0 + 1));
+    const size_t iWord = static_cast<size_t>((j0 - jLo) / 64);
+    const bool bKept = pWords && nBits == 64 && iWord < pWords->words.size();
+    CPassWords::CWord w = bKept ? pWords->words[iWord] : MakeWord(p + j0, nBits, dLow, dMean);
     const uint64_t nRest = ~(w.nLow | w.nHigh);
     // Carries into each bit: generate where low, propagate where neither.
     const unsigned __int128 nSum =
@@ -239,6 +249,15 @@ CPasses FindPasses(const double* p, int64_t jLo, int64_t jHi, double dLow, doubl
       if (r.nCount == 0) r.jFirst = j0 + __builtin_ctzll(nPasses);
       r.jLast = j0 + 63 - __builtin_clzll(nPasses);
       r.nCount += __builtin_popcountll(nPasses);
+    }
+    // Whole words are kept: as levels drift little, most still hold.
+    if (pWords && nBits == 64) {
+      w.upTo = r;
+      w.bBelowAfter = bBelow;
+      if (bKept)
+        pWords->words[iWord] = w;
+      else
+        pWords->words.push_back(w);
     }
   }
   return r;

@@ -22,12 +22,15 @@ struct CPasses {
   int64_t nCount = 0;
   int64_t jFirst = 0, jLast = 0;
 };
-// Whole words of 64 samples from jLo on, as FindPasses last classed them;
+// Whole words of 64 samples from jLo on, as FindPasses last classed them
+// and the passes up to each;
 // the caller clears them when the samples change other than by growing.
 struct CPassWords {
   struct CWord {
     uint64_t nLow, nHigh;
     double dLowUnder, dLowOver, dMeanUnder, dMeanOver;
+    CPasses upTo;      // the passes from jLo to the end of this word
+    bool bBelowAfter;  // "below" at its end
   };
   uint64_t nSerial = 0;
   int64_t jLo = -1;
