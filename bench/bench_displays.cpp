@@ -5,8 +5,8 @@
 // 2 oscilloscope, 3 triggered oscilloscope at 1 ms/div, 4 the same at 1 s/div.
 #include <benchmark/benchmark.h>
 
-#include "audio/ActionSigGen.h"
-#include "controls/RegisterControls.h"
+#include "bench/DisplayChainBench.h"
+
 #include "controls/UpDnCtl.h"
 #include "dsp/ActionSpectrumView.h"
 #include "dsp/ActionTrigScope.h"
@@ -15,8 +15,6 @@
 #include "engine/ActionEnd.h"
 #include "engine/ActionList.h"
 #include "engine/RunState.h"
-#include "framework/AppPalette.h"
-#include "framework/HeadlessHost.h"
 
 namespace {
 
@@ -25,25 +23,11 @@ enum EDisplay : int { kNoDisplay = 0, kSpectrum = 1, kScope = 2, kTrigScope = 3,
 // A screen about the size a fresh panel gives it.
 constexpr int kScreenW = 307, kScreenH = 230;
 
-CAppPalette& Palette() {
-  static CAppPalette p = [] {
-    CAppPalette q;
-    q.Build();
-    return q;
-  }();
-  return p;
-}
 
 void BM_ChainGeneratorDisplay(benchmark::State& state) {
-  RegisterControlClasses();
-  CScopedHeadlessHost host;
-  host->m_bQuiet = true;
-  host->m_pPalette = &Palette();
+  benchsupport::CDisplayBenchHost host;
   CActionList list;
-  auto* pGen = new CActionSigGen;
-  pGen->m_settings.dFrequency = 1000.0;
-  pGen->m_settings.dAmplitude = 0.5;
-  list.AddTail(pGen);
+  benchsupport::AddGenerator(list, 1000.0);
   CScreenWnd* pScreen = nullptr;
   CActionTrigScope* pTrig = nullptr;
   if (state.range(0) == kSpectrum) {
@@ -75,8 +59,7 @@ void BM_ChainGeneratorDisplay(benchmark::State& state) {
   for (auto _ : state) run.IdleStep();
   run.Stop();
   run.IdleStep();
-  const double dSamples = static_cast<double>(state.iterations()) * CActionSigGen::kRecordSize;
-  state.counters["x_real_time"] = benchmark::Counter(dSamples / 11025.0, benchmark::Counter::kIsRate);
+  benchsupport::CountRealTime(state);
 }
 BENCHMARK(BM_ChainGeneratorDisplay)
     ->ArgName("display")

@@ -5,36 +5,20 @@
 // record would; 0 pays only for the analysis and the lines.
 #include <benchmark/benchmark.h>
 
-#include "audio/ActionSigGen.h"
-#include "controls/RegisterControls.h"
+#include "bench/DisplayChainBench.h"
+
 #include "dsp/ActionWaterfall.h"
 #include "engine/ActionEnd.h"
 #include "engine/ActionList.h"
 #include "engine/RunState.h"
-#include "framework/AppPalette.h"
-#include "framework/HeadlessHost.h"
 
 namespace {
 
-CAppPalette& Palette() {
-  static CAppPalette p = [] {
-    CAppPalette q;
-    q.Build();
-    return q;
-  }();
-  return p;
-}
 
 void BM_ChainGeneratorWaterfall(benchmark::State& state) {
-  RegisterControlClasses();
-  CScopedHeadlessHost host;
-  host->m_bQuiet = true;
-  host->m_pPalette = &Palette();
+  benchsupport::CDisplayBenchHost host;
   CActionList list;
-  auto* pGen = new CActionSigGen;
-  pGen->m_settings.dFrequency = 1500.0;
-  pGen->m_settings.dAmplitude = 0.5;
-  list.AddTail(pGen);
+  benchsupport::AddGenerator(list, 1500.0);
   auto* pWf = new CActionWaterfall;
   list.AddTail(pWf);
   list.AddTail(new CActionEnd);
@@ -57,8 +41,7 @@ void BM_ChainGeneratorWaterfall(benchmark::State& state) {
   }
   run.Stop();
   run.IdleStep();
-  const double dSamples = static_cast<double>(state.iterations()) * CActionSigGen::kRecordSize;
-  state.counters["x_real_time"] = benchmark::Counter(dSamples / 11025.0, benchmark::Counter::kIsRate);
+  benchsupport::CountRealTime(state);
 }
 BENCHMARK(BM_ChainGeneratorWaterfall)
     ->ArgNames({"size", "paint"})
