@@ -196,7 +196,7 @@ class CQtOutput : public CQtDevice {
       p->bQueued = false;
       return false;
     }
-    m_ends.push_back(m_nQueuedBytes += p->nSize);
+    m_ends.push_back((m_nQueuedBytes += p->nSize) + m_nSilence);
     if (!m_timer.isActive()) m_timer.start(NextLookMs());
     return true;
   }
@@ -208,7 +208,8 @@ class CQtOutput : public CQtDevice {
    public:
     explicit CFeed(CQtOutput* pOwner) : m_pOwner(pOwner) {}
     bool isSequential() const override { return true; }
-    qint64 bytesAvailable() const override { return m_pOwner->m_nQueuedBytes - m_pOwner->m_nPulled; }
+    // Silence follows the queued bytes, so the stream never runs dry.
+    qint64 bytesAvailable() const override { return m_pOwner->m_nQueuedBytes - m_pOwner->m_nPulled + (1 << 20); }
 
    protected:
     qint64 readData(char* pData, qint64 nMax) override { return m_pOwner->Pull(pData, nMax); }
@@ -232,10 +233,18 @@ class CQtOutput : public CQtDevice {
       }
       nPos = nEnd;
     }
+    // Past the queued bytes the stream gets silence: a stream that ran dry
+    // would wait to fill its whole buffer again before it plays on, so a
+    // short buffer would not play at all and a later one would start late.
+    if (nDone < nMax && m_nPulled == m_nQueuedBytes) {
+      std::memset(pData + nDone, m_format.wBitsPerSample == 8 ? 0x80 : 0, static_cast<size_t>(nMax - nDone));
+      m_nSilence += nMax - nDone;
+      nDone = nMax;
+    }
     return nDone;
   }
   bool StartStream() {
-    m_nPulled = m_nQueuedBytes = 0;
+    m_nPulled = m_nQueuedBytes = m_nSilence = 0;
     m_nLastPlayed = -1;
     m_progress.invalidate();
     m_ends.clear();
@@ -247,7 +256,7 @@ class CQtOutput : public CQtDevice {
     if (m_pSink) m_pSink->stop();
     m_bStreaming = false;
     m_ends.clear();
-    m_nPulled = m_nQueuedBytes = 0;
+    m_nPulled = m_nQueuedBytes = m_nSilence = 0;
   }
   // The stream may be the one whose signal got us here: it goes later.
   void ReleaseStream() override {
@@ -257,13 +266,10 @@ class CQtOutput : public CQtDevice {
       m_pSink.release()->deleteLater();
     }
   }
-  // Played: the stream's time, but never more than it was given; run dry,
-  // it has played all of that.
+  // Played: the stream's time in bytes (silence included), but never more than it was given.
   int64_t Played() const {
-    int64_t n = std::min<int64_t>(
-        m_nPulled, static_cast<int64_t>(static_cast<double>(m_pSink->processedUSecs()) * m_format.nAvgBytesPerSec / 1e6));
-    if (m_pSink->state() == QAudio::IdleState) n = m_nPulled;
-    return n;
+    return std::min<int64_t>(m_nPulled + m_nSilence, static_cast<int64_t>(static_cast<double>(m_pSink->processedUSecs()) *
+                                                                          m_format.nAvgBytesPerSec / 1e6));
   }
   // Looks again when the first queued buffer should have played.
   int NextLookMs() const {
@@ -273,7 +279,6 @@ class CQtOutput : public CQtDevice {
     return static_cast<int>(std::clamp<int64_t>(nMs + 1, 2, kPollMs));
   }
   void Poll() override {
-    if (m_pSink) 
     if (!m_bOpen || !m_pSink || !m_bStreaming) return;
     if (IsFatal(m_pSink->error())) {
       Lose();
@@ -305,8 +310,9 @@ class CQtOutput : public CQtDevice {
   CFeed m_feed;
   bool m_bStreaming = false;
   std::deque<int64_t> m_ends;  // stream byte position after each queued buffer
-  int64_t m_nQueuedBytes = 0;
-  int64_t m_nPulled = 0;
+  int64_t m_nQueuedBytes = 0;  // of the buffers queued since the stream started
+  int64_t m_nPulled = 0;       // of those, handed to the stream
+  int64_t m_nSilence = 0;      // silence handed to the stream between them
   int64_t m_nLastPlayed = -1;
   QElapsedTimer m_progress;  // since the stream last moved
 };

@@ -305,8 +305,10 @@ long FirstLoud(const std::string& strPath, int nLevel) {
 
 // Input to output through Wave Input Device -> Wave Sound Player: a click
 // played into the sink the input listens to, found again in the sink the
-// player plays to. Measured 2.1 s today (the input's start-up backlog stays
-// in the chain); the bound only catches a latency that grows.
+// player plays to. What remains is the queue depth of the two modules: a
+// block of 4096 samples recorded and one more waiting before it is cut
+// (0.37-0.74 s), up to ten records of 512 at the player (0.46 s) and the
+// stream's buffer; measured 0.83-0.91 s, the bound leaves room for a busy machine.
 TEST_F(LiveSound, AClickThroughInputAndPlayerComesOut) {
   if (access("/usr/bin/parec", X_OK) != 0 || access("/usr/bin/pacat", X_OK) != 0) GTEST_SKIP() << "no parec/pacat";
   ASSERT_EQ(system("pactl load-module module-null-sink sink_name=quibout >/dev/null && pactl set-default-sink quibout"),
@@ -333,14 +335,21 @@ TEST_F(LiveSound, AClickThroughInputAndPlayerComesOut) {
     fwrite(click.data(), 1, click.size(), f);
     fclose(f);
   }
+  // The listeners come first, as on a desktop whose sink is always running:
+  // a null sink nobody listens to at low latency takes its streams' bytes
+  // in blocks of a second or more, and that start-up would stay in the chain.
+  const std::string strDir = "cd " + m_dir.m_path.string() + " && ";
+  const std::string strRec = " --raw --format=s16le --rate=11025 --channels=1 --latency-msec=10 ";
+  ASSERT_EQ(system((strDir + "(parec -d quibnull.monitor" + strRec + "> ref.raw & echo $! > ref.pid; parec -d quibout.monitor" +
+                    strRec + "> out.raw & echo $! > out.pid)")
+                       .c_str()),
+            0);
   CChild c;
   c.Start(m_dir, {strDoc, "--max-seconds", "12"});
   std::this_thread::sleep_for(std::chrono::milliseconds(4000));  // the streams are up
-  const std::string strRec = " --raw --format=s16le --rate=11025 --channels=1 --latency-msec=10 ";
-  const std::string strCmd = "cd " + m_dir.m_path.string() + " && (parec -d quibnull.monitor" + strRec + "> ref.raw & echo $! > ref.pid; parec -d quibout.monitor" + strRec +
-                             "> out.raw & echo $! > out.pid; sleep 0.5; pacat -d quibnull" + strRec +
-                             "click.raw; sleep 2.5; kill $(cat ref.pid) $(cat out.pid))";
-  ASSERT_EQ(system(strCmd.c_str()), 0);
+  const int nPlayed = system((strDir + "pacat -d quibnull" + strRec + "click.raw; sleep 2").c_str());
+  system((strDir + "kill $(cat ref.pid) $(cat out.pid)").c_str());
+  ASSERT_EQ(nPlayed, 0);
   kill(c.pid, SIGINT);
   ASSERT_TRUE(c.Wait(10));
   const long nRef = FirstLoud(m_dir / "ref.raw", 8000);
@@ -349,6 +358,6 @@ TEST_F(LiveSound, AClickThroughInputAndPlayerComesOut) {
   ASSERT_GE(nOut, 0) << "the click did not come through";
   const double dLatency = static_cast<double>(nOut - nRef) / 11025.0;
   std::printf("input to output latency: %.0f ms\n", dLatency * 1000.0);
-  EXPECT_LT(dLatency, 3.0) << c.Err();
+  EXPECT_LT(dLatency, 1.6) << c.Err();
   EXPECT_GT(dLatency, 0.0);
 }
