@@ -308,7 +308,8 @@ long FirstLoud(const std::string& strPath, int nLevel) {
 // player plays to. What remains is the queue depth of the two modules: a
 // block of 4096 samples recorded and one more waiting before it is cut
 // (0.37-0.74 s), up to ten records of 512 at the player (0.46 s) and the
-// stream's buffer; measured 0.83-0.91 s, the bound leaves room for a busy machine.
+// stream's buffer, at most about 1.3 s; measured 0.54-0.56 s. The bound
+// leaves room for a busy machine.
 TEST_F(LiveSound, AClickThroughInputAndPlayerComesOut) {
   if (access("/usr/bin/parec", X_OK) != 0 || access("/usr/bin/pacat", X_OK) != 0) GTEST_SKIP() << "no parec/pacat";
   ASSERT_EQ(system("pactl load-module module-null-sink sink_name=quibout >/dev/null && pactl set-default-sink quibout"),
