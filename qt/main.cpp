@@ -3,6 +3,7 @@
 #include <QIcon>
 #include <QPalette>
 #include <clocale>
+#include <csignal>
 #include <cstdio>
 #include <cstring>
 
@@ -24,6 +25,9 @@ int main(int argc, char** argv) {
   }
 
   QApplication app(argc, argv);
+  // Past a file size limit a write fails and the module says so, instead of
+  // the signal killing the workbench with its files incomplete.
+  std::signal(SIGXFSZ, SIG_IGN);
   // Module texts are formatted with printf and a decimal point.
   std::setlocale(LC_NUMERIC, "C");
   QApplication::setOrganizationName(QStringLiteral("Venquist"));
