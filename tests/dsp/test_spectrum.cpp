@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include "tests/dsp/DocumentRoundTrip.h"
+
 #include <algorithm>
 #include <cmath>
 #include <memory>
@@ -398,18 +400,11 @@ TEST_F(SpectrumTest, PowerIsTheSettingsBlock) {
   EXPECT_EQ(back.m_nScale, 0);  // the scale is not stored
 
   // In a document, by class name.
-  RegisterAllActionClasses();
-  CActionList list;
   auto* p = new CActionSpectrumView;
   p->m_nPower = 0;
   p->m_rcPanel = CRect(5, 6, 300, 280);
-  list.AddTail(p);
-  list.AddTail(new CActionEnd);
-  CArchive out;
-  ASSERT_TRUE(StoreActionList(out, list));
-  CArchive in(out.Buffer());
   CActionList loaded;
-  ASSERT_TRUE(LoadActionList(in, loaded));
+  ASSERT_TRUE(StoreAndLoadAlone(p, loaded));
   auto* p2 = dynamic_cast<CActionSpectrumView*>(loaded.GetAt(0));
   ASSERT_TRUE(p2);
   EXPECT_EQ(p2->m_nPower, 0);

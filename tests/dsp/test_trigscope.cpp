@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include "tests/dsp/DocumentRoundTrip.h"
+
 #include <algorithm>
 #include <cmath>
 #include <memory>
@@ -305,19 +307,12 @@ TEST_F(TrigScopeTest, DocumentBlockAndRoundTrip) {
   want.insert(want.end(), tail.Buffer().begin(), tail.Buffer().end());
   EXPECT_EQ(st.Buffer(), want);
 
-  RegisterAllActionClasses();
-  CActionList list;
   auto* p = new CActionTrigScope;
   CArchive ld(st.Buffer());
   p->Serialize(ld);
   EXPECT_FALSE(ld.Failed());
-  list.AddTail(p);
-  list.AddTail(new CActionEnd);
-  CArchive out;
-  ASSERT_TRUE(StoreActionList(out, list));
-  CArchive in(out.Buffer());
   CActionList loaded;
-  ASSERT_TRUE(LoadActionList(in, loaded));
+  ASSERT_TRUE(StoreAndLoadAlone(p, loaded));
   auto* p2 = dynamic_cast<CActionTrigScope*>(loaded.GetAt(0));
   ASSERT_TRUE(p2);
   EXPECT_EQ(p2->m_nPower, 0);

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include "tests/dsp/DocumentRoundTrip.h"
+
 #include <memory>
 #include <string>
 #include <vector>
@@ -310,17 +312,10 @@ TEST_F(WaveViewTest, PowerIsTheSettingsBlock) {
   EXPECT_EQ(back.m_nYPos, 50);
   EXPECT_EQ(back.m_nGround, 0);
 
-  RegisterAllActionClasses();
-  CActionList list;
   auto* p = new CActionWaveView;
   p->m_nPower = 0;
-  list.AddTail(p);
-  list.AddTail(new CActionEnd);
-  CArchive out;
-  ASSERT_TRUE(StoreActionList(out, list));
-  CArchive in(out.Buffer());
   CActionList loaded;
-  ASSERT_TRUE(LoadActionList(in, loaded));
+  ASSERT_TRUE(StoreAndLoadAlone(p, loaded));
   auto* p2 = dynamic_cast<CActionWaveView*>(loaded.GetAt(0));
   ASSERT_TRUE(p2);
   EXPECT_EQ(p2->m_nPower, 0);
