@@ -7,6 +7,7 @@
 #include <iterator>
 
 #include "dsp/WaterfallDialog.h"
+#include "engine/SameStream.h"
 #include "framework/Archive.h"
 #include "framework/Format.h"
 
@@ -164,7 +165,8 @@ bool CActionWaterfall::Process(int32_t, int32_t) {
   if (in->m_nType == dspDOUBLE && in->m_nCount > 0 && in->Doubles()) {
     double dRate = in->m_dSampleRate;
     if (!std::isfinite(dRate) || dRate <= 0.0) dRate = kDefaultRate;
-    if (dRate != m_analyser.GetRate()) Reconfigure(dRate);
+    // A sound card's wandering measured rate keeps the history.
+    if (!IsSameStream(m_analyser.GetRate(), dRate)) Reconfigure(dRate);
     const double* pSamples = in->Doubles();
     int32_t nLeft = std::min(in->m_nCount, in->m_nSize);
     bool bAny = false;

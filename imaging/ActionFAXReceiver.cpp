@@ -3,6 +3,7 @@
 #include <cmath>
 
 #include "controls/RotaryCtl.h"
+#include "engine/SameStream.h"
 #include "framework/Archive.h"
 #include "framework/Format.h"
 #include "imaging/ClockKnob.h"
@@ -142,10 +143,8 @@ bool CActionFAXReceiver::Process(int32_t, int32_t) {
     return false;
   }
   const double dRate = in->m_dSampleRate;
-  // A sound card's measured rate wanders a little from record to record;
-  // the phasing measures the true clock, so only a real change of rate (a
-  // source at another rate) starts the kernel again.
-  if (!m_bConfigured || !(std::fabs(dRate - m_core.GetRate()) <= 0.005 * m_core.GetRate())) {
+  // The phasing measures the true clock: only a real change of rate starts the kernel again.
+  if (!m_bConfigured || !IsSameStream(m_core.GetRate(), dRate)) {
     if (m_bConfigured) {
       m_core.Finish();
       TakeEvents();

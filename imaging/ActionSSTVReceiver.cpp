@@ -3,6 +3,7 @@
 #include <cmath>
 
 #include "controls/RotaryCtl.h"
+#include "engine/SameStream.h"
 #include "framework/Archive.h"
 #include "framework/Format.h"
 #include "imaging/ClockKnob.h"
@@ -144,7 +145,7 @@ bool CActionSSTVReceiver::Process(int32_t, int32_t) {
     Warn(FormatLimited(255, "The SSTV Receiver cannot take a sample rate of %g samples per second.", dRate));
     return false;
   }
-  if (!m_rx || m_rx->Rate() != dRate) {
+  if (!m_rx || !IsSameStream(m_rx->Rate(), dRate)) {
     if (m_rx) {
       m_rx->Finish();
       TakeEvents();

@@ -1,12 +1,15 @@
 // A radio channel for the receiver tests: noise at a signal-to-noise ratio in
-// a 3 kHz band, a sample-clock error, a frequency offset (as a mistuned SSB
-// receiver gives) and slow fading. Shared by the SSTV and FAX receiver tests,
-// so that every receiver is measured against the same channel.
+// a 3 kHz band or across the whole band, a sample-clock error, a frequency
+// offset (as a mistuned SSB receiver gives), slow fading, and the records of
+// a live sound card with their wandering measured rate. Shared by the SSTV
+// and FAX receiver tests, so that every receiver is measured against the same
+// channel.
 #pragma once
 
 #include <fftw3.h>
 #include <soxr.h>
 
+#include <algorithm>
 #include <cmath>
 #include <complex>
 #include <cstdint>
@@ -51,6 +54,68 @@ inline std::vector<double> AddNoise(const std::vector<double>& x, double dRate, 
   return y;
 }
 
+// Noise from 0 Hz up to the Nyquist frequency, as a receiver's audio carries
+// it: white, scaled so that in [dLowHz, dHighHz] the signal's power over the
+// noise's is still dSnrDb (the whole band then holds rate / 2 / (dHighHz -
+// dLowHz) times that noise power).
+inline std::vector<double> AddWideNoise(const std::vector<double>& x, double dRate, double dSnrDb, uint32_t nSeed,
+                                        double dLowHz = 300.0, double dHighHz = 3300.0) {
+  const double dWidth = dRate / 2.0 / (dHighHz - dLowHz);
+  return AddNoise(x, dRate, dSnrDb - 10.0 * std::log10(dWidth), nSeed, 0.0, dRate / 2.0);
+}
+
+// A sound card as Wave Input Device records from it: its sample clock runs
+// dClockPpm off the nominal rate, its buffers of 4096 samples reach the
+// program up to dJitterMs late (the server hands them over in bursts), and
+// the module stamps each record with its running estimate, which starts at
+// the rate the document stored and moves by a thousandth of each buffer's
+// measurement. The stamps thus wander by parts per million from buffer to
+// buffer around a value a little off the nominal one.
+struct SSoundCard {
+  double dClockPpm = 120.0;
+  double dStoredRate = 11025.0;
+  double dJitterMs = 15.0;
+  uint32_t nSeed = 1;
+};
+
+// The rate stamp of every sample's record, buffer by buffer, as Wave Input
+// Device's estimator gives it (the estimator's rule itself, fed arrival times
+// of the card's clock plus the delivery's jitter).
+class CMeasuredRate {
+ public:
+  explicit CMeasuredRate(double dNominal, SSoundCard card = {})
+      : m_dTrue(dNominal * (1.0 + card.dClockPpm * 1e-6)), m_card(card), m_rng(card.nSeed),
+        m_dEstimate(card.dStoredRate) {}
+  static constexpr size_t kBuffer = 4096;
+  // The stamp on the record that holds sample n (counted from the run's start).
+  double At(size_t n) {
+    while (m_stamps.size() <= n / kBuffer) Arrive();
+    return m_stamps[n / kBuffer];
+  }
+
+ private:
+  void Arrive() {
+    // Buffer k is full at (k + 1) buffer periods of the card's own clock.
+    const double dFull = static_cast<double>(m_stamps.size() + 1) * static_cast<double>(kBuffer) / m_dTrue;
+    std::uniform_real_distribution<double> late(0.0, m_card.dJitterMs * 1e-3);
+    const double dArrival = std::max(dFull + late(m_rng), m_dLast);
+    if (m_bAny) {
+      const double m = static_cast<double>(kBuffer) / (dArrival - m_dLast);
+      if (0.5 * m_dEstimate < m && m < 2.0 * m_dEstimate) m_dEstimate = m_dEstimate + (m - m_dEstimate) * 0.001;
+    }
+    m_bAny = true;
+    m_dLast = dArrival;
+    m_stamps.push_back(m_dEstimate);
+  }
+  double m_dTrue;
+  SSoundCard m_card;
+  std::mt19937 m_rng;
+  double m_dEstimate;
+  double m_dLast = 0.0;
+  bool m_bAny = false;
+  std::vector<double> m_stamps;
+};
+
 // The signal as a receiver whose sample clock is off by dPpm parts per
 // million sees it: a clock that runs fast (dPpm > 0) takes more samples of
 // the same signal, so every time in it stretches by (1 + dPpm / 1e6).
@@ -64,6 +129,12 @@ inline std::vector<double> ClockError(const std::vector<double>& x, double dPpm)
   soxr_oneshot(1.0, dRatio, 1, x.data(), x.size(), nullptr, y.data(), y.size(), &nDone, &io, &q, nullptr);
   y.resize(nDone);
   return y;
+}
+
+// The signal as a sound card with that clock records it; its records'
+// stamps come from CMeasuredRate(dNominal, card).
+inline std::vector<double> SoundCardSamples(const std::vector<double>& x, const SSoundCard& card) {
+  return ClockError(x, card.dClockPpm);
 }
 
 // The analytic signal of x (its negative frequencies removed).

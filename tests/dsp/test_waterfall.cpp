@@ -24,6 +24,7 @@
 #include "framework/AppPalette.h"
 #include "framework/Archive.h"
 #include "framework/HeadlessHost.h"
+#include "tests/ChannelModel.h"
 
 namespace {
 
@@ -144,6 +145,29 @@ TEST_F(WaterfallTest, RecordsPassUnchangedAndLinesFollowTheRecordsRate) {
   EXPECT_EQ(wf->GetLinesPerSecond(), 50.0);
   Run(1.0, 0.5, 1000.0, 48000.0);
   EXPECT_NEAR(Display().GetLineCount(), 50, 1);
+}
+
+// A minute of a sound card's records, each stamped with the rate Wave Input
+// Device measures: the history grows line by line and is never cleared.
+TEST_F(WaterfallTest, ASoundCardsWanderingRateKeepsTheHistory) {
+  ASSERT_TRUE(wf->Start(2, true));
+  channel::CMeasuredRate rate(11025.0);
+  int32_t nLast = 0;
+  bool bMoved = false;
+  for (int64_t i = 0; i < 60 * 11025; i += 512) {
+    const double dRate = rate.At(static_cast<size_t>(i));
+    bMoved = bMoved || dRate != 11025.0;
+    CDspRecordRef r = Tone(0.5, 1000.0, 11025.0, 512, i);
+    r->m_dSampleRate = dRate;
+    ASSERT_TRUE(Pass(r));
+    ASSERT_GE(Display().GetLineCount(), nLast) << "cleared at sample " << i << ", rate " << dRate;
+    nLast = Display().GetLineCount();
+  }
+  EXPECT_TRUE(bMoved);
+  EXPECT_GE(nLast, std::min(590, Display().GetWaterfallRows()));
+  EXPECT_EQ(wf->GetAnalyser().GetRate(), 11025.0);
+  Run(0.05, 0.5, 1000.0, 44100.0);  // another source: a real change
+  EXPECT_EQ(Display().GetLineCount(), 0);
 }
 
 TEST_F(WaterfallTest, DrawsTheToneInTheNewestLineAndTheTrace) {

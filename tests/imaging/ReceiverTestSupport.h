@@ -8,12 +8,14 @@
 #include <cmath>
 #include <ctime>
 #include <filesystem>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "controls/RegisterControls.h"
 #include "engine/DspRecord.h"
 #include "framework/HeadlessHost.h"
+#include "tests/ChannelModel.h"
 
 namespace rxtest {
 
@@ -43,7 +45,11 @@ struct CRxRun {
     RegisterControlClasses();
     if (bPanel) rx.CreatePanel();
   }
-  double dRateWander = 0.0;  // records stamped with a rate off by up to this, as a sound card measures it
+  // Records stamped with the wandering rate a sound card's Wave Input Device
+  // measures (Live()), else with 11025 exactly.
+  std::optional<channel::CMeasuredRate> liveRate;
+  size_t nFed = 0;
+  void Live(channel::SSoundCard card = {}) { liveRate.emplace(11025.0, card); }
   bool Feed(const std::vector<double>& x, int nChunk = nDefaultChunk) {
     for (size_t i = 0; i < x.size(); i += static_cast<size_t>(nChunk)) {
       const int32_t n = static_cast<int32_t>(std::min(x.size() - i, static_cast<size_t>(nChunk)));
@@ -51,7 +57,8 @@ struct CRxRun {
       r.NewRecord();
       r->Allocate(n, dspDOUBLE);
       r->m_nCount = n;
-      r->m_dSampleRate = 11025.0 + dRateWander * std::sin(static_cast<double>(i) * 0.001);
+      r->m_dSampleRate = liveRate ? liveRate->At(nFed) : 11025.0;
+      nFed += static_cast<size_t>(n);
       std::copy(x.begin() + static_cast<long>(i), x.begin() + static_cast<long>(i) + n, r->Doubles());
       rx.m_qIn.AddTail(r);
       if (!rx.Process(2, 0)) return false;

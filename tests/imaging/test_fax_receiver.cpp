@@ -128,7 +128,7 @@ TEST(FAXReceiver, ReceivesATransmissionIntoLinesAndASavedChart) {
   run.rx.CreatePanel();
   const faxtest::CChart chart = faxtest::TestChart(905, 14);
   const faxtest::CSent sent = faxtest::Transmit(faxtest::CTransmission{}, chart);
-  run.dRateWander = 3.0;
+  run.Live();
   ASSERT_TRUE(run.rx.Start(2, true));
   EXPECT_EQ(run.Text(IDC_FAXRX_STATE), "Waiting for start tone");
   // Through the start tone and into the phasing.

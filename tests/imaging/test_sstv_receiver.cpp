@@ -137,6 +137,7 @@ TEST(SSTVReceiverModule, ReceivesPicturesIntoLinesAndSavedFiles) {
   const sstv::SMode& m = *sstv::FindMode(8);
   const sstv::SPicture pic = sstvtest::TestPicture(m.nWidth, m.nHeight);
   const std::vector<double> x = Transmission(m, pic, m.SentLines());
+  run.Live();
   ASSERT_TRUE(run.rx.Start(2, true));
   EXPECT_EQ(run.Text(IDC_SSTVRX_STATE), "Waiting for a picture");
   ASSERT_TRUE(run.Feed({x.begin(), x.begin() + static_cast<long>(x.size() / 2)}));
