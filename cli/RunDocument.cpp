@@ -163,6 +163,12 @@ int ListDevices(const CRunOptions& opt) {
   return nStatus;
 }
 
+bool PassesChecks(const CRunOptions& opt, const CQuibDoc& doc) {
+  for (const CBeforeRunCheck& check : opt.m_beforeRun)
+    if (!check(doc)) return false;
+  return true;
+}
+
 }  // namespace
 
 int RunDocument(const CRunOptions& opt) {
@@ -200,7 +206,7 @@ int RunDocument(const CRunOptions& opt) {
       ShowMessagesSince(host, nFirst);
       nStatus = kExitFileError;
     } else if (std::vector<std::function<void()>> restore; nFirst = host.m_messages.size(),
-               !ApplyStepFiles(opt, doc, restore)) {
+               !ApplyStepFiles(opt, doc, restore) || !PassesChecks(opt, doc)) {
       ShowMessagesSince(host, nFirst);
       nStatus = kExitFileError;
     } else {

@@ -57,6 +57,15 @@ bool ParseStepFile(const char* pszOption, const std::string& strArg, CStepFile& 
   return true;
 }
 
+// The Image Viewer at a step, or null with the message shown.
+CActionImageView* ImageViewAt(const CQuibDoc& doc, int64_t nStep) {
+  auto* pView = nStep <= doc.m_list.GetCount()
+                    ? dynamic_cast<CActionImageView*>(doc.m_list.GetAt(static_cast<int32_t>(nStep - 1)))
+                    : nullptr;
+  if (!pView) QuibMessageBox(FormatLimited(127, "Step %d is not an Image Viewer.", static_cast<int>(nStep)));
+  return pView;
+}
+
 const COptionSpec kOptions[] = {
     {"--max-steps", "N", "stop the run after N scheduler steps (0: load, do not run)",
      [](CRunOptions& opt, const std::string& strArg, std::string& strError) {
@@ -84,14 +93,10 @@ const COptionSpec kOptions[] = {
          strError = "--save-image needs STEP=PATH with a step number from 1, not \"" + strArg + "\"";
          return false;
        }
+       opt.m_beforeRun.push_back([nStep](const CQuibDoc& doc) { return ImageViewAt(doc, nStep) != nullptr; });
        opt.m_afterRun.push_back([nStep, strPath = strArg.substr(nEq + 1)](CQuibDoc& doc) {
-         auto* pView = nStep <= doc.m_list.GetCount()
-                           ? dynamic_cast<CActionImageView*>(doc.m_list.GetAt(static_cast<int32_t>(nStep - 1)))
-                           : nullptr;
-         if (!pView) {
-           QuibMessageBox(FormatLimited(127, "Step %d is not an Image Viewer.", static_cast<int>(nStep)));
-           return false;
-         }
+         CActionImageView* pView = ImageViewAt(doc, nStep);
+         if (!pView) return false;
          return pView->SavePicture(strPath);
        });
        return true;

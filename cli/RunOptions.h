@@ -20,6 +20,10 @@ enum : int {
 // Work done after the run, in command-line order; FALSE when it failed (it
 // has shown its message).
 using CAfterRunTask = std::function<bool(CQuibDoc& doc)>;
+// A check of the loaded document before the run begins, so that a command
+// line that cannot be carried out stops before the work, not after it;
+// FALSE when it failed (it has shown its message).
+using CBeforeRunCheck = std::function<bool(const CQuibDoc& doc)>;
 
 // A file given on the command line for one step, for this run only.
 struct CStepFile {
@@ -38,6 +42,7 @@ struct CRunOptions {
   bool bListDevices = false;
   bool bSimulatedSound = false;
   bool bTimeStamps = false;
+  std::vector<CBeforeRunCheck> m_beforeRun;
   std::vector<CAfterRunTask> m_afterRun;
   std::vector<CStepFile> m_stepFiles;
 };

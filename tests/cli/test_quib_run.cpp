@@ -524,13 +524,20 @@ TEST_F(QuibRun, InputAndOutputReplaceTheStepsFilesForOneRun) {
       {{"--output", "2=" + (m_dir / "no-folder/out.wav")}, 1, "QUIB - Venquist: --output: the folder "},
       {{"--input", "x=" + strRec}, 64, "quib-run: --input needs STEP=PATH with a step number from 1"},
       {{"--output", "2="}, 64, "quib-run: --output needs STEP=PATH"},
+      // A picture that cannot be saved stops the run before it writes anything.
+      {{"--input", "1=" + strRec, "--save-image", "2=" + (m_dir / "p.png")}, 1,
+       "QUIB - Venquist: Step 2 is not an Image Viewer.\n"},
+      {{"--input", "1=" + strRec, "--save-image", "9=" + (m_dir / "p.png")}, 1,
+       "QUIB - Venquist: Step 9 is not an Image Viewer.\n"},
+      {{"--input", "1=" + strRec, "--save-image", "2"}, 64, "quib-run: --save-image needs STEP=PATH"},
   };
   for (const CCase& c : cases) {
     std::vector<std::string> args = {strDoc, "--quiet"};
     args.insert(args.end(), c.args.begin(), c.args.end());
     CResult r = RunQuib(m_dir, args);
-    EXPECT_EQ(r.nStatus, c.nStatus) << c.args[1];
+    EXPECT_EQ(r.nStatus, c.nStatus) << c.args.back();
     EXPECT_EQ(r.strErr.rfind(c.pszErr, 0), 0u) << r.strErr;
+    EXPECT_FALSE(std::filesystem::exists(m_dir / "p.png")) << c.args.back();
   }
   EXPECT_FALSE(std::filesystem::exists(m_dir / "document-output.wav")) << "no refused run wrote anything";
 }
