@@ -123,8 +123,8 @@ bool CActionFAXReceiver::Start(int32_t nStep, bool bHasInput) {
     Warn(strError);
     return false;
   }
-  if (m_bAutoSave && !IsFolder(SaveFolder())) {
-    Warn(MissingFolderMessage(SaveFolder(), "chart"));
+  if (const std::string strError = m_bAutoSave ? PrepareSaveFolder(m_strSaveFolder, "chart") : ""; !strError.empty()) {
+    Warn(strError);
     return false;
   }
   m_bRunning = true;
@@ -233,7 +233,7 @@ bool CActionFAXReceiver::SaveChart() {
     Warn("There is no chart to save.");
     return false;
   }
-  const SPictureSaved saved = SavePictureFile(SaveFolder(), m_tChartBegun, "FAX",
+  const SPictureSaved saved = SavePictureFile(m_strSaveFolder, m_tChartBegun, "FAX",
                                               CPngPicture{m_nChartWidth, m_nChartLines, 1, m_chart}, "chart");
   if (!saved.strError.empty()) {
     Warn(saved.strError);

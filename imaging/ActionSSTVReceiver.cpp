@@ -43,7 +43,7 @@ void CActionSSTVReceiver::CreatePanel() {
     p->SetToolTip(IDC_SSTVRX_MODE, "Automatic: the mode the VIS header or the line period tells");
     p->SetToolTip(IDC_SSTVRX_AUTOSLANT, "Measure the sound card's clock from the line syncs and straighten the picture");
     p->SetToolTip(IDC_SSTVRX_AUTOSAVE, "Save every finished picture as a PNG file in the save folder");
-    p->SetToolTip(IDC_SSTVRX_FOLDER, "Folder for saved pictures (empty: your home folder)");
+    p->SetToolTip(IDC_SSTVRX_FOLDER, "Folder for saved pictures (empty: your home folder; ~/ starts there, and is made when missing)");
     p->SetToolTip(IDC_SSTVRX_CLOCK, "Manual sample-clock factor, applied before auto slant");
     p->SetToolTip(IDC_SSTVRX_RESET, "End the picture being received and wait for the next one");
     p->SetToolTip(IDC_SSTVRX_SAVE, "Save the last picture now");
@@ -121,8 +121,8 @@ bool CActionSSTVReceiver::Start(int32_t nStep, bool bHasInput) {
     Warn("This module requires an input.");
     return false;
   }
-  if (m_bAutoSave && !IsFolder(SaveFolder())) {
-    Warn(MissingFolderMessage(SaveFolder(), "picture"));
+  if (const std::string strError = m_bAutoSave ? PrepareSaveFolder(m_strSaveFolder, "picture") : ""; !strError.empty()) {
+    Warn(strError);
     return false;
   }
   m_rx.reset();
@@ -228,7 +228,7 @@ std::string CActionSSTVReceiver::PictureFileName(const std::string& strFolder, s
 bool CActionSSTVReceiver::SavePicture(const sstv::SPicture& pic, const sstv::SMode& mode, std::time_t t,
                                       int32_t nRows) {
   const SPictureSaved saved =
-      SavePictureFile(SaveFolder(), t, mode.FileTag(), CPngPicture{pic.nWidth, pic.nHeight, 3, pic.rgb}, "picture");
+      SavePictureFile(m_strSaveFolder, t, mode.FileTag(), CPngPicture{pic.nWidth, pic.nHeight, 3, pic.rgb}, "picture");
   if (!saved.strError.empty()) {
     SetIfChanged(IDC_SSTVRX_SAVED, saved.strError);
     Warn(saved.strError);

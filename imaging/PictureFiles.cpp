@@ -4,6 +4,8 @@
 
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
+#include <system_error>
 
 #include "framework/Format.h"
 
@@ -14,6 +16,8 @@ bool Exists(const std::string& strPath) {
   return stat(strPath.c_str(), &st) == 0;
 }
 
+bool InHome(const std::string& strFolder) { return strFolder.rfind("~/", 0) == 0; }
+
 }  // namespace
 
 bool IsFolder(const std::string& strPath) {
@@ -22,9 +26,22 @@ bool IsFolder(const std::string& strPath) {
 }
 
 std::string SaveFolderOrHome(const std::string& strFolder) {
-  if (!strFolder.empty()) return strFolder;
   const char* pszHome = std::getenv("HOME");
-  return pszHome && *pszHome ? pszHome : ".";
+  const std::string strHome = pszHome && *pszHome ? pszHome : ".";
+  if (strFolder.empty() || strFolder == "~") return strHome;
+  if (InHome(strFolder)) return strHome + strFolder.substr(1);
+  return strFolder;
+}
+
+std::string PrepareSaveFolder(const std::string& strFolder, const char* pszWhat) {
+  const std::string strPath = SaveFolderOrHome(strFolder);
+  if (IsFolder(strPath)) return "";
+  if (!InHome(strFolder)) return MissingFolderMessage(strPath, pszWhat);
+  std::error_code ec;
+  std::filesystem::create_directories(strPath, ec);
+  if (IsFolder(strPath)) return "";
+  return FormatLimited(1023, "The folder \"%s\" for saved %ss could not be made: %s.", strPath.c_str(), pszWhat,
+                       ec ? ec.message().c_str() : "it is not a folder");
 }
 
 std::string UniquePictureName(const std::string& strFolder, std::time_t t, const std::string& strTag) {
@@ -52,11 +69,9 @@ std::string MissingFolderMessage(const std::string& strFolder, const char* pszWh
 SPictureSaved SavePictureFile(const std::string& strFolder, std::time_t t, const std::string& strTag,
                               const CPngPicture& pic, const char* pszWhat) {
   SPictureSaved saved;
-  if (!IsFolder(strFolder)) {
-    saved.strError = MissingFolderMessage(strFolder, pszWhat);
-    return saved;
-  }
-  const std::string strPath = UniquePictureName(strFolder, t, strTag);
+  saved.strError = PrepareSaveFolder(strFolder, pszWhat);
+  if (!saved.strError.empty()) return saved;
+  const std::string strPath = UniquePictureName(SaveFolderOrHome(strFolder), t, strTag);
   const int nError = WritePngFile(strPath, pic);
   if (nError != 0) {
     saved.strError = FormatLimited(1023, "The %s could not be saved as \"%s\": %s.", pszWhat, strPath.c_str(),

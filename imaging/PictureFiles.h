@@ -11,8 +11,19 @@
 // True for a folder that exists (false for an empty path).
 bool IsFolder(const std::string& strPath);
 
-// The save folder, or the home folder (else ".") when none is set.
+// The folder new receiving documents save into: stored as written, so that
+// one document serves every user, and expanded where it is used.
+inline constexpr const char* kPicturesFolder = "~/Pictures/Quib";
+
+// The save folder as stored in a document, expanded: "~" or a path starting
+// "~/" lies in the home folder; none set is the home folder (else ".").
 std::string SaveFolderOrHome(const std::string& strFolder);
+
+// Makes sure the stored save folder can take files before a run begins: a
+// folder in the home folder ("~/...") is made when missing (a fresh account
+// has no Pictures folder); any other folder must exist, so that a mistyped
+// path is shown rather than made. Empty when it is there, else the message.
+std::string PrepareSaveFolder(const std::string& strFolder, const char* pszWhat);
 
 // A free name in the folder for a picture begun at t (local time):
 // YYYYMMDD-HHMMSS-TAG.png, then -2, -3 ... before the extension.
@@ -29,7 +40,8 @@ struct SPictureSaved {
   std::string strError;  // the message for the user, empty on success
 };
 
-// Saves the picture (grey or RGB) in the folder under a free name for t and
+// Saves the picture (grey or RGB) in the folder (as stored: expanded and
+// prepared as above) under a free name for t and
 // the tag, written atomically so that a failure leaves nothing half written.
 // pszWhat names the picture in the messages ("chart", "picture").
 SPictureSaved SavePictureFile(const std::string& strFolder, std::time_t t, const std::string& strTag,

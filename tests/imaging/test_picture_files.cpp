@@ -36,18 +36,59 @@ TEST(PictureFiles, NamesAreFreeAndTimestamped) {
   EXPECT_FALSE(IsFolder(""));
 }
 
-TEST(PictureFiles, TheSaveFolderIsHomeWhenNoneIsSet) {
-  const char* pszHome = std::getenv("HOME");
-  const std::string strHome = pszHome ? pszHome : "";
-  setenv("HOME", "/home/someone", 1);
-  EXPECT_EQ(SaveFolderOrHome(""), "/home/someone");
-  EXPECT_EQ(SaveFolderOrHome("/charts"), "/charts");
-  setenv("HOME", "", 1);
-  EXPECT_EQ(SaveFolderOrHome(""), ".");
-  if (pszHome)
+// HOME set for one test and put back after it.
+struct CHomeAt {
+  std::string strOld;
+  bool bHad;
+  explicit CHomeAt(const std::string& strHome) : bHad(std::getenv("HOME") != nullptr) {
+    if (bHad) strOld = std::getenv("HOME");
     setenv("HOME", strHome.c_str(), 1);
-  else
-    unsetenv("HOME");
+  }
+  ~CHomeAt() {
+    if (bHad)
+      setenv("HOME", strOld.c_str(), 1);
+    else
+      unsetenv("HOME");
+  }
+};
+
+TEST(PictureFiles, TheSaveFolderIsHomeWhenNoneIsSetAndTildeStartsThere) {
+  {
+    CHomeAt home("/home/someone");
+    const struct {
+      const char* pszStored;
+      const char* pszUsed;
+    } cases[] = {{"", "/home/someone"},
+                 {"~", "/home/someone"},
+                 {"~/Pictures/Quib", "/home/someone/Pictures/Quib"},
+                 {"/charts", "/charts"},
+                 {"charts/~/x", "charts/~/x"},
+                 {"~other/x", "~other/x"}};
+    for (const auto& c : cases) EXPECT_EQ(SaveFolderOrHome(c.pszStored), c.pszUsed) << c.pszStored;
+  }
+  CHomeAt home("");
+  EXPECT_EQ(SaveFolderOrHome(""), ".");
+  EXPECT_EQ(SaveFolderOrHome("~/Pictures"), "./Pictures");
+}
+
+// A fresh account has no Pictures folder: one in the home folder is made,
+// any other missing folder is refused with its name.
+TEST(PictureFiles, AFolderInTheHomeFolderIsMadeWhenMissing) {
+  rxtest::CScratch scratch;
+  const std::string d = scratch.dir.string();
+  CHomeAt home(d);
+  EXPECT_EQ(std::string(kPicturesFolder), "~/Pictures/Quib");
+  EXPECT_EQ(PrepareSaveFolder(kPicturesFolder, "picture"), "");
+  EXPECT_TRUE(IsFolder(d + "/Pictures/Quib"));
+  EXPECT_EQ(PrepareSaveFolder(kPicturesFolder, "picture"), "") << "there already";
+  const SPictureSaved saved = SavePictureFile("~/Charts", 0, "FAX", CPngPicture{1, 1, 1, {7}}, "chart");
+  EXPECT_EQ(saved.strError, "");
+  EXPECT_EQ(saved.strPath.rfind(d + "/Charts/", 0), 0u) << saved.strPath;
+  EXPECT_EQ(PrepareSaveFolder(d + "/gone", "chart"), "The folder \"" + d + "/gone\" for saved charts does not exist.");
+  EXPECT_FALSE(fs::exists(d + "/gone"));
+  std::ofstream(d + "/file") << "x";
+  EXPECT_EQ(PrepareSaveFolder("~/file/Quib", "picture").rfind("The folder \"" + d + "/file/Quib\" for saved pictures could not be made: ", 0), 0u);
+  EXPECT_EQ(PrepareSaveFolder("~/file", "picture").rfind("The folder \"" + d + "/file\" for saved pictures could not be made: ", 0), 0u);
 }
 
 TEST(PictureFiles, GreyAndColourPicturesAreSavedUnderNamesOfTheirOwn) {
