@@ -15,11 +15,12 @@ xvfb=$!
 trap 'kill "$xvfb" 2>/dev/null || true' EXIT
 for _ in $(seq 50); do xdpyinfo -display "$display" >/dev/null 2>&1 && break; sleep 0.1; done
 
-# From a scratch folder: the filter example writes its output where it runs.
+# From a scratch folder and home: the filter example writes its output where
+# it runs, the receiver its pictures under ~/Pictures/Quib.
 scratch=$(mktemp -d)
 trap 'kill "$xvfb" 2>/dev/null || true; rm -rf "$scratch"' EXIT
 root=$(pwd)
-(cd "$scratch" && DISPLAY=$display QT_QPA_PLATFORM=xcb XDG_CONFIG_HOME="$scratch" \
+(cd "$scratch" && DISPLAY=$display QT_QPA_PLATFORM=xcb XDG_CONFIG_HOME="$scratch" HOME="$scratch" \
   "$dir/docs/quib-screenshots" "$dir/examples" "$root/docs/images")
 # The whole screen as well, to see what a user's display would show.
 DISPLAY=$display import -window root "$dir/screen.png" 2>/dev/null || true

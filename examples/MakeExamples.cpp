@@ -29,6 +29,7 @@
 #if __has_include("imaging/ActionSSTVReceiver.h") && __has_include("dsp/sstv/SSTVEncoder.h")
 #include "dsp/sstv/SSTVEncoder.h"
 #include "imaging/ActionSSTVReceiver.h"
+#include "imaging/PictureFiles.h"
 #define QUIB_EXAMPLE_SSTV_RECEIVER 1
 #endif
 #if __has_include("imaging/ActionFAXReceiver.h")
@@ -233,6 +234,9 @@ int main(int argc, char** argv) {
     pSource->m_strPath = "sstv-martin1.wav";
     pSource->m_strFileTitle = "sstv-martin1.wav";
     auto* pRx = new CActionSSTVReceiver;
+    // Every picture received is kept, in a folder every account can have.
+    pRx->m_bAutoSave = 1;
+    pRx->m_strSaveFolder = kPicturesFolder;
     auto* pView = new CActionImageView;
     pView->m_nBufferLines = 256;
     pSource->m_rcPanel = PanelAt(0, 0, 0);

@@ -22,6 +22,7 @@ struct CExample {
   const char* pszArgs;
   const char* pszOutput;  // written in the current folder, or null
   int nWidth, nHeight;    // of a picture output, 0 for other files
+  const char* pszSaved = nullptr;  // a folder under HOME the run saves a picture in
 };
 
 class Examples : public ::testing::TestWithParam<CExample> {};
@@ -32,13 +33,21 @@ TEST_P(Examples, RunHeadlessFromAnotherFolder) {
   const std::string strDoc = kExamples + "/" + c.pszDocument;
   ASSERT_TRUE(std::filesystem::exists(strDoc)) << strDoc << " is not made (target examples)";
   CScratchDir dir;
-  const std::string strCmd = "cd '" + dir.m_path.string() + "' && '" + kQuibRun + "' '" + strDoc + "' --quiet " +
-                             c.pszArgs + " 2>err.txt";
+  // HOME in the scratch folder: a fresh account, and no picture left in the real one.
+  const std::string strCmd = "cd '" + dir.m_path.string() + "' && HOME='" + dir.m_path.string() + "/home' '" +
+                             kQuibRun + "' '" + strDoc + "' --quiet " + c.pszArgs + " 2>err.txt";
   const int n = std::system(strCmd.c_str());
   ASSERT_TRUE(WIFEXITED(n));
   EXPECT_EQ(WEXITSTATUS(n), 0) << c.pszDocument;
   const auto err = ReadBytes(dir / "err.txt");
   EXPECT_EQ(std::string(err.begin(), err.end()), "") << c.pszDocument;
+  if (c.pszSaved) {
+    const std::filesystem::path saved = dir.m_path / "home" / c.pszSaved;
+    ASSERT_TRUE(std::filesystem::is_directory(saved)) << saved;
+    int nPictures = 0;
+    for (const auto& e : std::filesystem::directory_iterator(saved)) nPictures += e.path().extension() == ".png";
+    EXPECT_EQ(nPictures, 1) << saved;
+  }
   if (!c.pszOutput) return;
   const std::string strOut = dir / c.pszOutput;
   ASSERT_TRUE(std::filesystem::exists(strOut)) << c.pszOutput;
@@ -76,7 +85,8 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(CExample{"sstv-recording.quib", "--save-image 4=picture.bmp", "picture.bmp", 340, 256},
                       CExample{"fax-chart.quib", "--save-image 3=chart.bmp", "chart.bmp", 864, 200},
                       CExample{"look-at-a-signal.quib", "", nullptr, 0, 0},
-                      CExample{"sstv-receiver.quib", "--save-image 3=picture.bmp", "picture.bmp", 320, 256},
+                      CExample{"sstv-receiver.quib", "--save-image 3=picture.bmp", "picture.bmp", 320, 256,
+                               "Pictures/Quib"},
                       CExample{"fax-receiver.quib", "--save-image 3=chart.bmp", "chart.bmp", 1810, 240},
                       CExample{"waterfall-and-scope.quib", "", nullptr, 0, 0},
                       CExample{"filter-and-record.quib", "", "filtered.wav", 0, 0},
