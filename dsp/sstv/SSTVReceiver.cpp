@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <cmath>
 
-#include "dsp/sstv/SSTVColour.h"
 #include "dsp/sstv/SSTVModeFinder.h"
 
 namespace sstv {
@@ -13,23 +12,6 @@ namespace {
 constexpr double kSyncThreshold = 0.3;  // matched-filter strength that counts as a sync
 constexpr int32_t kSlantLines = 8;       // syncs measured before the first line is drawn
 constexpr int32_t kLostLines = 16;       // consecutive syncs missing: the signal is gone
-
-// Where a scan's pixels go: R, Y, Y0 in slot 0; G, R-Y in 1; B, B-Y in 2; Y1 in 3.
-int SlotOf(EChannel ch, int32_t k) {
-  switch (ch) {
-    case EChannel::R:
-    case EChannel::Y:
-    case EChannel::Y0: return 0;
-    case EChannel::G:
-    case EChannel::RY: return 1;
-    case EChannel::B:
-    case EChannel::BY: return 2;
-    case EChannel::Y1: return 3;
-    case EChannel::Chroma: return k % 2 == 0 ? 1 : 2;
-    case EChannel::None: break;
-  }
-  return 0;
-}
 
 }  // namespace
 
@@ -43,7 +25,9 @@ CReceiver::CReceiver(double dRate, const SReceiverOptions& opt)
   if (!(m_opt.dClock > 0.5 && m_opt.dClock < 2.0)) m_opt.dClock = 1.0;
 }
 
-double CReceiver::SamplesPerMs() const { return m_dRate * m_opt.dClock / 1000.0; }
+double CReceiver::NominalSamplesPerMs() const { return m_dRate * m_opt.dClock / 1000.0; }
+
+double CReceiver::FittedSamplesPerMs() const { return m_clock.B() / m_pMode->dLineMs; }
 
 double CReceiver::OffsetHz() const { return m_dRefMeasured * ClockFactor() - m_dRefHz; }
 
@@ -69,9 +53,9 @@ void CReceiver::Process(const double* pIn, int32_t n) {
       continue;
     }
     // A new header ends the picture being received.
-    if (m_bInPicture) {
-      Track();
-      if (m_bInPicture) EndPicture();
+    if (InPicture()) {
+      RunPicture();
+      if (InPicture()) EndPicture();
     }
     m_dOffset = r.dOffsetHz;
     m_dRefHz = kLeaderHz;
@@ -79,41 +63,48 @@ void CReceiver::Process(const double* pIn, int32_t n) {
     m_demod.SetSyncOffset(m_dOffset);
     m_bOffsetFromVis = true;
     const double dEnd = static_cast<double>(r.nEnd * m_demod.Decimation() + m_demod.SyncDelay());
-    const double spm = SamplesPerMs();
+    const double spm = NominalSamplesPerMs();
     StartPicture(*pMode, dEnd + (pMode->dLeadSyncMs + pMode->SyncStartMs()) * spm, 0, true,
                  pMode->dLineMs * spm);
   }
-  if (m_bInPicture) Track();
-  if (!m_bInPicture) LookForSyncRun();
+  RunPicture();
+  if (m_state == EState::Searching) Search();
   // Keep what the picture still needs, or some seconds to find a mode in.
-  if (m_bInPicture) {
-    const double dNeed = m_clock.At(m_nNextLine) - (m_pMode->dLineMs + 50.0) * SamplesPerMs();
+  if (InPicture()) {
+    const double dNeed = m_clock.At(m_nNextLine) - (m_pMode->dLineMs + 50.0) * NominalSamplesPerMs();
     m_stream.Trim(static_cast<int64_t>(std::max(0.0, dNeed)));
   } else {
     m_stream.Trim(m_stream.End() - static_cast<int64_t>(16.0 * m_dRate));
   }
 }
 
+void CReceiver::RunPicture() {
+  switch (m_state) {
+    case EState::Searching: break;
+    case EState::Receiving: Receive(); break;
+    case EState::Draining: Drain(); break;
+  }
+}
+
 void CReceiver::Reset() {
-  if (m_bInPicture) EndPicture();
+  if (InPicture()) EndPicture();
   m_pulses.Restart(m_stream.End());
   m_strNotice.clear();
 }
 
 void CReceiver::Finish() {
-  if (!m_bInPicture) return;
-  m_bFlushing = true;
-  Track();
-  m_bFlushing = false;
-  if (m_bInPicture) EndPicture();
+  if (!InPicture()) return;
+  m_state = EState::Draining;
+  Drain();
+  if (InPicture()) EndPicture();
 }
 
 void CReceiver::StartPicture(const SMode& mode, double dSync0, int32_t nFirstLine, bool bFromVis, double dPeriod) {
-  m_bInPicture = true;
+  m_state = EState::Receiving;
   m_bFromVis = bFromVis;
   m_pMode = &mode;
   m_pic = std::make_shared<SPicture>(mode.nWidth, mode.nHeight);
-  m_dNominal = mode.dLineMs * SamplesPerMs();
+  m_dNominalPeriod = mode.dLineMs * NominalSamplesPerMs();
   m_clock.Clear();
   m_clock.SetLine(dSync0 - nFirstLine * dPeriod, dPeriod);
   m_nFirstLine = m_nNextSync = m_nNextLine = nFirstLine;
@@ -124,8 +115,7 @@ void CReceiver::StartPicture(const SMode& mode, double dSync0, int32_t nFirstLin
   m_syncHz.clear();
   m_nNoiseCount = 0;
   m_dPixNoise = 0.0;
-  m_bHavePrev = false;
-  for (auto& v : m_ch) v.assign(static_cast<size_t>(mode.nWidth), 0.0);
+  m_decoder.Begin(mode);
   SReceiverEvent e;
   e.kind = SReceiverEvent::Start;
   e.pMode = &mode;
@@ -141,7 +131,7 @@ void CReceiver::EndPicture() {
   e.nRows = m_nRowsDone;
   e.bComplete = m_nNextLine >= m_pMode->SentLines();
   m_events.push_back(std::move(e));
-  m_bInPicture = false;
+  m_state = EState::Searching;
   m_pic.reset();
   m_bOffsetFromVis = false;
   // Pulses of this picture must not start another one.
@@ -151,9 +141,9 @@ void CReceiver::EndPicture() {
 bool CReceiver::SearchSync() {
   const SMode& m = *m_pMode;
   const int32_t k = m_nNextSync;
-  const double spm = SamplesPerMs();
+  const double spm = NominalSamplesPerMs();
   const double dLen = m.SyncMs() * spm;
-  const double dWindow = (m_clock.Used() < 4 ? 0.015 : 0.004) * m_dNominal + 2.0 * spm;
+  const double dWindow = (m_clock.Used() < 4 ? 0.015 : 0.004) * m_dNominalPeriod + 2.0 * spm;
   const double dPredicted = m_clock.At(k);
   if (static_cast<double>(m_stream.End()) < dPredicted + dWindow + dLen + 2) return false;
   // A sync at the very start of the first line runs on from the header's
@@ -169,7 +159,7 @@ bool CReceiver::SearchSync() {
     m_nLastFound = k;
     MeasureNoise(s.dPos, dLen);
     m_clock.Add(k, s.dPos, s.dStrength * s.dStrength);
-    m_clock.Fit(m_opt.bAutoSlant, m_dNominal, 1.5 * spm);
+    m_clock.Fit(m_opt.bAutoSlant, m_dNominalPeriod, 1.5 * spm);
     // Without a header's measurement, the sync tone tells the tuning.
     if (!m_bOffsetFromVis && s.dStrength > 0.7) {
       m_syncHz.push_back(m_stream.MeanFreq(s.dPos + 0.25 * dLen, s.dPos + 0.75 * dLen));
@@ -199,7 +189,7 @@ double CReceiver::RefPixelMs() const {
 }
 
 void CReceiver::MeasureNoise(double dPos, double dLen) {
-  const double dPix = RefPixelMs() * SamplesPerMs();
+  const double dPix = RefPixelMs() * NominalSamplesPerMs();
   const double a = dPos + 0.2 * dLen, b = dPos + 0.8 * dLen;
   const int32_t n = static_cast<int32_t>((b - a) / dPix);
   if (n < 4) return;
@@ -224,9 +214,8 @@ double CReceiver::SmoothingPixels() const {
   return std::min(12.0, std::pow(m_dPixNoise / dWant, 1.0 / 1.5));
 }
 
-void CReceiver::Track() {
-  const SMode& m = *m_pMode;
-  const int32_t nLines = m.SentLines();
+void CReceiver::Receive() {
+  const int32_t nLines = m_pMode->SentLines();
   for (;;) {
     bool bProgress = false;
     // Syncs run ahead of the lines drawn, up to one past the last line.
@@ -234,37 +223,13 @@ void CReceiver::Track() {
       bProgress = true;
       if (m_nMissed >= kLostLines) {
         // The signal is gone: draw the lines up to the last sync seen.
-        if (!m_bFlushing) {
-          m_bFlushing = true;
-          Track();
-          m_bFlushing = false;
-        }
-        if (m_bInPicture) EndPicture();
+        m_state = EState::Draining;
+        Drain();
+        if (InPicture()) EndPicture();
         return;
       }
     }
-    while (m_nNextLine < nLines) {
-      const int32_t k = m_nNextLine;
-      const int32_t nSettle = m_opt.bAutoSlant ? std::min(m_nFirstLine + kSlantLines, nLines) : 0;
-      // A line is drawn once a later sync has been seen (after the signal's
-      // end there is no picture), or at the end of the picture when the
-      // signal ran almost to it, or, at the end of the input, up to the last
-      // sync seen.
-      const bool bTail = m_nNextSync > nLines && m_nLastFound >= nLines - 8;
-      const bool bSeen = k < m_nLastFound || bTail || (m_bFlushing && k <= m_nLastFound);
-      if (!bSeen) break;
-      if (!m_bFlushing && (m_nNextSync <= std::min(k + 1, nLines) || m_nNextSync < nSettle)) break;
-      const double spm = m_clock.B() / m.dLineMs;
-      // The line's end and a little more, for the demodulator's delay; at the
-      // end of the input a recording cut off in the last line keeps what it has
-      // of it (the rest of the line is black).
-      const double dEnd = m_clock.At(k) + (m.dLineMs - m.SyncStartMs()) * spm +
-                          (m_bFlushing ? -0.25 * m.dLineMs : 2.0) * spm;
-      if (static_cast<double>(m_stream.End()) < dEnd) break;
-      DecodeLine(k);
-      ++m_nNextLine;
-      bProgress = true;
-    }
+    bProgress = DrawReadyLines(false) || bProgress;
     if (m_nNextLine >= nLines) {
       EndPicture();
       return;
@@ -273,101 +238,76 @@ void CReceiver::Track() {
   }
 }
 
-void CReceiver::DecodeLine(int32_t k) {
+void CReceiver::Drain() {
+  const int32_t nLines = m_pMode->SentLines();
+  for (;;) {
+    bool bProgress = false;
+    if (m_nNextSync <= nLines && SearchSync()) {
+      bProgress = true;
+      if (m_nMissed >= kLostLines) {
+        EndPicture();
+        return;
+      }
+    }
+    bProgress = DrawReadyLines(true) || bProgress;
+    if (m_nNextLine >= nLines) {
+      EndPicture();
+      return;
+    }
+    if (!bProgress) return;
+  }
+}
+
+bool CReceiver::DrawReadyLines(bool bDraining) {
   const SMode& m = *m_pMode;
-  const double spm = m_clock.B() / m.dLineMs;
-  const double dStart = m_clock.At(k) - m.SyncStartMs() * spm;
-  const double dSmoothMs = SmoothingPixels() * RefPixelMs();
+  const int32_t nLines = m.SentLines();
+  bool bDrew = false;
+  while (m_nNextLine < nLines) {
+    const int32_t k = m_nNextLine;
+    const int32_t nSettle = m_opt.bAutoSlant ? std::min(m_nFirstLine + kSlantLines, nLines) : 0;
+    // A line is drawn once a later sync has been seen (after the signal's
+    // end there is no picture), or at the end of the picture when the
+    // signal ran almost to it, or, when draining, up to the last sync seen.
+    const bool bTail = m_nNextSync > nLines && m_nLastFound >= nLines - 8;
+    const bool bSeen = k < m_nLastFound || bTail || (bDraining && k <= m_nLastFound);
+    if (!bSeen) break;
+    if (!bDraining && (m_nNextSync <= std::min(k + 1, nLines) || m_nNextSync < nSettle)) break;
+    const double spm = FittedSamplesPerMs();
+    // The line's end and a little more, for the demodulator's delay; when
+    // draining, a recording cut off in the last line keeps what it has of
+    // it (the rest of the line is black).
+    const double dEnd = m_clock.At(k) + (m.dLineMs - m.SyncStartMs()) * spm + (bDraining ? -0.25 * m.dLineMs : 2.0) * spm;
+    if (static_cast<double>(m_stream.End()) < dEnd) break;
+    DecodeLine(k);
+    ++m_nNextLine;
+    bDrew = true;
+  }
+  return bDrew;
+}
+
+void CReceiver::DecodeLine(int32_t k) {
   // A sample clock that is off scales every frequency as well: undo that,
   // then the tuning offset measured on the reference tone.
-  const double c = ClockFactor();
-  const double dShift = m_dRefMeasured * c - m_dRefHz;
-  double dAt = 0.0;
-  const int32_t w = m.nWidth;
-  for (const SSegment& s : m.segments) {
-    if (s.channel != EChannel::None) {
-      std::vector<double>& out = m_ch[SlotOf(s.channel, k)];
-      const double dPix = s.dMs / w;
-      // The demodulator smears the tone next to a scan into its first and
-      // last quarter millisecond: pixels there are read just inside.
-      const double dGuard = std::min(0.25, s.dMs / 8) * spm;
-      const double dLo = dStart + dAt * spm + dGuard, dHi = dStart + (dAt + s.dMs) * spm - dGuard;
-      const double dWide = std::max(0.0, dSmoothMs - dPix) / 2.0 * spm;
-      for (int32_t x = 0; x < w; ++x) {
-        double a = dStart + (dAt + x * dPix) * spm - dWide, b = a + dPix * spm + 2 * dWide;
-        if (a < dLo) a = dLo, b = std::max(b, dLo + 0.5);
-        if (b > dHi) b = dHi, a = std::min(a, dHi - 0.5);
-        const double f = m_stream.MeanFreq(a, b);
-        out[static_cast<size_t>(x)] = std::isfinite(f) ? ValueOfHz(f * c - dShift) : 0.0;
-      }
-    }
-    dAt += s.dMs;
-  }
-  switch (m.colour) {
-    case EColour::Rgb:
-      EmitRgbRow(k, m_ch[0].data(), m_ch[1].data(), m_ch[2].data());
-      break;
-    case EColour::YuvPairs:
-      EmitRow(2 * k, m_ch[0].data(), m_ch[1].data(), m_ch[2].data());
-      EmitRow(2 * k + 1, m_ch[3].data(), m_ch[1].data(), m_ch[2].data());
-      break;
-    case EColour::YuvRobot: {
-      const bool bAlternating = std::any_of(m.segments.begin(), m.segments.end(),
-                                            [](const SSegment& s) { return s.channel == EChannel::Chroma; });
-      if (!bAlternating) {
-        EmitRow(k, m_ch[0].data(), m_ch[1].data(), m_ch[2].data());
-      } else if (k % 2 == 0) {
-        // R-Y now, B-Y with the next line; the last line has no partner.
-        m_prevY = m_ch[0];
-        m_prevRy = m_ch[1];
-        m_bHavePrev = true;
-        if (k + 1 >= m.nHeight) {
-          std::vector<double> by(static_cast<size_t>(w), 128.0);
-          EmitRow(k, m_prevY.data(), m_prevRy.data(), by.data());
-        }
-      } else {
-        if (m_bHavePrev) EmitRow(k - 1, m_prevY.data(), m_prevRy.data(), m_ch[2].data());
-        else {
-          std::vector<double> ry(static_cast<size_t>(w), 128.0);
-          m_ch[1] = ry;
-        }
-        EmitRow(k, m_ch[0].data(), m_bHavePrev ? m_prevRy.data() : m_ch[1].data(), m_ch[2].data());
-        m_bHavePrev = false;
-      }
-      break;
-    }
+  SLineTiming t;
+  t.dSyncPos = m_clock.At(k);
+  t.dSamplesPerMs = FittedSamplesPerMs();
+  t.dSmoothMs = SmoothingPixels() * RefPixelMs();
+  t.dClock = ClockFactor();
+  t.dShiftHz = m_dRefMeasured * t.dClock - m_dRefHz;
+  m_rows.clear();
+  m_decoder.Decode(m_stream, k, t, *m_pic, m_rows);
+  for (int32_t y : m_rows) {
+    SReceiverEvent e;
+    e.kind = SReceiverEvent::Row;
+    e.pMode = m_pMode;
+    e.nRow = y;
+    e.rgb.assign(m_pic->At(0, y), m_pic->At(0, y) + static_cast<size_t>(m_pic->nWidth) * 3);
+    ++m_nRowsDone;
+    m_events.push_back(std::move(e));
   }
 }
 
-void CReceiver::EmitRgbRow(int32_t y, const double* pR, const double* pG, const double* pB) {
-  if (y < 0 || y >= m_pic->nHeight) return;
-  SReceiverEvent e;
-  e.kind = SReceiverEvent::Row;
-  e.pMode = m_pMode;
-  e.nRow = y;
-  e.rgb.resize(static_cast<size_t>(m_pic->nWidth) * 3);
-  for (int32_t x = 0; x < m_pic->nWidth; ++x) {
-    uint8_t* q = &e.rgb[static_cast<size_t>(x) * 3];
-    q[0] = ClampByte(pR[x]);
-    q[1] = ClampByte(pG[x]);
-    q[2] = ClampByte(pB[x]);
-  }
-  std::copy(e.rgb.begin(), e.rgb.end(), m_pic->At(0, y));
-  ++m_nRowsDone;
-  m_events.push_back(std::move(e));
-}
-
-void CReceiver::EmitRow(int32_t y, const double* pY, const double* pRy, const double* pBy) {
-  if (y < 0 || y >= m_pic->nHeight) return;
-  std::vector<double> r(static_cast<size_t>(m_pic->nWidth)), g(r.size()), b(r.size());
-  for (size_t x = 0; x < r.size(); ++x) {
-    const SRgb c = RgbOfYuv(pY[x], pRy[x], pBy[x]);
-    r[x] = c.r, g[x] = c.g, b[x] = c.b;
-  }
-  EmitRgbRow(y, r.data(), g.data(), b.data());
-}
-
-void CReceiver::LookForSyncRun() {
+void CReceiver::Search() {
   m_pulses.Process(m_stream);
   std::vector<SPulse>& pulses = m_pulses.Pulses();
   if (pulses.size() < 5) return;

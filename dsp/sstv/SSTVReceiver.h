@@ -15,6 +15,7 @@
 #include "dsp/sstv/SSTVClockEstimator.h"
 #include "dsp/sstv/SSTVDemodulator.h"
 #include "dsp/sstv/SSTVEncoder.h"
+#include "dsp/sstv/SSTVLineDecoder.h"
 #include "dsp/sstv/SSTVModes.h"
 #include "dsp/sstv/SSTVStream.h"
 #include "dsp/sstv/SSTVSyncDetector.h"
@@ -52,7 +53,13 @@ class CReceiver {
   // Events since the last call, oldest first (the caller takes them).
   std::vector<SReceiverEvent>& Events() { return m_events; }
 
-  bool InPicture() const { return m_bInPicture; }
+  // Searching: no picture; a header or a run of syncs starts one.
+  // Receiving: syncs are tracked ahead of the lines drawn.
+  // Draining: the signal is gone or the input ended; the lines the stream
+  // holds up to the last sync seen are drawn, then the picture ends.
+  enum class EState { Searching, Receiving, Draining };
+  EState State() const { return m_state; }
+  bool InPicture() const { return m_state != EState::Searching; }
   const SMode* Mode() const { return m_pMode; }
   int32_t RowsDone() const { return m_nRowsDone; }
   double ClockFactor() const;  // measured, 1 = the nominal rate
@@ -71,16 +78,23 @@ class CReceiver {
  private:
   void StartPicture(const SMode& mode, double dSync0, int32_t nFirstLine, bool bFromVis, double dPeriod);
   void EndPicture();
-  void Track();
+  // One function per state; each may move the state on.
+  void Search();
+  void Receive();
+  void Drain();
+  void RunPicture();
+  // Draws the lines that are ready; true when it drew any. Draining draws up
+  // to the last sync seen and takes what the stream holds of the last line.
+  bool DrawReadyLines(bool bDraining);
   bool SearchSync();
   void DecodeLine(int32_t k);
-  void EmitRow(int32_t y, const double* pY, const double* pRy, const double* pBy);
-  void EmitRgbRow(int32_t y, const double* pR, const double* pG, const double* pB);
-  void LookForSyncRun();
   void MeasureNoise(double dPos, double dLen);
   double SmoothingPixels() const;
   double RefPixelMs() const;
-  double SamplesPerMs() const;
+  // Samples per ms as the mode and the manual clock have it, and as the
+  // syncs' fit has it.
+  double NominalSamplesPerMs() const;
+  double FittedSamplesPerMs() const;
 
   double m_dInRate;  // of the input
   double m_dRate;    // of the demodulated stream, which all timing here counts in
@@ -90,18 +104,24 @@ class CReceiver {
   CStream m_stream;
   CPulseFinder m_pulses;
   CClockEstimator m_clock;
+  CLineDecoder m_decoder;
   std::vector<float> m_freq, m_sync;
   std::vector<std::complex<float>> m_base;
   std::vector<SVisResult> m_visFound;
   std::vector<SReceiverEvent> m_events;
+  std::vector<int32_t> m_rows;
 
-  bool m_bInPicture = false;
+  EState m_state = EState::Searching;
   bool m_bFromVis = false;
-  bool m_bFlushing = false;
   const SMode* m_pMode = nullptr;
   std::shared_ptr<SPicture> m_pic;
-  double m_dNominal = 0.0;  // samples per line before the fit
-  int32_t m_nFirstLine = 0, m_nLastFound = 0, m_nNextSync = 0, m_nNextLine = 0, m_nMissed = 0, m_nRowsDone = 0;
+  double m_dNominalPeriod = 0.0;  // samples per line before the fit
+  int32_t m_nFirstLine = 0;       // sent line the picture began with
+  int32_t m_nLastFound = 0;       // sent line of the last sync found
+  int32_t m_nNextSync = 0;        // sent line whose sync is looked for next
+  int32_t m_nNextLine = 0;        // sent line drawn next
+  int32_t m_nMissed = 0;          // syncs missed in a row
+  int32_t m_nRowsDone = 0;
   double m_dOffset = 0.0;  // as measured, for the sync detector
   double m_dRefHz = kSyncHz, m_dRefMeasured = kSyncHz;
   bool m_bOffsetFromVis = false;
@@ -110,10 +130,6 @@ class CReceiver {
   double m_dPixNoise = 0.0;  // levels
   int32_t m_nNoiseCount = 0;
   std::string m_strNotice;
-  // Channels of the line being decoded, and the colour a Robot 36 even line left.
-  std::vector<double> m_ch[4];
-  std::vector<double> m_prevY, m_prevRy;
-  bool m_bHavePrev = false;
 };
 
 }  // namespace sstv
