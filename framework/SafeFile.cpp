@@ -3,16 +3,17 @@
 #include <dirent.h>
 #include <fcntl.h>
 #include <sys/file.h>
+#include <sys/random.h>
 #include <sys/stat.h>
 #include <unistd.h>
-
-#include "framework/RegularFile.h"
 
 #include <cerrno>
 #include <climits>
 #include <cstdint>
-#include <cstdlib>
+#include <cstdio>
 #include <ctime>
+
+#include "framework/RegularFile.h"
 
 namespace {
 
@@ -27,6 +28,11 @@ bool WriteAll(int fd, const uint8_t* p, size_t n) {
     n -= static_cast<size_t>(k);
   }
   return true;
+}
+
+std::string InFolder(const std::string& strFolder, const std::string& strName) {
+  if (strFolder.empty()) return strName;
+  return strFolder.back() == '/' ? strFolder + strName : strFolder + "/" + strName;
 }
 
 // The file a chain of symbolic links ends at, whether or not it exists yet:
@@ -45,33 +51,108 @@ std::string FollowLinks(std::string strPath) {
   return strPath;
 }
 
+constexpr size_t kTempTagChars = 6;
+constexpr char kTempAlphabet[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
+
 bool IsTempChar(char c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9'); }
 
-// Temporary files of earlier saves of this target that were killed before
-// their rename: ".NAME.XXXXXX", made before tStart, and not locked by a save
-// still writing.
-void RemoveStaleTemps(const std::string& strFolder, const std::string& strName, const timespec& tStart) {
-  DIR* pDir = ::opendir(strFolder.c_str());
+// Temporaries are ".NAME.XXXXXX": the name of the file they become, hidden.
+// Returns NAME, or an empty string for any other entry.
+std::string TempTarget(const std::string& strEnt) {
+  if (strEnt.size() < kTempTagChars + 3 || strEnt[0] != '.') return std::string();
+  const size_t nDot = strEnt.size() - kTempTagChars - 1;
+  if (strEnt[nDot] != '.') return std::string();
+  for (size_t i = nDot + 1; i < strEnt.size(); ++i)
+    if (!IsTempChar(strEnt[i])) return std::string();
+  return strEnt.substr(1, nDot - 1);
+}
+
+// Temporary files that saves killed before their rename left behind: no save
+// holds their lock and none has written them for kStaleTempSeconds. The age
+// covers the moment between a temporary's creation and its lock.
+void RemoveStaleTemps(const std::string& strFolder, const std::function<bool(const std::string&)>& fnIsOurs) {
+  DIR* pDir = ::opendir(strFolder.empty() ? "." : strFolder.c_str());
   if (!pDir) return;
-  const std::string strPrefix = "." + strName + ".";
+  timespec tNow {};
+  ::clock_gettime(CLOCK_REALTIME, &tNow);
   while (const dirent* pEnt = ::readdir(pDir)) {
     const std::string strEnt = pEnt->d_name;
-    if (strEnt.size() != strPrefix.size() + 6 || strEnt.compare(0, strPrefix.size(), strPrefix) != 0) continue;
-    bool bOurs = true;
-    for (size_t i = strPrefix.size(); i < strEnt.size(); ++i) bOurs = bOurs && IsTempChar(strEnt[i]);
-    if (!bOurs) continue;
-    const std::string strTemp = strFolder + "/" + strEnt;
+    const std::string strTarget = TempTarget(strEnt);
+    if (strTarget.empty() || !fnIsOurs(strTarget)) continue;
+    const std::string strTemp = InFolder(strFolder, strEnt);
     const int fd = ::open(strTemp.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
     if (fd < 0) continue;
-    struct stat st {};
-    if (::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) &&
-        (st.st_mtim.tv_sec < tStart.tv_sec ||
-         (st.st_mtim.tv_sec == tStart.tv_sec && st.st_mtim.tv_nsec < tStart.tv_nsec)) &&
-        ::flock(fd, LOCK_EX | LOCK_NB) == 0)
+    struct stat st {}, stNow {};
+    // Still under that name once locked: a save that just renamed it away
+    // does not lose its file to a new temporary of the same name.
+    if (::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && st.st_mtim.tv_sec + kStaleTempSeconds < tNow.tv_sec &&
+        ::flock(fd, LOCK_EX | LOCK_NB) == 0 && ::lstat(strTemp.c_str(), &stNow) == 0 && stNow.st_ino == st.st_ino &&
+        stNow.st_dev == st.st_dev)
       ::unlink(strTemp.c_str());
     ::close(fd);
   }
   ::closedir(pDir);
+}
+
+// A new temporary for the named file in the folder, made with O_EXCL and
+// without following a link, locked until it is renamed. The mode asked for
+// is 0666: the kernel applies the umask (or the folder's default ACL) as it
+// does for any new file. Returns the descriptor, or -1 with errno set.
+int MakeTemp(const std::string& strFolder, const std::string& strName, std::string& strTemp) {
+  for (int nTry = 0; nTry < 100; ++nTry) {
+    uint8_t tag[kTempTagChars];
+    if (::getrandom(tag, sizeof tag, 0) != static_cast<ssize_t>(sizeof tag)) {
+      // No entropy to be had: the clock and the try make the name.
+      timespec t {};
+      ::clock_gettime(CLOCK_MONOTONIC, &t);
+      for (size_t i = 0; i < sizeof tag; ++i)
+        tag[i] = static_cast<uint8_t>((t.tv_nsec >> (5 * i)) + nTry * 7 + ::getpid());
+    }
+    std::string strTagged = "." + strName + ".";
+    for (uint8_t b : tag) strTagged += kTempAlphabet[b % (sizeof kTempAlphabet - 1)];
+    strTemp = InFolder(strFolder, strTagged);
+    const int fd = ::open(strTemp.c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
+    if (fd >= 0) {
+      // Held until the rename, so that another save does not take it for stale.
+      ::flock(fd, LOCK_EX | LOCK_NB);
+      return fd;
+    }
+    if (errno != EEXIST) return -1;
+  }
+  errno = EEXIST;
+  return -1;
+}
+
+// Writes and flushes the bytes; 0 or the errno.
+int WriteAndSync(int fd, const void* pData, size_t nBytes) {
+  if (!WriteAll(fd, static_cast<const uint8_t*>(pData), nBytes) || ::fsync(fd) != 0) return errno;
+  return 0;
+}
+
+// Makes a rename durable.
+void SyncFolder(const std::string& strFolder) {
+  const int fdDir = ::open(strFolder.empty() ? "." : strFolder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (fdDir >= 0) {
+    ::fsync(fdDir);
+    ::close(fdDir);
+  }
+}
+
+// Gives the temporary the final name unless something has that name already:
+// 0, EEXIST when the name is taken, or another errno.
+int TakeName(const std::string& strTemp, const std::string& strFinal) {
+  if (::renameat2(AT_FDCWD, strTemp.c_str(), AT_FDCWD, strFinal.c_str(), RENAME_NOREPLACE) == 0) return 0;
+  if (errno != EINVAL && errno != ENOSYS) return errno;
+  // A file system without the no-replace rename: a hard link is made only
+  // where no name exists, and never through a link.
+  if (::link(strTemp.c_str(), strFinal.c_str()) != 0) return errno;
+  ::unlink(strTemp.c_str());
+  return 0;
+}
+
+std::string ExtensionOf(const std::string& strName) {
+  const size_t n = strName.rfind('.');
+  return n == std::string::npos ? std::string() : strName.substr(n);
 }
 
 }  // namespace
@@ -90,8 +171,6 @@ std::string NameOfPath(const std::string& strPath) {
 
 int WriteFileReplacing(const std::string& strPathIn, const void* pData, size_t nBytes) {
   if (!IsUsablePath(strPathIn)) return strPathIn.empty() ? ENOENT : EINVAL;
-  timespec tStart {};
-  ::clock_gettime(CLOCK_REALTIME, &tStart);
   const std::string strPath = FollowLinks(strPathIn);
   if (strPath.empty()) return ELOOP;
   struct stat st {};
@@ -106,23 +185,13 @@ int WriteFileReplacing(const std::string& strPathIn, const void* pData, size_t n
   }
 
   const std::string strFolder = FolderOfPath(strPath), strName = NameOfPath(strPath);
-  RemoveStaleTemps(strFolder, strName, tStart);
-  std::string strTemp = strFolder + "/." + strName + ".XXXXXX";
-  int fd = ::mkostemp(strTemp.data(), O_CLOEXEC);
+  RemoveStaleTemps(strFolder, [&](const std::string& strTarget) { return strTarget == strName; });
+  std::string strTemp;
+  const int fd = MakeTemp(strFolder, strName, strTemp);
   if (fd < 0) return errno;
-  // Held until the rename, so that another save does not take it for stale.
-  ::flock(fd, LOCK_EX | LOCK_NB);
-  mode_t nMode;
-  if (bExists) {
-    nMode = st.st_mode & 07777;
-  } else {
-    mode_t nMask = ::umask(0);
-    ::umask(nMask);
-    nMode = 0666 & ~nMask;
-  }
-  int nErr = 0;
-  if (::fchmod(fd, nMode) != 0 || !WriteAll(fd, static_cast<const uint8_t*>(pData), nBytes) || ::fsync(fd) != 0)
-    nErr = errno;
+  // The replaced file's permissions; a new file has those of its creation.
+  int nErr = bExists && ::fchmod(fd, st.st_mode & 07777) != 0 ? errno : 0;
+  if (nErr == 0) nErr = WriteAndSync(fd, pData, nBytes);
   // Renamed while still open and locked; the data is on disk already.
   if (nErr == 0 && ::rename(strTemp.c_str(), strPath.c_str()) != 0) nErr = errno;
   ::close(fd);
@@ -130,11 +199,45 @@ int WriteFileReplacing(const std::string& strPathIn, const void* pData, size_t n
     ::unlink(strTemp.c_str());
     return nErr;
   }
-  // Make the rename itself durable.
-  int fdDir = ::open(strFolder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-  if (fdDir >= 0) {
-    ::fsync(fdDir);
-    ::close(fdDir);
+  SyncFolder(strFolder);
+  return 0;
+}
+
+int WriteFileUnderNewName(const std::string& strFolder, const std::function<std::string(int)>& fnName,
+                          int nMaxNames, const void* pData, size_t nBytes, std::string& strTaken) {
+  strTaken.clear();
+  const std::string strFirst = nMaxNames >= 1 ? fnName(1) : std::string();
+  if (strFirst.empty() || !IsUsablePath(strFolder) || !IsUsablePath(strFirst)) return EINVAL;
+  const std::string strExt = ExtensionOf(strFirst);
+  RemoveStaleTemps(strFolder, [&](const std::string& strTarget) {
+    return strTarget.size() > strExt.size() &&
+           strTarget.compare(strTarget.size() - strExt.size(), strExt.size(), strExt) == 0;
+  });
+  std::string strTemp;
+  const int fd = MakeTemp(strFolder, strFirst, strTemp);
+  if (fd < 0) return errno;
+  int nErr = WriteAndSync(fd, pData, nBytes);
+  for (int i = 1; nErr == 0; ++i) {
+    if (i > nMaxNames) {
+      nErr = EEXIST;
+      break;
+    }
+    const std::string strName = i == 1 ? strFirst : fnName(i);
+    const std::string strFinal = InFolder(strFolder, strName);
+    if (strName.empty() || !IsUsablePath(strName)) {
+      nErr = EINVAL;
+    } else if ((nErr = TakeName(strTemp, strFinal)) == 0) {
+      strTaken = strFinal;
+      break;
+    } else if (nErr == EEXIST) {
+      nErr = 0;  // taken: the next name
+    }
   }
+  ::close(fd);
+  if (nErr != 0) {
+    ::unlink(strTemp.c_str());
+    return nErr;
+  }
+  SyncFolder(strFolder);
   return 0;
 }

@@ -6,8 +6,10 @@
 #include <cstring>
 #include <filesystem>
 #include <system_error>
+#include <vector>
 
 #include "framework/Format.h"
+#include "framework/SafeFile.h"
 
 namespace {
 
@@ -44,16 +46,33 @@ std::string PrepareSaveFolder(const std::string& strFolder, const char* pszWhat)
                        ec ? ec.message().c_str() : "it is not a folder");
 }
 
-std::string UniquePictureName(const std::string& strFolder, std::time_t t, const std::string& strTag) {
+namespace {
+
+constexpr int kMaxPictureNames = 100000;
+
+// "YYYYMMDD-HHMMSS-TAG.png" for the first picture of that second, then
+// "-2", "-3" ... before the extension.
+std::string PictureName(std::time_t t, const std::string& strTag, int nNumber) {
   std::tm tm{};
   localtime_r(&t, &tm);
   char sz[32];
   std::strftime(sz, sizeof sz, "%Y%m%d-%H%M%S", &tm);
-  std::string strBase = strFolder;
-  if (!strBase.empty() && strBase.back() != '/') strBase += '/';
-  strBase += std::string(sz) + "-" + strTag;
-  std::string strPath = strBase + ".png";
-  for (int i = 2; Exists(strPath) && i < 100000; ++i) strPath = strBase + "-" + std::to_string(i) + ".png";
+  std::string str = std::string(sz) + "-" + strTag;
+  if (nNumber > 1) str += "-" + std::to_string(nNumber);
+  return str + ".png";
+}
+
+std::string InFolder(const std::string& strFolder, const std::string& strName) {
+  if (strFolder.empty()) return strName;
+  return strFolder.back() == '/' ? strFolder + strName : strFolder + "/" + strName;
+}
+
+}  // namespace
+
+std::string UniquePictureName(const std::string& strFolder, std::time_t t, const std::string& strTag) {
+  std::string strPath = InFolder(strFolder, PictureName(t, strTag, 1));
+  for (int i = 2; Exists(strPath) && i < kMaxPictureNames; ++i)
+    strPath = InFolder(strFolder, PictureName(t, strTag, i));
   return strPath;
 }
 
@@ -71,11 +90,16 @@ SPictureSaved SavePictureFile(const std::string& strFolder, std::time_t t, const
   SPictureSaved saved;
   saved.strError = PrepareSaveFolder(strFolder, pszWhat);
   if (!saved.strError.empty()) return saved;
-  const std::string strPath = UniquePictureName(SaveFolderOrHome(strFolder), t, strTag);
-  const int nError = WritePngFile(strPath, pic);
+  const std::string strPlace = SaveFolderOrHome(strFolder);
+  std::vector<uint8_t> png;
+  std::string strPath;
+  const int nError = !EncodePng(pic, png) ? EINVAL
+                     : WriteFileUnderNewName(
+                           strPlace, [&](int n) { return PictureName(t, strTag, n); }, kMaxPictureNames,
+                           png.data(), png.size(), strPath);
   if (nError != 0) {
-    saved.strError = FormatLimited(1023, "The %s could not be saved as \"%s\": %s.", pszWhat, strPath.c_str(),
-                                   std::strerror(nError));
+    saved.strError = FormatLimited(1023, "The %s could not be saved as \"%s\": %s.", pszWhat,
+                                   InFolder(strPlace, PictureName(t, strTag, 1)).c_str(), std::strerror(nError));
     return saved;
   }
   saved.strPath = strPath;

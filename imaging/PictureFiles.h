@@ -25,8 +25,8 @@ std::string SaveFolderOrHome(const std::string& strFolder);
 // path is shown rather than made. Empty when it is there, else the message.
 std::string PrepareSaveFolder(const std::string& strFolder, const char* pszWhat);
 
-// A free name in the folder for a picture begun at t (local time):
-// YYYYMMDD-HHMMSS-TAG.png, then -2, -3 ... before the extension.
+// The name in the folder that a picture begun at t (local time) would take
+// now: YYYYMMDD-HHMMSS-TAG.png, then -2, -3 ... before the extension.
 std::string UniquePictureName(const std::string& strFolder, std::time_t t, const std::string& strTag);
 
 // The last part of a path.
@@ -41,8 +41,10 @@ struct SPictureSaved {
 };
 
 // Saves the picture (grey or RGB) in the folder (as stored: expanded and
-// prepared as above) under a free name for t and
-// the tag, written atomically so that a failure leaves nothing half written.
+// prepared as above) under the first name for t
+// and the tag that is free when it is complete, taken atomically: a failure
+// leaves nothing half written, and no file or link already there is ever
+// replaced or followed, whoever else saves into the folder.
 // pszWhat names the picture in the messages ("chart", "picture").
 SPictureSaved SavePictureFile(const std::string& strFolder, std::time_t t, const std::string& strTag,
                               const CPngPicture& pic, const char* pszWhat);

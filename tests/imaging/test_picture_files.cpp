@@ -2,7 +2,11 @@
 // written whole, the messages for folders that are gone or refuse the file;
 // and the receivers' clock knob law.
 #include <gtest/gtest.h>
+#include <fcntl.h>
 #include <stdlib.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <filesystem>
 #include <fstream>
@@ -136,6 +140,58 @@ TEST(PictureFiles, FailuresSayWhatAndWhereAndWriteNothing) {
   EXPECT_EQ(saved.strError.rfind("The chart could not be saved as \"" + scratch.dir.string() + "/", 0), 0u)
       << saved.strError;
   EXPECT_TRUE(fs::is_empty(scratch.dir));
+}
+
+// Stations saving into one folder in the same second, links planted at the
+// next names, and a temporary a killed save left under another picture's
+// name: every picture is kept once under a name of its own, no link is
+// followed, and the stale temporary goes.
+TEST(PictureFiles, ParallelSavesKeepEveryPictureAndFollowNoLink) {
+  rxtest::CScratch scratch;
+  const std::string d = scratch.dir.string();
+  const std::time_t t = rxtest::NameTestTime();
+  const std::string strTarget = d + "/elsewhere.png";
+  ASSERT_EQ(symlink(strTarget.c_str(), (d + "/20261220-150405-R36.png").c_str()), 0);
+  ASSERT_EQ(symlink(strTarget.c_str(), (d + "/20261220-150405-R36-3.png").c_str()), 0);
+  const std::string strStale = d + "/.20261219-101010-FAX-59.png.Ab3xY9";
+  std::ofstream(strStale) << std::string(1000, 'x');
+  const timespec past[2] = {{1000000000, 0}, {1000000000, 0}};
+  ASSERT_EQ(utimensat(AT_FDCWD, strStale.c_str(), past, 0), 0);
+  constexpr int kStations = 8, kEach = 10;
+  std::vector<pid_t> pids;
+  for (int s = 0; s < kStations; ++s) {
+    const pid_t pid = fork();
+    if (pid == 0) {
+      bool bOK = true;
+      for (int i = 0; i < kEach; ++i)
+        bOK = SavePictureFile(d, t, "R36", CPngPicture{2, 1, 1, {static_cast<uint8_t>(s), static_cast<uint8_t>(i)}},
+                              "picture").strError.empty() && bOK;
+      _exit(bOK ? 0 : 1);
+    }
+    ASSERT_GT(pid, 0);
+    pids.push_back(pid);
+  }
+  for (pid_t pid : pids) {
+    int nStatus = 0;
+    ASSERT_EQ(waitpid(pid, &nStatus, 0), pid);
+    EXPECT_TRUE(WIFEXITED(nStatus) && WEXITSTATUS(nStatus) == 0);
+  }
+  std::vector<int> seen(kStations * kEach, 0);
+  int nLinks = 0;
+  for (const auto& e : fs::directory_iterator(d)) {
+    if (fs::is_symlink(e.symlink_status())) {
+      ++nLinks;
+      continue;
+    }
+    CPngPicture back;
+    ASSERT_TRUE(ReadPngFile(e.path().string(), back)) << e.path();
+    ASSERT_EQ(back.pixels.size(), 2u);
+    ++seen[static_cast<size_t>(back.pixels[0] * kEach + back.pixels[1])];
+  }
+  EXPECT_EQ(nLinks, 2);
+  EXPECT_EQ(seen, std::vector<int>(kStations * kEach, 1));
+  EXPECT_FALSE(fs::exists(fs::symlink_status(strTarget)));
+  EXPECT_FALSE(fs::exists(strStale));
 }
 
 TEST(ClockKnob, EveryPositionComesBackAndOthersGoToTheNearest) {
