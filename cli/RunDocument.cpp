@@ -94,7 +94,7 @@ ERunEnd RunSteps(const CRunOptions& opt, CHeadlessHost& host, CRunSound* pSound,
   const auto tStart = clock::now();
   auto elapsed = [&] { return std::chrono::duration<double>(clock::now() - tStart).count(); };
   if (opt.nMaxSteps != 0) {
-    if (!run.Run()) return ERunEnd::kRefused;
+    if (!run.RunUnlessEmpty()) return ERunEnd::kRefused;
     while (run.IsRunning()) {
       bool bLimit = (opt.nMaxSteps >= 0 && t.nSteps >= opt.nMaxSteps) ||
                     (opt.dMaxSeconds >= 0.0 && elapsed() >= opt.dMaxSeconds) || g_bInterrupted;

@@ -1,6 +1,10 @@
 #include "engine/RunState.h"
 
+#include <new>
+
+#include "engine/ActionEnd.h"
 #include "engine/ActionList.h"
+#include "framework/Format.h"
 
 void CRunListener::OnRunStateChanged() {}
 void CRunListener::OnSelectEntry(int32_t) {}
@@ -25,7 +29,13 @@ bool CRunState::Run() {
     int32_t i = 1;
     for (CAction* p : *m_pList) {
       Select(i - 1);
-      if (!p->Start(i, i > 1)) {
+      bool bStarted = false;
+      try {
+        bStarted = p->Start(i, i > 1);
+      } catch (const std::bad_alloc&) {
+        p->FailRun(FormatLimited(255, "There is not enough memory for the module \"%s\" to start.", p->GetName()));
+      }
+      if (!bStarted) {
         // What had started is told, so no device stays open without a run.
         StopStarted(i - 1);
         CollectFailures();
@@ -40,6 +50,25 @@ bool CRunState::Run() {
   m_nAsksSeen = CAction::GetStepAsks();
   Changed();
   return true;
+}
+
+bool CRunState::RunUnlessEmpty() {
+  if (!m_bRunning && m_pList) {
+    bool bAnyModule = false;
+    for (CAction* p : *m_pList) bAnyModule = bAnyModule || !dynamic_cast<CActionEnd*>(p);
+    if (!bAnyModule) {
+      m_failures.assign(1, kMsgEmptyList);
+      QuibMessageBox(kMsgEmptyList, MB_OK | MB_ICONWARNING);
+      return false;
+    }
+  }
+  return Run();
+}
+
+void CRunState::OutOfMemory(CAction* p) {
+  p->FailRun(FormatLimited(255, "There is not enough memory for the module \"%s\" to go on; the run has ended.",
+                           p->GetName()));
+  m_bStopRequested = true;
 }
 
 void CRunState::Pause() {
@@ -70,7 +99,12 @@ void CRunState::StopStarted(int32_t nStarted) {
   int32_t i = 0;
   for (CAction* p : *m_pList) {
     if (i++ >= nStarted) break;
-    p->Stop();
+    // Every module is told, so that each finishes its files.
+    try {
+      p->Stop();
+    } catch (const std::bad_alloc&) {
+      p->FailRun(FormatLimited(255, "There is not enough memory for the module \"%s\" to finish.", p->GetName()));
+    }
     p->SetStep(0);
   }
 }
@@ -80,14 +114,30 @@ void CRunState::Ended(int32_t nIndex) {
   m_nLastEnded = nIndex;
 }
 
+void CRunState::ProcessAt(int32_t nIndex, CAction* p) {
+  try {
+    if (!p->Process(nIndex, 0)) Ended(nIndex);
+  } catch (const std::bad_alloc&) {
+    OutOfMemory(p);
+    Ended(nIndex);
+  }
+}
+
 bool CRunState::AnyFinishing() {
   if (m_bStopByUser || AnyRunFailed()) return false;
   // Only a module after every one that ended may finish: one that refused
   // what a finishing module sends would refuse it again.
   bool bAny = false;
   int32_t i = 0;
-  for (CAction* p : *m_pList)
-    if (i++ > m_nLastEnded && p->Finishing()) bAny = true;
+  for (CAction* p : *m_pList) {
+    if (i++ <= m_nLastEnded) continue;
+    try {
+      if (p->Finishing()) bAny = true;
+    } catch (const std::bad_alloc&) {
+      OutOfMemory(p);
+      return false;
+    }
+  }
   return bAny;
 }
 
@@ -129,7 +179,7 @@ bool CRunState::IdleStep(int32_t) {
     CAction* p = list.GetAt(i);
     if (p->m_qIn.GetCount() > kBackPressure) {
       m_nLastEnded = -1;
-      if (!p->Process(i, 0)) Ended(i);
+      ProcessAt(i, p);
       m_bMoved = bAskedBefore || m_bStopRequested || CountMoves() != nMovesBefore;
       m_nAsksSeen = CAction::GetStepAsks();
       m_bInStep = false;
@@ -149,7 +199,7 @@ bool CRunState::IdleStep(int32_t) {
         ref.Set(nullptr);
       }
     }
-    if (!p->Process(i, 0)) Ended(i);
+    ProcessAt(i, p);
     pPrev = p;
   }
   if (pPrev) {

@@ -8,7 +8,11 @@
 #include <string>
 #include <vector>
 
+class CAction;
 class CActionList;
+
+constexpr const char* kMsgEmptyList =
+    "The process list is empty: insert an input module and at least one other module before running.";
 
 class CRunListener {
  public:
@@ -29,6 +33,9 @@ class CRunState {
 
   // TRUE when every action accepted the run (or a paused run resumed).
   bool Run();
+  // Run where nobody can press Stop (quib-run): a list of no module but the
+  // End would run forever doing nothing, so it is refused with kMsgEmptyList.
+  bool RunUnlessEmpty();
   void Pause();
   void Stop();
   // One scheduler step; TRUE when it wants to be called again at once.
@@ -77,10 +84,14 @@ class CRunState {
   bool AnyRunFailed() const;
   // Whether the run goes on after its input ended, for modules finishing.
   bool AnyFinishing();
+  // Process of action nIndex; an allocation failure in it ends the run.
+  void ProcessAt(int32_t nIndex, CAction* p);
   // Action nIndex returned FALSE from Process.
   void Ended(int32_t nIndex);
   void CollectFailures();
   void Changed();
+  // A module ran out of memory: the run ends as a failure, its files finished.
+  void OutOfMemory(CAction* p);
   void Select(int32_t n);
   // Records moved on any queue plus steps asked for, so far.
   static uint64_t CountMoves();

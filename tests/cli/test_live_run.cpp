@@ -137,7 +137,7 @@ uint32_t Le32(const std::vector<uint8_t>& v, size_t i) {
 TEST(LiveRun, AnIdleChainCostsNextToNothing) {
   ASSERT_EQ(access(kQuibRun.c_str(), X_OK), 0) << kQuibRun << " is not built";
   CScratchDir dir;
-  const std::string strDoc = SaveChain(dir, "idle.quib", {});
+  const std::string strDoc = SaveChain(dir, "idle.quib", {new CAction});
   CChild c;
   c.Start(dir, {strDoc});
   const int nSeconds = MeasureSeconds();
@@ -151,7 +151,7 @@ TEST(LiveRun, AnIdleChainCostsNextToNothing) {
 TEST(LiveRun, AnIdleChainDoesNotSpin) {
   ASSERT_EQ(access(kQuibRun.c_str(), X_OK), 0) << kQuibRun << " is not built";
   CScratchDir dir;
-  const std::string strDoc = SaveChain(dir, "idle.quib", {});
+  const std::string strDoc = SaveChain(dir, "idle.quib", {new CAction});
   CChild c;
   c.Start(dir, {strDoc, "--max-seconds", "1"});
   ASSERT_TRUE(c.Wait(10));

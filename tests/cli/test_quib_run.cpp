@@ -19,6 +19,7 @@
 #include "imaging/ActionDIBFile.h"
 #include "dsp/ActionGain.h"
 #include "engine/ActionEnd.h"
+#include "engine/RunState.h"
 #include "framework/HeadlessHost.h"
 #include "QuibVersion.h"
 #include "tests/app/DocTestSupport.h"
@@ -250,6 +251,25 @@ TEST_F(QuibRun, ARefusedRunExitsWithTwo) {
     EXPECT_EQ(r.nStatus, 2);
     EXPECT_EQ(r.strErr, "QUIB - Venquist: This module requires an input.\n");
     EXPECT_EQ(r.strOut, "");
+  }
+}
+
+// A list of nothing, or of only the End, would run forever doing nothing:
+// refused like a list without an input.
+TEST_F(QuibRun, AnEmptyListIsRefusedWithTwo) {
+  std::string strEmpty;
+  {
+    CScopedHeadlessHost host;
+    CQuibDoc doc;
+    doc.OnNewDocument();
+    doc.m_list.RemoveAll();
+    strEmpty = m_dir / "empty.quib";
+    ASSERT_TRUE(doc.SaveToFile(strEmpty));
+  }
+  for (const std::string& strDoc : {strEmpty, SaveChain("end.quib", 0)}) {
+    CResult r = RunQuib(m_dir, {strDoc, "--quiet"});
+    EXPECT_EQ(r.nStatus, 2) << strDoc;
+    EXPECT_EQ(r.strErr, "QUIB - Venquist: " + std::string(kMsgEmptyList) + "\n");
   }
 }
 

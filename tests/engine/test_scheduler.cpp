@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <new>
 #include <string>
 #include <vector>
 
@@ -252,6 +254,83 @@ TEST_F(SchedulerTest, FailRunOutsideProcessEndsTheRunAtTheNextStep) {
   EXPECT_EQ(m_log, (std::vector<std::string>{"a.Stop", "s.Stop"}));
   EXPECT_FALSE(m_run.IsRunning());
   EXPECT_EQ(m_run.GetFailures(), (std::vector<std::string>{"device lost", "could not close"}));
+}
+
+// Run as the user starts it: a list of nothing, or of only the End, would
+// run forever doing nothing and is refused with a message; a module in it is
+// enough to run.
+TEST_F(SchedulerTest, AnEmptyListIsRefusedAtRun) {
+  CScopedHeadlessHost host;
+  EXPECT_FALSE(m_run.RunUnlessEmpty());
+  AddEnd();
+  EXPECT_FALSE(m_run.RunUnlessEmpty());
+  EXPECT_FALSE(m_run.IsRunning());
+  EXPECT_TRUE(m_run.LastRunFailed());
+  EXPECT_EQ(host->m_messages, (std::vector<std::string>(2, kMsgEmptyList)));
+  EXPECT_EQ(m_run.GetFailures(), (std::vector<std::string>{kMsgEmptyList}));
+  m_list.Insert(new CLogAction(&m_log, "a"), m_list.GetAt(0));
+  ASSERT_TRUE(m_run.RunUnlessEmpty());
+  EXPECT_FALSE(m_run.LastRunFailed());
+  m_run.Stop();
+  m_run.IdleStep();
+}
+
+// A module that runs out of memory ends the run as a failure naming it;
+// every module is still stopped, so that each finishes its files, and a
+// module failing the same way at its start or stop is reported too.
+TEST_F(SchedulerTest, RunningOutOfMemoryEndsTheRunWithAMessage) {
+  CScopedHeadlessHost host;
+  struct CGreedy : CLogAction {
+    using CLogAction::CLogAction;
+    bool Process(int32_t nPos, int32_t nReserved) override {
+      CLogAction::Process(nPos, nReserved);
+      if (++m_nCalls == m_nThrowAt) throw std::bad_alloc();
+      return true;
+    }
+    bool Start(int32_t nStep, bool bHasInput) override {
+      if (m_bThrowAtStart) throw std::bad_alloc();
+      return CLogAction::Start(nStep, bHasInput);
+    }
+    void Stop() override {
+      CLogAction::Stop();
+      if (m_bThrowAtStop) throw std::bad_alloc();
+    }
+    int m_nCalls = 0, m_nThrowAt = 2;
+    bool m_bThrowAtStart = false, m_bThrowAtStop = false;
+  };
+  Add("a");
+  auto* pGreedy = new CGreedy(&m_log, "g");
+  pGreedy->m_strName = "Greedy";
+  m_list.AddTail(pGreedy);
+  Add("b");
+  AddEnd();
+  ASSERT_TRUE(m_run.Run());
+  while (m_run.IdleStep()) {
+  }
+  EXPECT_FALSE(m_run.IsRunning());
+  const std::string strMsg = "There is not enough memory for the module \"Greedy\" to go on; the run has ended.";
+  EXPECT_EQ(m_run.GetFailures(), (std::vector<std::string>{strMsg}));
+  EXPECT_EQ(host->m_messages, (std::vector<std::string>{strMsg}));
+  const std::vector<std::string> tail(m_log.end() - 3, m_log.end());
+  EXPECT_EQ(tail, (std::vector<std::string>{"a.Stop", "g.Stop", "b.Stop"}));
+  EXPECT_NE(std::find(m_log.begin(), m_log.end(), "b.Process(2)"), m_log.end()) << "the pass goes on";
+
+  pGreedy->m_nThrowAt = -1;
+  pGreedy->m_bThrowAtStop = true;
+  ASSERT_TRUE(m_run.Run());
+  m_log.clear();
+  m_run.Stop();
+  m_run.IdleStep();
+  EXPECT_EQ(m_log, (std::vector<std::string>{"a.Stop", "g.Stop", "b.Stop"}));
+  EXPECT_EQ(m_run.GetFailures(),
+            (std::vector<std::string>{"There is not enough memory for the module \"Greedy\" to finish."}));
+
+  pGreedy->m_bThrowAtStart = true;
+  m_log.clear();
+  EXPECT_FALSE(m_run.Run());
+  EXPECT_EQ(m_log, (std::vector<std::string>{"a.Start(1,noin)", "a.Stop"}));
+  EXPECT_EQ(m_run.GetFailures(),
+            (std::vector<std::string>{"There is not enough memory for the module \"Greedy\" to start."}));
 }
 
 TEST_F(SchedulerTest, RunSelectsEachEntryThenTheNotedOne) {
