@@ -12,6 +12,8 @@
 #include <cstdint>
 #include <vector>
 
+#include "dsp/FmDiscriminator.h"
+
 namespace sstv {
 
 class CDemodulator {
@@ -45,15 +47,10 @@ class CDemodulator {
 
  private:
   double m_dInRate, m_dRate;
-  int32_t m_nInDecim, m_nInCount = 0;
+  int32_t m_nInDecim;
   int32_t m_nDecim;
   int32_t m_nTaps = 0;
-  std::vector<double> m_taps;
-  // The mixed-down input, real and imaginary parts apart: the filter's
-  // older samples, then the block; and the filtered block.
-  std::vector<double> m_histRe, m_histIm, m_outRe, m_outIm;
-  std::complex<double> m_osc{1.0, 0.0}, m_step;
-  std::complex<double> m_prev{0.0, 0.0};
+  CFmDiscriminator m_disc;
   int32_t m_nDecimCount = 0;
   int32_t m_nRenorm = 0;
   // Sync likeness: the baseband turned so the sync tone sits at 0 Hz, and
