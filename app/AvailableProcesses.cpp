@@ -3,108 +3,108 @@
 // A module joins the list as soon as its header exists: "folder/ActionX.h"
 // declaring class CActionX with a default constructor.
 
-#if __has_include("audio/ActionWaveIn.h")
-#include "audio/ActionWaveIn.h"
+#if __has_include("modules/audio/ActionWaveIn.h")
+#include "modules/audio/ActionWaveIn.h"
 #define QUIB_HAS_CActionWaveIn 1
 #endif
-#if __has_include("audio/ActionWaveFile.h")
-#include "audio/ActionWaveFile.h"
+#if __has_include("modules/audio/ActionWaveFile.h")
+#include "modules/audio/ActionWaveFile.h"
 #define QUIB_HAS_CActionWaveFile 1
 #endif
-#if __has_include("audio/ActionWaveSave.h")
-#include "audio/ActionWaveSave.h"
+#if __has_include("modules/audio/ActionWaveSave.h")
+#include "modules/audio/ActionWaveSave.h"
 #define QUIB_HAS_CActionWaveSave 1
 #endif
-#if __has_include("imaging/ActionDIBFile.h")
-#include "imaging/ActionDIBFile.h"
+#if __has_include("modules/imaging/ActionDIBFile.h")
+#include "modules/imaging/ActionDIBFile.h"
 #define QUIB_HAS_CActionDIBFile 1
 #endif
-#if __has_include("audio/ActionSigGen.h")
-#include "audio/ActionSigGen.h"
+#if __has_include("modules/audio/ActionSigGen.h")
+#include "modules/audio/ActionSigGen.h"
 #define QUIB_HAS_CActionSigGen 1
 #endif
-#if __has_include("dsp/ActionAMDet.h")
-#include "dsp/ActionAMDet.h"
+#if __has_include("modules/dsp/ActionAMDet.h")
+#include "modules/dsp/ActionAMDet.h"
 #define QUIB_HAS_CActionAMDet 1
 #endif
-#if __has_include("dsp/ActionFMDet.h")
-#include "dsp/ActionFMDet.h"
+#if __has_include("modules/dsp/ActionFMDet.h")
+#include "modules/dsp/ActionFMDet.h"
 #define QUIB_HAS_CActionFMDet 1
 #endif
-#if __has_include("dsp/ActionFIR.h")
-#include "dsp/ActionFIR.h"
+#if __has_include("modules/dsp/ActionFIR.h")
+#include "modules/dsp/ActionFIR.h"
 #define QUIB_HAS_CActionFIR 1
 #endif
-#if __has_include("dsp/ActionSquelch.h")
-#include "dsp/ActionSquelch.h"
+#if __has_include("modules/dsp/ActionSquelch.h")
+#include "modules/dsp/ActionSquelch.h"
 #define QUIB_HAS_CActionSquelch 1
 #endif
-#if __has_include("dsp/ActionDCOffset.h")
-#include "dsp/ActionDCOffset.h"
+#if __has_include("modules/dsp/ActionDCOffset.h")
+#include "modules/dsp/ActionDCOffset.h"
 #define QUIB_HAS_CActionDCOffset 1
 #endif
-#if __has_include("dsp/ActionGain.h")
-#include "dsp/ActionGain.h"
+#if __has_include("modules/dsp/ActionGain.h")
+#include "modules/dsp/ActionGain.h"
 #define QUIB_HAS_CActionGain 1
 #endif
-#if __has_include("dsp/ActionACCouple.h")
-#include "dsp/ActionACCouple.h"
+#if __has_include("modules/dsp/ActionACCouple.h")
+#include "modules/dsp/ActionACCouple.h"
 #define QUIB_HAS_CActionACCouple 1
 #endif
-#if __has_include("dsp/ActionWaveView.h")
-#include "dsp/ActionWaveView.h"
+#if __has_include("modules/dsp/ActionWaveView.h")
+#include "modules/dsp/ActionWaveView.h"
 #define QUIB_HAS_CActionWaveView 1
 #endif
-#if __has_include("dsp/ActionTrigScope.h")
-#include "dsp/ActionTrigScope.h"
+#if __has_include("modules/dsp/ActionTrigScope.h")
+#include "modules/dsp/ActionTrigScope.h"
 #define QUIB_HAS_CActionTrigScope 1
 #endif
-#if __has_include("dsp/ActionSpectrumView.h")
-#include "dsp/ActionSpectrumView.h"
+#if __has_include("modules/dsp/ActionSpectrumView.h")
+#include "modules/dsp/ActionSpectrumView.h"
 #define QUIB_HAS_CActionSpectrumView 1
 #endif
-#if __has_include("dsp/ActionWaterfall.h")
-#include "dsp/ActionWaterfall.h"
+#if __has_include("modules/dsp/ActionWaterfall.h")
+#include "modules/dsp/ActionWaterfall.h"
 #define QUIB_HAS_CActionWaterfall 1
 #endif
-#if __has_include("imaging/ActionFAX.h")
-#include "imaging/ActionFAX.h"
+#if __has_include("modules/imaging/ActionFAX.h")
+#include "modules/imaging/ActionFAX.h"
 #define QUIB_HAS_CActionFAX 1
 #endif
-#if __has_include("imaging/ActionFAXReceiver.h")
-#include "imaging/ActionFAXReceiver.h"
+#if __has_include("modules/imaging/ActionFAXReceiver.h")
+#include "modules/imaging/ActionFAXReceiver.h"
 #define QUIB_HAS_CActionFAXReceiver 1
 #endif
-#if __has_include("imaging/ActionSSTV.h")
-#include "imaging/ActionSSTV.h"
+#if __has_include("modules/imaging/ActionSSTV.h")
+#include "modules/imaging/ActionSSTV.h"
 #define QUIB_HAS_CActionSSTV 1
 #endif
-#if __has_include("imaging/ActionSSTVReceiver.h")
-#include "imaging/ActionSSTVReceiver.h"
+#if __has_include("modules/imaging/ActionSSTVReceiver.h")
+#include "modules/imaging/ActionSSTVReceiver.h"
 #define QUIB_HAS_CActionSSTVReceiver 1
 #endif
-#if __has_include("imaging/ActionSSTVTransmitter.h")
-#include "imaging/ActionSSTVTransmitter.h"
+#if __has_include("modules/imaging/ActionSSTVTransmitter.h")
+#include "modules/imaging/ActionSSTVTransmitter.h"
 #define QUIB_HAS_CActionSSTVTransmitter 1
 #endif
-#if __has_include("imaging/ActionImageShift.h")
-#include "imaging/ActionImageShift.h"
+#if __has_include("modules/imaging/ActionImageShift.h")
+#include "modules/imaging/ActionImageShift.h"
 #define QUIB_HAS_CActionImageShift 1
 #endif
-#if __has_include("imaging/ActionImageStretch.h")
-#include "imaging/ActionImageStretch.h"
+#if __has_include("modules/imaging/ActionImageStretch.h")
+#include "modules/imaging/ActionImageStretch.h"
 #define QUIB_HAS_CActionImageStretch 1
 #endif
-#if __has_include("imaging/ActionImageView.h")
-#include "imaging/ActionImageView.h"
+#if __has_include("modules/imaging/ActionImageView.h")
+#include "modules/imaging/ActionImageView.h"
 #define QUIB_HAS_CActionImageView 1
 #endif
-#if __has_include("audio/ActionWavePlay.h")
-#include "audio/ActionWavePlay.h"
+#if __has_include("modules/audio/ActionWavePlay.h")
+#include "modules/audio/ActionWavePlay.h"
 #define QUIB_HAS_CActionWavePlay 1
 #endif
-#if __has_include("audio/ActionVUMeter.h")
-#include "audio/ActionVUMeter.h"
+#if __has_include("modules/audio/ActionVUMeter.h")
+#include "modules/audio/ActionVUMeter.h"
 #define QUIB_HAS_CActionVUMeter 1
 #endif
 

@@ -4,11 +4,11 @@
 
 #include <benchmark/benchmark.h>
 
-#include "audio/ActionSigGen.h"
 #include "controls/RegisterControls.h"
 #include "engine/ActionList.h"
 #include "framework/AppPalette.h"
 #include "framework/HeadlessHost.h"
+#include "modules/audio/ActionSigGen.h"
 
 namespace benchsupport {
 

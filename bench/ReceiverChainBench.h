@@ -13,13 +13,13 @@
 #include <string>
 #include <vector>
 
-#include "audio/ActionWaveFile.h"
 #include "engine/ActionEnd.h"
 #include "engine/ActionList.h"
 #include "engine/RunState.h"
 #include "framework/AppPalette.h"
 #include "framework/HeadlessHost.h"
-#include "imaging/ActionImageView.h"
+#include "modules/audio/ActionWaveFile.h"
+#include "modules/imaging/ActionImageView.h"
 
 namespace benchrx {
 

@@ -13,13 +13,13 @@
 #include <string>
 #include <vector>
 
-#include "audio/ActionSigGen.h"
-#include "audio/ActionWaveFile.h"
-#include "audio/ActionWaveSave.h"
 #include "engine/ActionEnd.h"
 #include "engine/ActionList.h"
 #include "engine/RunState.h"
 #include "framework/HeadlessHost.h"
+#include "modules/audio/ActionSigGen.h"
+#include "modules/audio/ActionWaveFile.h"
+#include "modules/audio/ActionWaveSave.h"
 
 namespace {
 

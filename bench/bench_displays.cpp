@@ -8,13 +8,13 @@
 #include "bench/DisplayChainBench.h"
 
 #include "controls/UpDnCtl.h"
-#include "dsp/ActionSpectrumView.h"
-#include "dsp/ActionTrigScope.h"
-#include "dsp/ActionWaveView.h"
-#include "dsp/WaveViewDialog.h"
 #include "engine/ActionEnd.h"
 #include "engine/ActionList.h"
 #include "engine/RunState.h"
+#include "modules/dsp/ActionSpectrumView.h"
+#include "modules/dsp/ActionTrigScope.h"
+#include "modules/dsp/ActionWaveView.h"
+#include "modules/dsp/WaveViewDialog.h"
 
 namespace {
 

@@ -6,8 +6,8 @@
 #include <vector>
 
 #include "bench/ReceiverChainBench.h"
-#include "dsp/fax/FaxReceiverCore.h"
-#include "imaging/ActionFAXReceiver.h"
+#include "kernels/fax/FaxReceiverCore.h"
+#include "modules/imaging/ActionFAXReceiver.h"
 #include "tests/FaxTestEncoder.h"
 
 namespace {

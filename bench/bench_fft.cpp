@@ -12,7 +12,7 @@
 #include <random>
 #include <vector>
 
-#include "dsp/FFT.h"
+#include "kernels/FFT.h"
 
 namespace {
 

@@ -7,7 +7,7 @@
 #include <random>
 #include <vector>
 
-#include "dsp/FirFilter.h"
+#include "kernels/FirFilter.h"
 
 namespace {
 

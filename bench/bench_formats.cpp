@@ -12,10 +12,10 @@
 #include <string>
 #include <vector>
 
-#include "audio/ActionWaveFile.h"
+#include "display/ImageWnd.h"
 #include "framework/AppPalette.h"
 #include "framework/HeadlessHost.h"
-#include "imaging/ImageWnd.h"
+#include "modules/audio/ActionWaveFile.h"
 
 namespace {
 

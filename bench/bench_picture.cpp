@@ -12,15 +12,15 @@
 #include <vector>
 
 #include "framework/AppPalette.h"
-#include "audio/ActionWaveFile.h"
-#include "dsp/ActionFMDet.h"
-#include "dsp/Detector.h"
+#include "modules/audio/ActionWaveFile.h"
+#include "modules/dsp/ActionFMDet.h"
+#include "kernels/Detector.h"
 #include "engine/ActionEnd.h"
 #include "engine/ActionList.h"
 #include "engine/RunState.h"
 #include "framework/HeadlessHost.h"
-#include "imaging/ActionImageView.h"
-#include "imaging/ActionSSTV.h"
+#include "modules/imaging/ActionImageView.h"
+#include "modules/imaging/ActionSSTV.h"
 
 namespace {
 

@@ -8,11 +8,11 @@
 #include <vector>
 
 #include "bench/ReceiverChainBench.h"
-#include "dsp/ActionFMDet.h"
-#include "dsp/sstv/SSTVEncoder.h"
-#include "dsp/sstv/SSTVReceiver.h"
-#include "imaging/ActionSSTV.h"
-#include "imaging/ActionSSTVReceiver.h"
+#include "kernels/sstv/SSTVEncoder.h"
+#include "kernels/sstv/SSTVReceiver.h"
+#include "modules/dsp/ActionFMDet.h"
+#include "modules/imaging/ActionSSTV.h"
+#include "modules/imaging/ActionSSTVReceiver.h"
 
 namespace {
 

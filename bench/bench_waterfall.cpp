@@ -7,10 +7,10 @@
 
 #include "bench/DisplayChainBench.h"
 
-#include "dsp/ActionWaterfall.h"
 #include "engine/ActionEnd.h"
 #include "engine/ActionList.h"
 #include "engine/RunState.h"
+#include "modules/dsp/ActionWaterfall.h"
 
 namespace {
 

@@ -9,11 +9,11 @@
 #include <sys/stat.h>
 
 #include "app/QuibDoc.h"
-#include "audio/ActionWaveFile.h"
-#include "audio/ActionWaveSave.h"
+#include "modules/audio/ActionWaveFile.h"
+#include "modules/audio/ActionWaveSave.h"
 #include "framework/Format.h"
-#include "imaging/ActionDIBFile.h"
-#include "imaging/ActionImageView.h"
+#include "modules/imaging/ActionDIBFile.h"
+#include "modules/imaging/ActionImageView.h"
 #include "QuibVersion.h"
 
 namespace {

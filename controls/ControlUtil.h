@@ -1,8 +1,8 @@
 // Helpers shared by the custom controls.
 #pragma once
 
+#include "display/DIBSurface.h"
 #include "framework/CoreWindow.h"
-#include "imaging/DIBSurface.h"
 
 // The panel face colour used under a control when the host cannot supply the
 // parent's pixels (headless).

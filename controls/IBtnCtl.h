@@ -3,8 +3,8 @@
 // "IllumBtnCtl".
 #pragma once
 
+#include "display/DIBSurface.h"
 #include "framework/CoreWindow.h"
-#include "imaging/DIBSurface.h"
 
 class CIBtnCtl : public CCoreWindow {
  public:

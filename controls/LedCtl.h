@@ -2,9 +2,9 @@
 // background so that its corners look transparent. Window class "LedCtl".
 #pragma once
 
+#include "display/DIBSurface.h"
 #include "framework/AppPalette.h"
 #include "framework/CoreWindow.h"
-#include "imaging/DIBSurface.h"
 
 class CLedCtl : public CCoreWindow {
  public:

@@ -3,8 +3,8 @@
 // dragging, SB_THUMBPOSITION on release). Window class "RotaryCtl".
 #pragma once
 
+#include "display/DIBSurface.h"
 #include "framework/CoreWindow.h"
-#include "imaging/DIBSurface.h"
 
 class CRotaryCtl : public CCoreWindow {
  public:

@@ -6,8 +6,8 @@
 
 #include <string>
 
+#include "display/DIBSurface.h"
 #include "framework/CoreWindow.h"
-#include "imaging/DIBSurface.h"
 
 constexpr int kUpDnSelChange = 5;
 

@@ -10,36 +10,36 @@
 
 #include "app/AvailableProcesses.h"
 #include "app/QuibDoc.h"
-#include "audio/ActionWaveFile.h"
-#include "audio/ActionWaveIn.h"
-#include "audio/ActionWaveSave.h"
-#include "dsp/ActionFIR.h"
-#include "dsp/ActionFMDet.h"
-#include "dsp/ActionGain.h"
-#include "dsp/ActionSpectrumView.h"
-#include "dsp/ActionWaveView.h"
 #include "framework/HeadlessHost.h"
-#include "imaging/ActionFAX.h"
-#include "imaging/ActionImageView.h"
-#include "imaging/ActionSSTV.h"
+#include "modules/audio/ActionWaveFile.h"
+#include "modules/audio/ActionWaveIn.h"
+#include "modules/audio/ActionWaveSave.h"
+#include "modules/dsp/ActionFIR.h"
+#include "modules/dsp/ActionFMDet.h"
+#include "modules/dsp/ActionGain.h"
+#include "modules/dsp/ActionSpectrumView.h"
+#include "modules/dsp/ActionWaveView.h"
+#include "modules/imaging/ActionFAX.h"
+#include "modules/imaging/ActionImageView.h"
+#include "modules/imaging/ActionSSTV.h"
 #include "tests/FaxTestEncoder.h"
 #include "tests/SstvTestEncoder.h"
 
 // The receivers, scopes and waterfall, where this build has them.
-#if __has_include("imaging/ActionSSTVReceiver.h") && __has_include("dsp/sstv/SSTVEncoder.h")
-#include "dsp/sstv/SSTVEncoder.h"
-#include "imaging/ActionSSTVReceiver.h"
-#include "imaging/PictureFiles.h"
+#if __has_include("modules/imaging/ActionSSTVReceiver.h") && __has_include("kernels/sstv/SSTVEncoder.h")
+#include "kernels/sstv/SSTVEncoder.h"
+#include "modules/imaging/ActionSSTVReceiver.h"
+#include "pictures/PictureFiles.h"
 #define QUIB_EXAMPLE_SSTV_RECEIVER 1
 #endif
-#if __has_include("imaging/ActionFAXReceiver.h")
-#include "dsp/fax/FaxMode.h"
-#include "imaging/ActionFAXReceiver.h"
+#if __has_include("modules/imaging/ActionFAXReceiver.h")
+#include "kernels/fax/FaxMode.h"
+#include "modules/imaging/ActionFAXReceiver.h"
 #define QUIB_EXAMPLE_FAX_RECEIVER 1
 #endif
-#if __has_include("dsp/ActionWaterfall.h") && __has_include("dsp/ActionTrigScope.h")
-#include "dsp/ActionTrigScope.h"
-#include "dsp/ActionWaterfall.h"
+#if __has_include("modules/dsp/ActionWaterfall.h") && __has_include("modules/dsp/ActionTrigScope.h")
+#include "modules/dsp/ActionTrigScope.h"
+#include "modules/dsp/ActionWaterfall.h"
 #define QUIB_EXAMPLE_WATERFALL 1
 #endif
 

@@ -6,7 +6,7 @@
 #include <sstream>
 
 #include "framework/AppPalette.h"
-#include "imaging/DIB.h"
+#include "pictures/DIB.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   static CAppPalette palette = [] {

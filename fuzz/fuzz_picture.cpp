@@ -4,10 +4,10 @@
 #include <cstdint>
 #include <cstdlib>
 
-#include "imaging/DIB.h"
-#include "imaging/JpegFile.h"
-#include "imaging/PictureFile.h"
-#include "imaging/PngFile.h"
+#include "pictures/DIB.h"
+#include "pictures/JpegFile.h"
+#include "pictures/PictureFile.h"
+#include "pictures/PngFile.h"
 
 namespace {
 

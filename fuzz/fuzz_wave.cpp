@@ -8,9 +8,9 @@
 #include <cstdint>
 #include <string>
 
-#include "audio/ActionWaveFile.h"
-#include "audio/RiffFile.h"
 #include "framework/HeadlessHost.h"
+#include "modules/audio/ActionWaveFile.h"
+#include "sound/RiffFile.h"
 
 namespace {
 int MemFile() {

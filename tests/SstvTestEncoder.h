@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "framework/Types.h"
-#include "tests/audio/AudioTestSupport.h"
+#include "tests/modules/audio/AudioTestSupport.h"
 
 struct CPicture {
   int nWidth = 0, nHeight = 0;

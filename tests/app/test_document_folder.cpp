@@ -7,10 +7,10 @@
 
 #include "app/AvailableProcesses.h"
 #include "app/QuibDoc.h"
-#include "audio/ActionWaveFile.h"
 #include "framework/HeadlessHost.h"
+#include "modules/audio/ActionWaveFile.h"
 #include "tests/app/DocTestSupport.h"
-#include "tests/audio/AudioTestSupport.h"
+#include "tests/modules/audio/AudioTestSupport.h"
 
 namespace {
 

@@ -2,9 +2,9 @@
 
 #include "app/DocumentArchive.h"
 #include "app/QuibDoc.h"
-#include "dsp/ActionGain.h"
 #include "engine/ActionEnd.h"
 #include "framework/HeadlessHost.h"
+#include "modules/dsp/ActionGain.h"
 #include "tests/app/DocTestSupport.h"
 
 namespace {

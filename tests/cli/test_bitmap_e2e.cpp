@@ -12,11 +12,11 @@
 
 #include "app/QuibDoc.h"
 #include "framework/HeadlessHost.h"
-#include "imaging/ActionDIBFile.h"
-#include "imaging/ActionImageShift.h"
-#include "imaging/ActionImageStretch.h"
-#include "imaging/ActionImageView.h"
-#include "imaging/DIB.h"
+#include "modules/imaging/ActionDIBFile.h"
+#include "modules/imaging/ActionImageShift.h"
+#include "modules/imaging/ActionImageStretch.h"
+#include "modules/imaging/ActionImageView.h"
+#include "pictures/DIB.h"
 #include "tests/app/DocTestSupport.h"
 
 namespace {

@@ -9,7 +9,7 @@
 #include <string>
 
 #include "framework/HeadlessHost.h"
-#include "imaging/DIB.h"
+#include "pictures/DIB.h"
 #include "tests/app/DocTestSupport.h"
 
 namespace {

@@ -12,13 +12,13 @@
 
 #include "framework/AppPalette.h"
 #include "app/QuibDoc.h"
-#include "audio/ActionWaveFile.h"
+#include "modules/audio/ActionWaveFile.h"
 #include "framework/HeadlessHost.h"
-#include "imaging/ActionFAX.h"
-#include "imaging/ActionImageView.h"
-#include "imaging/DIB.h"
+#include "modules/imaging/ActionFAX.h"
+#include "modules/imaging/ActionImageView.h"
+#include "pictures/DIB.h"
 #include "tests/app/DocTestSupport.h"
-#include "tests/audio/AudioTestSupport.h"
+#include "tests/modules/audio/AudioTestSupport.h"
 
 namespace {
 

@@ -12,17 +12,17 @@
 #include <vector>
 
 #include "app/QuibDoc.h"
-#include "audio/ActionWaveFile.h"
 #include "framework/AppPalette.h"
 #include "framework/HeadlessHost.h"
-#include "imaging/ActionFAXReceiver.h"
-#include "imaging/ActionImageView.h"
-#include "imaging/DIB.h"
-#include "imaging/PngFile.h"
+#include "modules/audio/ActionWaveFile.h"
+#include "modules/imaging/ActionFAXReceiver.h"
+#include "modules/imaging/ActionImageView.h"
+#include "pictures/DIB.h"
+#include "pictures/PngFile.h"
 #include "tests/ChannelModel.h"
 #include "tests/FaxTestEncoder.h"
 #include "tests/app/DocTestSupport.h"
-#include "tests/audio/AudioTestSupport.h"
+#include "tests/modules/audio/AudioTestSupport.h"
 
 namespace {
 

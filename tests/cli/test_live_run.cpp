@@ -18,10 +18,10 @@
 
 #include "app/AvailableProcesses.h"
 #include "app/QuibDoc.h"
-#include "audio/ActionWaveIn.h"
-#include "audio/ActionWaveSave.h"
 #include "engine/ActionClasses.h"
 #include "framework/HeadlessHost.h"
+#include "modules/audio/ActionWaveIn.h"
+#include "modules/audio/ActionWaveSave.h"
 #include "tests/PulseTestServer.h"
 #include "tests/app/DocTestSupport.h"
 

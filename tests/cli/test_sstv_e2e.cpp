@@ -13,12 +13,12 @@
 
 #include "framework/AppPalette.h"
 #include "app/QuibDoc.h"
-#include "audio/ActionWaveFile.h"
-#include "dsp/ActionFMDet.h"
+#include "modules/audio/ActionWaveFile.h"
+#include "modules/dsp/ActionFMDet.h"
 #include "framework/HeadlessHost.h"
-#include "imaging/ActionImageView.h"
-#include "imaging/ActionSSTV.h"
-#include "imaging/DIB.h"
+#include "modules/imaging/ActionImageView.h"
+#include "modules/imaging/ActionSSTV.h"
+#include "pictures/DIB.h"
 #include "tests/SstvTestEncoder.h"
 #include "tests/app/DocTestSupport.h"
 

@@ -13,18 +13,18 @@
 #include <vector>
 
 #include "app/QuibDoc.h"
-#include "audio/ActionWaveFile.h"
-#include "dsp/sstv/SSTVEncoder.h"
 #include "framework/HeadlessHost.h"
-#include "imaging/ActionImageView.h"
-#include "imaging/ActionSSTVReceiver.h"
-#include "imaging/DIB.h"
-#include "imaging/PngFile.h"
+#include "kernels/sstv/SSTVEncoder.h"
+#include "modules/audio/ActionWaveFile.h"
+#include "modules/imaging/ActionImageView.h"
+#include "modules/imaging/ActionSSTVReceiver.h"
+#include "pictures/DIB.h"
+#include "pictures/PngFile.h"
 #include "tests/ChannelModel.h"
 #include "tests/SstvRecordings.h"
 #include "tests/app/DocTestSupport.h"
-#include "tests/audio/AudioTestSupport.h"
-#include "tests/dsp/sstv/SstvSignals.h"
+#include "tests/kernels/sstv/SstvSignals.h"
+#include "tests/modules/audio/AudioTestSupport.h"
 
 namespace {
 

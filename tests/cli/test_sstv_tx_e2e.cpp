@@ -7,13 +7,13 @@
 #include <string>
 
 #include "app/QuibDoc.h"
-#include "audio/ActionWaveSave.h"
-#include "dsp/sstv/SSTVModes.h"
 #include "framework/HeadlessHost.h"
-#include "imaging/ActionDIBFile.h"
-#include "imaging/ActionSSTVTransmitter.h"
+#include "kernels/sstv/SSTVModes.h"
+#include "modules/audio/ActionWaveSave.h"
+#include "modules/imaging/ActionDIBFile.h"
+#include "modules/imaging/ActionSSTVTransmitter.h"
 #include "tests/app/DocTestSupport.h"
-#include "tests/audio/AudioTestSupport.h"
+#include "tests/modules/audio/AudioTestSupport.h"
 
 namespace {
 

@@ -8,11 +8,11 @@
 #include <QElapsedTimer>
 #include <functional>
 
-#include "audio/ActionWaveIn.h"
-#include "audio/ActionWavePlay.h"
-#include "audio/ActionWaveSave.h"
-#include "audio/WaveDeviceDialogs.h"
-#include "audio/WaveOutWnd.h"
+#include "modules/audio/ActionWaveIn.h"
+#include "modules/audio/ActionWavePlay.h"
+#include "modules/audio/ActionWaveSave.h"
+#include "modules/audio/WaveDeviceDialogs.h"
+#include "sound/WaveOutWnd.h"
 #include "tests/PulseTestServer.h"
 #include "qt/TerminateSignal.h"
 #include "tests/qt/WorkbenchTestUtil.h"

@@ -20,12 +20,12 @@
 #include <string>
 #include <vector>
 
-#include "audio/ActionWaveIn.h"
-#include "audio/ActionWavePlay.h"
-#include "audio/WaveDeviceDialogs.h"
-#include "audio/WaveOutWnd.h"
 #include "framework/SoundDevice.h"
+#include "modules/audio/ActionWaveIn.h"
+#include "modules/audio/ActionWavePlay.h"
+#include "modules/audio/WaveDeviceDialogs.h"
 #include "qt/QtHost.h"
+#include "sound/WaveOutWnd.h"
 
 namespace {
 

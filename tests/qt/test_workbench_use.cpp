@@ -19,8 +19,8 @@
 
 #include "WorkbenchTestUtil.h"
 #include "controls/RotaryCtl.h"
-#include "dsp/ActionGain.h"
-#include "dsp/LevelPanels.h"
+#include "modules/dsp/ActionGain.h"
+#include "modules/dsp/LevelPanels.h"
 #include "qt/DialogWidgets.h"
 #include "qt/PanelWindowQtImpl.h"
 #include "qt/QtHost.h"

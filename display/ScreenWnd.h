@@ -1,0 +1,107 @@
+// The instrument screen of the display modules: an off-screen picture the
+// size of the window filled with a background colour, a graticule drawn over
+// it on request, copied to the window when it paints. Left-button presses
+// and mouse moves go on to the owner.
+#pragma once
+
+#include <cstdint>
+#include <vector>
+
+#include "display/DIBSurface.h"
+#include "framework/AppPalette.h"
+#include "framework/CoreWindow.h"
+
+// A pixel coordinate from a double, truncated toward zero; values beyond the
+// picture saturate far outside it (and not-a-number gives 0), so drawing
+// clips them instead of overflowing.
+inline int TruncPixel(double d) {
+  constexpr double kLimit = 1 << 28;
+  if (d != d) return 0;
+  if (d > kLimit) return 1 << 28;
+  if (d < -kLimit) return -(1 << 28);
+  return static_cast<int>(d);
+}
+
+// What the screen tells the module that shows it.
+class CScreenOwner {
+ public:
+  virtual ~CScreenOwner() = default;
+  // Key flags (CScreenWnd::kLButton while the left button is held) and the
+  // point in the screen's client coordinates.
+  virtual void OnScreenLButtonDown(int nID, unsigned nFlags, CPoint pt);
+  virtual void OnScreenMouseMove(int nID, unsigned nFlags, CPoint pt);
+  // After the screen has rebuilt its picture for a new client size.
+  virtual void OnScreenSize(int nID, int cx, int cy);
+};
+
+class CScreenWnd : public CCoreWindow {
+ public:
+  static constexpr unsigned kLButton = 0x0001;
+  // The smallest picture, whatever the window's size.
+  static constexpr int kMinPicture = 10;
+
+  CScreenWnd();
+  ~CScreenWnd() override;
+
+  // Stores the settings; the picture stays empty until the first size.
+  void Create(CScreenOwner* pParent, int nID, int nXDiv, int nYDiv, int nXSub, int nYSub, int nXAxis, int nYAxis,
+              CAppPalette* pPalette, COLORREF crBackground);
+  // New y grid: then Clear and DrawGrid (no repaint asked for).
+  void SetYGrid(int nYDiv, int nYSub, int nYAxis);
+  // Fills the whole picture with the background colour.
+  void Clear();
+  // The graticule over the picture, laid out on the reported client size.
+  void DrawGrid();
+
+  // The picture the owner draws its trace into.
+  CSurfaceDC& GetDC() { return m_surface.m_dc; }
+  void GetRect(CRect& rc) const { m_surface.GetRect(rc); }
+  CDIBSurface& GetSurface() { return m_surface; }
+
+  int GetWidth() const { return m_nWidth; }
+  int GetHeight() const { return m_nHeight; }
+  int GetXDivisions() const { return m_nXDiv; }
+  int GetYDivisions() const { return m_nYDiv; }
+  int GetXSubdivisions() const { return m_nXSub; }
+  int GetYSubdivisions() const { return m_nYSub; }
+  int GetXAxis() const { return m_nXAxis; }
+  int GetYAxis() const { return m_nYAxis; }
+  COLORREF GetBackground() const { return m_crBackground; }
+
+  void OnSize(int cx, int cy) override;
+  void OnPaint(CPaintTarget& dc) override;
+  bool OnEraseBackground(CPaintTarget& dc) override;
+  void OnLButtonDown(CPoint pt) override;
+  void OnLButtonUp(CPoint pt) override;
+  void OnMouseMove(CPoint pt) override;
+
+ private:
+  // What the graticule's pixels depend on.
+  struct CGridKey {
+    uint64_t nVersion;
+    int32_t nWidth, nHeight, nXDiv, nYDiv, nXSub, nYSub, nXAxis, nYAxis;
+    CRect rcClip;
+    bool operator==(const CGridKey&) const = default;
+  };
+  void DrawGridLines(CSurfaceDC& dc, COLORREF crPen);
+  bool MakeGridPixels();
+
+  CDIBSurface m_surface;
+  CGridKey m_gridKey{};
+  bool m_bGridValid = false;
+  std::vector<uint32_t> m_gridPixels;
+  uint8_t m_nGridIndex = 0;
+  int32_t m_nWidth = 0;
+  int32_t m_nHeight = 0;
+  CAppPalette* m_pPalette = nullptr;
+  COLORREF m_crBackground = RGB(0, 0, 0);
+  int32_t m_nXDiv = 1;
+  int32_t m_nYDiv = 1;
+  int32_t m_nXSub = 0;
+  int32_t m_nYSub = 0;
+  int32_t m_nXAxis = 0;
+  int32_t m_nYAxis = 0;
+  CScreenOwner* m_pOwner = nullptr;
+  int m_nID = 0;
+  bool m_bLButton = false;
+};

@@ -1,0 +1,116 @@
+#include "kernels/sstv/BandLimiter.h"
+
+#include <fftw3.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+
+namespace sstv {
+
+namespace {
+
+double BesselI0(double x) {
+  double dSum = 1.0, dTerm = 1.0;
+  for (int k = 1; k < 40; ++k) {
+    dTerm *= (x / (2.0 * k)) * (x / (2.0 * k));
+    dSum += dTerm;
+  }
+  return dSum;
+}
+
+}  // namespace
+
+CBandLimiter::CBandLimiter(double dRate, double dLowHz, double dHighHz, int nTaps) {
+  if (nTaps < 3) nTaps = 3;
+  nTaps |= 1;
+  const int m = (nTaps - 1) / 2;
+  const double f1 = dLowHz / dRate, f2 = dHighHz / dRate, dBeta = 7.0;  // about 70 dB stop band
+  m_taps.resize(static_cast<size_t>(nTaps));
+  for (int i = 0; i < nTaps; ++i) {
+    const int k = i - m;
+    const double dIdeal = k == 0 ? 2.0 * (f2 - f1) : (std::sin(2.0 * M_PI * f2 * k) - std::sin(2.0 * M_PI * f1 * k)) / (M_PI * k);
+    const double r = static_cast<double>(k) / m;
+    m_taps[static_cast<size_t>(i)] = dIdeal * BesselI0(dBeta * std::sqrt(1.0 - r * r)) / BesselI0(dBeta);
+  }
+  m_nFft = 2048;
+  while (m_nFft < 4 * nTaps) m_nFft *= 2;
+  m_nBlock = static_cast<size_t>(m_nFft - (nTaps - 1));
+  m_buffer.assign(static_cast<size_t>(m_nFft), 0.0);
+  m_nSkip = static_cast<size_t>(m);
+
+  const int nBins = m_nFft / 2 + 1;
+  m_pTime = fftw_alloc_real(static_cast<size_t>(m_nFft));
+  auto* pFreq = fftw_alloc_complex(static_cast<size_t>(nBins));
+  auto* pTapsFreq = fftw_alloc_complex(static_cast<size_t>(nBins));
+  m_pFreq = pFreq;
+  m_pTapsFreq = pTapsFreq;
+  m_pForward = fftw_plan_dft_r2c_1d(m_nFft, m_pTime, pFreq, FFTW_ESTIMATE);
+  m_pInverse = fftw_plan_dft_c2r_1d(m_nFft, pFreq, m_pTime, FFTW_ESTIMATE);
+  std::fill_n(m_pTime, m_nFft, 0.0);
+  std::copy(m_taps.begin(), m_taps.end(), m_pTime);
+  fftw_execute(static_cast<fftw_plan>(m_pForward));
+  std::memcpy(pTapsFreq, pFreq, sizeof(fftw_complex) * static_cast<size_t>(nBins));
+}
+
+CBandLimiter::~CBandLimiter() {
+  fftw_destroy_plan(static_cast<fftw_plan>(m_pForward));
+  fftw_destroy_plan(static_cast<fftw_plan>(m_pInverse));
+  fftw_free(m_pTime);
+  fftw_free(m_pFreq);
+  fftw_free(m_pTapsFreq);
+}
+
+void CBandLimiter::RunBlock(size_t nValid, std::vector<double>& out) {
+  const size_t nHist = m_taps.size() - 1;
+  std::copy(m_buffer.begin(), m_buffer.end(), m_pTime);
+  fftw_execute(static_cast<fftw_plan>(m_pForward));
+  auto* pFreq = static_cast<fftw_complex*>(m_pFreq);
+  auto* pTaps = static_cast<fftw_complex*>(m_pTapsFreq);
+  const double dScale = 1.0 / m_nFft;
+  for (int k = 0; k <= m_nFft / 2; ++k) {
+    const double re = pFreq[k][0] * pTaps[k][0] - pFreq[k][1] * pTaps[k][1];
+    const double im = pFreq[k][0] * pTaps[k][1] + pFreq[k][1] * pTaps[k][0];
+    pFreq[k][0] = re * dScale;
+    pFreq[k][1] = im * dScale;
+  }
+  fftw_execute(static_cast<fftw_plan>(m_pInverse));
+  // Outputs nHist .. nHist + nValid - 1 are whole convolutions.
+  for (size_t i = 0; i < nValid; ++i) {
+    if (m_nSkip > 0) {
+      --m_nSkip;
+      continue;
+    }
+    if (m_nOut >= m_nIn) break;
+    out.push_back(m_pTime[nHist + i]);
+    ++m_nOut;
+  }
+  // The last nHist samples become the next block's history.
+  std::copy(m_buffer.begin() + static_cast<std::ptrdiff_t>(nValid), m_buffer.begin() + static_cast<std::ptrdiff_t>(nValid + nHist),
+            m_buffer.begin());
+  m_nFill = 0;
+}
+
+void CBandLimiter::Process(const double* pIn, size_t n, std::vector<double>& out) {
+  const size_t nHist = m_taps.size() - 1;
+  m_nIn += n;
+  while (n > 0) {
+    const size_t k = std::min(n, m_nBlock - m_nFill);
+    std::copy_n(pIn, k, m_buffer.begin() + static_cast<std::ptrdiff_t>(nHist + m_nFill));
+    m_nFill += k;
+    pIn += k;
+    n -= k;
+    if (m_nFill == m_nBlock) RunBlock(m_nBlock, out);
+  }
+}
+
+void CBandLimiter::Flush(std::vector<double>& out) {
+  const size_t nHist = m_taps.size() - 1;
+  // Zeros after the end carry the last samples through the delay.
+  while (m_nOut < m_nIn) {
+    std::fill(m_buffer.begin() + static_cast<std::ptrdiff_t>(nHist + m_nFill), m_buffer.end(), 0.0);
+    RunBlock(m_nBlock, out);
+  }
+}
+
+}  // namespace sstv

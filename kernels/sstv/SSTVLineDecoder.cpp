@@ -1,0 +1,122 @@
+#include "kernels/sstv/SSTVLineDecoder.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "kernels/sstv/SSTVColour.h"
+
+namespace sstv {
+
+namespace {
+
+// Where a scan's pixels go: R, Y, Y0 in slot 0; G, R-Y in 1; B, B-Y in 2; Y1 in 3.
+int SlotOf(EChannel ch, int32_t k) {
+  switch (ch) {
+    case EChannel::R:
+    case EChannel::Y:
+    case EChannel::Y0: return 0;
+    case EChannel::G:
+    case EChannel::RY: return 1;
+    case EChannel::B:
+    case EChannel::BY: return 2;
+    case EChannel::Y1: return 3;
+    case EChannel::Chroma: return k % 2 == 0 ? 1 : 2;
+    case EChannel::None: break;
+  }
+  return 0;
+}
+
+}  // namespace
+
+void CLineDecoder::Begin(const SMode& mode) {
+  m_pMode = &mode;
+  m_bHavePrev = false;
+  for (auto& v : m_ch) v.assign(static_cast<size_t>(mode.nWidth), 0.0);
+}
+
+void CLineDecoder::Decode(const CStream& st, int32_t k, const SLineTiming& t, SPicture& pic, std::vector<int32_t>& rows) {
+  const SMode& m = *m_pMode;
+  const double spm = t.dSamplesPerMs;
+  const double dStart = t.dSyncPos - m.SyncStartMs() * spm;
+  const double c = t.dClock;
+  double dAt = 0.0;
+  const int32_t w = m.nWidth;
+  for (const SSegment& s : m.segments) {
+    if (s.channel != EChannel::None) {
+      std::vector<double>& out = m_ch[SlotOf(s.channel, k)];
+      const double dPix = s.dMs / w;
+      // The demodulator smears the tone next to a scan into its first and
+      // last quarter millisecond: pixels there are read just inside.
+      const double dGuard = std::min(0.25, s.dMs / 8) * spm;
+      const double dLo = dStart + dAt * spm + dGuard, dHi = dStart + (dAt + s.dMs) * spm - dGuard;
+      const double dWide = std::max(0.0, t.dSmoothMs - dPix) / 2.0 * spm;
+      for (int32_t x = 0; x < w; ++x) {
+        double a = dStart + (dAt + x * dPix) * spm - dWide, b = a + dPix * spm + 2 * dWide;
+        if (a < dLo) a = dLo, b = std::max(b, dLo + 0.5);
+        if (b > dHi) b = dHi, a = std::min(a, dHi - 0.5);
+        const double f = st.MeanFreq(a, b);
+        out[static_cast<size_t>(x)] = std::isfinite(f) ? ValueOfHz(f * c - t.dShiftHz) : 0.0;
+      }
+    }
+    dAt += s.dMs;
+  }
+  switch (m.colour) {
+    case EColour::Rgb:
+      PutRgb(pic, k, m_ch[0].data(), m_ch[1].data(), m_ch[2].data(), rows);
+      break;
+    case EColour::YuvPairs:
+      PutYuv(pic, 2 * k, m_ch[0].data(), m_ch[1].data(), m_ch[2].data(), rows);
+      PutYuv(pic, 2 * k + 1, m_ch[3].data(), m_ch[1].data(), m_ch[2].data(), rows);
+      break;
+    case EColour::YuvRobot: {
+      const bool bAlternating = std::any_of(m.segments.begin(), m.segments.end(),
+                                            [](const SSegment& s) { return s.channel == EChannel::Chroma; });
+      if (!bAlternating) {
+        PutYuv(pic, k, m_ch[0].data(), m_ch[1].data(), m_ch[2].data(), rows);
+      } else if (k % 2 == 0) {
+        // R-Y now, B-Y with the next line; the last line has no partner.
+        m_prevY = m_ch[0];
+        m_prevRy = m_ch[1];
+        m_bHavePrev = true;
+        if (k + 1 >= m.nHeight) {
+          std::vector<double> by(static_cast<size_t>(w), 128.0);
+          PutYuv(pic, k, m_prevY.data(), m_prevRy.data(), by.data(), rows);
+        }
+      } else {
+        if (m_bHavePrev) PutYuv(pic, k - 1, m_prevY.data(), m_prevRy.data(), m_ch[2].data(), rows);
+        else {
+          std::vector<double> ry(static_cast<size_t>(w), 128.0);
+          m_ch[1] = ry;
+        }
+        PutYuv(pic, k, m_ch[0].data(), m_bHavePrev ? m_prevRy.data() : m_ch[1].data(), m_ch[2].data(), rows);
+        m_bHavePrev = false;
+      }
+      break;
+    }
+  }
+}
+
+void CLineDecoder::PutRgb(SPicture& pic, int32_t y, const double* pR, const double* pG, const double* pB,
+                          std::vector<int32_t>& rows) {
+  if (y < 0 || y >= pic.nHeight) return;
+  for (int32_t x = 0; x < pic.nWidth; ++x) {
+    uint8_t* q = pic.At(x, y);
+    q[0] = ClampByte(pR[x]);
+    q[1] = ClampByte(pG[x]);
+    q[2] = ClampByte(pB[x]);
+  }
+  rows.push_back(y);
+}
+
+void CLineDecoder::PutYuv(SPicture& pic, int32_t y, const double* pY, const double* pRy, const double* pBy,
+                          std::vector<int32_t>& rows) {
+  if (y < 0 || y >= pic.nHeight) return;
+  for (int32_t x = 0; x < pic.nWidth; ++x) {
+    const SRgb c = RgbOfYuv(pY[x], pRy[x], pBy[x]);
+    uint8_t* q = pic.At(x, y);
+    q[0] = c.r, q[1] = c.g, q[2] = c.b;
+  }
+  rows.push_back(y);
+}
+
+}  // namespace sstv

@@ -1,0 +1,227 @@
+#include "kernels/sstv/SSTVVisDetector.h"
+
+#include <fftw3.h>
+
+#include <algorithm>
+#include <cmath>
+#include <mutex>
+
+#include "kernels/sstv/SSTVDemodulator.h"
+#include "kernels/sstv/SSTVModes.h"
+
+namespace sstv {
+
+namespace {
+
+std::mutex g_planMutex;  // the FFTW planner is not re-entrant
+
+}  // namespace
+
+CFftWork::~CFftWork() {
+  std::lock_guard<std::mutex> lock(g_planMutex);
+  if (plan) fftw_destroy_plan(static_cast<fftw_plan>(plan));
+  if (buf) fftw_free(buf);
+}
+
+// Power spectrum of n complex samples zero-padded to nFft.
+void CFftWork::PowerSpectrum(const std::complex<float>* p, int32_t n, int32_t nFft, std::vector<double>& out) {
+  if (nSize != nFft) {
+    std::lock_guard<std::mutex> lock(g_planMutex);
+    if (plan) fftw_destroy_plan(static_cast<fftw_plan>(plan));
+    if (buf) fftw_free(buf);
+    buf = fftw_alloc_complex(static_cast<size_t>(nFft));
+    plan = fftw_plan_dft_1d(nFft, static_cast<fftw_complex*>(buf), static_cast<fftw_complex*>(buf), FFTW_FORWARD,
+                            FFTW_ESTIMATE);
+    nSize = nFft;
+  }
+  auto* b = static_cast<fftw_complex*>(buf);
+  for (int32_t i = 0; i < nFft; ++i) {
+    b[i][0] = i < n ? p[i].real() : 0.0;
+    b[i][1] = i < n ? p[i].imag() : 0.0;
+  }
+  fftw_execute(static_cast<fftw_plan>(plan));
+  out.resize(static_cast<size_t>(nFft));
+  for (int32_t i = 0; i < nFft; ++i) out[static_cast<size_t>(i)] = b[i][0] * b[i][0] + b[i][1] * b[i][1];
+}
+
+namespace {
+
+// Share of the power of the samples [p, p+n) that lies at frequency w
+// (radians per sample): 1 for a pure tone there.
+double ToneShare(const std::complex<float>* p, int32_t n, double w) {
+  std::complex<double> s(0, 0), r(1, 0);
+  const std::complex<double> step = std::polar(1.0, -w);
+  double dTotal = 0.0;
+  for (int32_t i = 0; i < n; ++i) {
+    const std::complex<double> v(p[i].real(), p[i].imag());
+    s += v * r;
+    r *= step;
+    dTotal += std::norm(v);
+  }
+  return dTotal > 0.0 ? std::norm(s) / (n * dTotal) : 0.0;
+}
+
+constexpr int kLeaderHops = 28;
+
+}  // namespace
+
+CVisDetector::CVisDetector(double dBaseRate) : m_dRate(dBaseRate) {
+  m_nHop = std::max<int32_t>(1, static_cast<int32_t>(std::lround(m_dRate * 0.010)));
+  m_nWin = std::max<int32_t>(4, static_cast<int32_t>(std::lround(m_dRate * 0.030)));
+  m_nFft = 16;
+  while (m_nFft < m_nWin) m_nFft *= 2;
+  Reset();
+}
+
+void CVisDetector::Reset() {
+  m_hist.clear();
+  m_nHistBase = 0;
+  m_nCount = 0;
+  m_nNextHop = m_nWin;
+  m_share.clear();
+  m_hopEnd.clear();
+  m_score.clear();
+  m_nLastEnd = -1000000000;
+}
+
+void CVisDetector::Process(const std::complex<float>* p, int32_t n, std::vector<SVisResult>& out) {
+  for (int32_t i = 0; i < n; ++i) {
+    m_hist.push_back(p[i]);
+    ++m_nCount;
+    if (m_nCount < m_nNextHop) continue;
+    m_nNextHop += m_nHop;
+    Hop();
+    // A local maximum of the coarse score one hop back is a header candidate.
+    const size_t k = m_score.size();
+    if (k >= 3) {
+      const double s0 = m_score[k - 3], s1 = m_score[k - 2], s2 = m_score[k - 1];
+      const int64_t nEnd = m_hopEnd[m_hopEnd.size() - 2];
+      if (s1 > 0.2 && s1 > s0 && s1 >= s2 && nEnd - m_nLastEnd > static_cast<int64_t>(m_dRate * 0.5)) {
+        SVisResult r;
+        if (Decode(nEnd, r)) {
+          m_nLastEnd = r.nEnd;
+          out.push_back(r);
+        }
+      }
+    }
+  }
+  // Keep 1.2 s of baseband and 1 s of hops.
+  const size_t nKeep = static_cast<size_t>(m_dRate * 1.2) + static_cast<size_t>(m_nFft);
+  if (m_hist.size() > 2 * nKeep) {
+    const size_t nDrop = m_hist.size() - nKeep;
+    m_hist.erase(m_hist.begin(), m_hist.begin() + static_cast<std::ptrdiff_t>(nDrop));
+    m_nHistBase += static_cast<int64_t>(nDrop);
+  }
+  const size_t nHops = 100;
+  if (m_share.size() > 2 * nHops) {
+    const auto d = static_cast<std::ptrdiff_t>(m_share.size() - nHops);
+    m_share.erase(m_share.begin(), m_share.begin() + d);
+    m_hopEnd.erase(m_hopEnd.begin(), m_hopEnd.begin() + d);
+    m_score.erase(m_score.begin(), m_score.begin() + d);
+  }
+}
+
+void CVisDetector::Hop() {
+  std::vector<double>& spec = m_spec;
+  m_fftHop.PowerSpectrum(&At(m_nCount - m_nWin), m_nWin, m_nFft, spec);
+  double dTotal = 0.0;
+  for (double v : spec) dTotal += v;
+  // The strongest three bins within 150 Hz of the leader tone.
+  const int32_t nReach = static_cast<int32_t>(150.0 * m_nFft / m_dRate) + 1;
+  double dBest = 0.0;
+  for (int32_t b = -nReach; b <= nReach; ++b) {
+    double s = 0.0;
+    for (int32_t d = -1; d <= 1; ++d) s += spec[static_cast<size_t>((b + d + m_nFft) % m_nFft)];
+    dBest = std::max(dBest, s);
+  }
+  m_share.push_back(dTotal > 0.0 ? dBest / dTotal : 0.0);
+  m_hopEnd.push_back(m_nCount);
+  // Score for "a stop bit ends with this hop": hops are 10 ms apart.
+  const size_t h = m_share.size() - 1;
+  if (h < 88) {
+    m_score.push_back(0.0);
+    return;
+  }
+  auto Mean = [&](size_t nFromBack, int nHops) {
+    double s = 0.0;
+    for (int i = 0; i < nHops; ++i) s += m_share[h - nFromBack - static_cast<size_t>(i)];
+    return s / nHops;
+  };
+  // Bits: windows ending 0 .. 270 ms back; leader 2: 300 .. 570; leader 1: 610 .. 880.
+  const double dBits = Mean(0, kLeaderHops), dLead2 = Mean(30, kLeaderHops), dLead1 = Mean(61, kLeaderHops);
+  m_score.push_back(std::min(dLead1, dLead2) - dBits);
+}
+
+double CVisDetector::LeaderPeakHz(int64_t nFrom, int64_t nTo) {
+  const int32_t n = static_cast<int32_t>(nTo - nFrom);
+  int32_t nFft = 16;
+  while (nFft < 4 * n) nFft *= 2;
+  std::vector<double> spec;
+  m_fftLeader.PowerSpectrum(&At(nFrom), n, nFft, spec);
+  const int32_t nReach = static_cast<int32_t>(150.0 * nFft / m_dRate) + 1;
+  int32_t bBest = 0;
+  double dBest = -1.0;
+  auto P = [&](int32_t b) { return spec[static_cast<size_t>((b + nFft) % nFft)]; };
+  for (int32_t b = -nReach; b <= nReach; ++b)
+    if (P(b) > dBest) dBest = P(b), bBest = b;
+  const double a = P(bBest - 1), c = P(bBest + 1), m = P(bBest);
+  const double den = a - 2 * m + c;
+  const double dFrac = den < 0.0 ? 0.5 * (a - c) / den : 0.0;
+  return (bBest + dFrac) * m_dRate / nFft;
+}
+
+bool CVisDetector::Decode(int64_t nEnd, SVisResult& r) {
+  const double fs = m_dRate;
+  auto Ms = [fs](double ms) { return static_cast<int64_t>(std::lround(ms * fs / 1000.0)); };
+  if (nEnd - Ms(620) < m_nHistBase || nEnd > m_nCount) return false;
+  const double dOffset = LeaderPeakHz(nEnd - Ms(590), nEnd - Ms(320));
+  const double w = 2 * M_PI / fs;
+  const double wSync = w * (kSyncHz - CDemodulator::kCentreHz + dOffset);
+  const double wOne = w * (kVisOneHz - CDemodulator::kCentreHz + dOffset);
+  const double wZero = w * (kVisZeroHz - CDemodulator::kCentreHz + dOffset);
+  const int32_t nBit = static_cast<int32_t>(Ms(30));
+  double dBestScore = -1.0;
+  int64_t nBestEnd = nEnd;
+  const int64_t nStep = std::max<int64_t>(1, Ms(1));
+  for (int64_t e = nEnd - Ms(10); e <= nEnd + Ms(10); e += nStep) {
+    if (e - Ms(300) < m_nHistBase || e > m_nCount) continue;
+    double dScore = 0.0;
+    for (int b = 0; b < 10; ++b) {
+      const std::complex<float>* p = &At(e - Ms(300 - 30.0 * b));
+      dScore += (b == 0 || b == 9) ? ToneShare(p, nBit, wSync)
+                                   : std::max(ToneShare(p, nBit, wOne), ToneShare(p, nBit, wZero));
+    }
+    if (dScore > dBestScore) dBestScore = dScore, nBestEnd = e;
+  }
+  if (dBestScore < 0.0) return false;
+  // Every bit, the start and stop bits and the break must stand out: picture
+  // content with leader-like grey and a sync pulse must not pass for a header.
+  uint32_t nBits = 0;
+  double dWorst = 1.0;
+  for (int b = 0; b < 10; ++b) {
+    const std::complex<float>* p = &At(nBestEnd - Ms(300 - 30.0 * b));
+    if (b == 0 || b == 9) {
+      dWorst = std::min(dWorst, ToneShare(p, nBit, wSync));
+      continue;
+    }
+    const double e1 = ToneShare(p, nBit, wOne), e0 = ToneShare(p, nBit, wZero);
+    if (e1 > e0) nBits |= 1u << (b - 1);
+    dWorst = std::min(dWorst, std::max(e1, e0));
+  }
+  // The break, where a clock a per cent off puts it (six ms either way).
+  double dBreak = 0.0;
+  for (double d = -6.0; d <= 6.0; d += 1.0) {
+    const int64_t a = nBestEnd - Ms(610 - d);
+    if (a >= m_nHistBase) dBreak = std::max(dBreak, ToneShare(&At(a), static_cast<int32_t>(Ms(10)), wSync));
+  }
+  const double dQuality = dBestScore / 10.0;
+  if (dQuality < 0.3 || dWorst < 0.15 || dBreak < 0.15) return false;
+  if (VisBits(static_cast<int32_t>(nBits & 0x7F)) != nBits) return false;  // parity
+  r.nVis = static_cast<int32_t>(nBits & 0x7F);
+  r.dOffsetHz = dOffset;
+  r.nEnd = nBestEnd;
+  r.dQuality = dQuality;
+  return true;
+}
+
+}  // namespace sstv

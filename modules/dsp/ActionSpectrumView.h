@@ -1,0 +1,61 @@
+// The spectrum analyser: shows the magnitude spectrum of each full record on
+// an instrument screen (0 to 5 kHz, linear or decibel scale) with a cursor
+// read-out, and passes every record on unchanged.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "display/ScreenWnd.h"
+#include "engine/Action.h"
+
+class CArchive;
+class CIBtnCtl;
+class CUpDnCtl;
+
+class CActionSpectrumView : public CAction, public CScreenOwner {
+ public:
+  static constexpr int kScreenID = 106;
+  // Records shorter than this are not analysed.
+  static constexpr int32_t kMinAnalysed = 16;
+
+  CActionSpectrumView();
+  ~CActionSpectrumView() override;
+
+  void CreatePanel() override;
+  bool Start(int32_t nStep, bool bHasInput) override;
+  bool Process(int32_t nPosition, int32_t nReserved) override;
+  void Serialize(CArchive& ar) override;
+
+  void OnCommand(int nID, int nCode) override;
+  void OnScreenLButtonDown(int nID, unsigned nFlags, CPoint pt) override;
+  void OnScreenMouseMove(int nID, unsigned nFlags, CPoint pt) override;
+  void OnScreenSize(int nID, int cx, int cy) override;
+
+  // Clears the picture, draws spectrum, cursor and texts while the power is
+  // on, lays the graticule over them and asks for a repaint.
+  void Redraw();
+  // The cursor read-out for the picture size (W x H).
+  std::string ReadoutText(int W, int H) const;
+
+  CScreenWnd& GetScreen() { return m_wndScreen; }
+  const CDspRecordRef& GetSpectrum() const { return m_spectrum; }
+
+  CScreenWnd m_wndScreen;
+  int32_t m_nScale = 0;  // 0 linear; 20, 30 or 40 the depth in dB
+  int32_t m_nPower = 1;
+  CDspRecordRef m_spectrum;
+  int32_t m_nCursorX = 0;
+  int32_t m_nCursorY = 0;
+
+ private:
+  CUpDnCtl* FindScaleSelector() const;
+  // The trace's x for each spectrum value, for the width m_nColumnsW.
+  std::vector<int> m_columns;
+  int m_nColumnsW = -1;
+  std::vector<CPoint> m_points;  // the trace, kept to save allocations
+  CIBtnCtl* FindPowerButton() const;
+  void OnScaleChange();
+  void DrawSpectrum();
+};

@@ -1,0 +1,333 @@
+#include "modules/imaging/ActionFAXReceiver.h"
+
+#include <cmath>
+
+#include "controls/RotaryCtl.h"
+#include "engine/SameStream.h"
+#include "framework/Archive.h"
+#include "framework/Format.h"
+#include "modules/imaging/ClockKnob.h"
+#include "modules/imaging/FAXReceiverDialog.h"
+#include "pictures/PictureFiles.h"
+
+namespace {
+
+// The knob steps the clock by 20 ppm either side of 1 (+-0.1 %).
+constexpr double kKnobStep = 0.00002;
+
+}  // namespace
+
+CActionFAXReceiver::CActionFAXReceiver() {
+  m_strName = "FAX Receiver";
+  m_strDescription =
+      "This receives radio facsimile charts: it starts on the start tone, aligns the lines from the phasing "
+      "signal, corrects the sample clock and saves each chart as a grey PNG picture.";
+}
+
+const char* CActionFAXReceiver::GetTitle() { return "FAX Receiver"; }
+
+CFaxSettings CActionFAXReceiver::Settings() const {
+  CFaxSettings s;
+  s.nLinesPerMinute = m_nLinesPerMinute;
+  s.nIoc = m_nIoc;
+  s.bAutoStartStop = m_bAutoStartStop != 0;
+  s.bPhasing = m_bPhasing != 0;
+  s.bAutoSlant = m_bAutoSlant != 0;
+  s.dCentreHz = m_dCentre;
+  s.dShiftHz = m_dShift;
+  s.dClock = m_dClock;
+  return s;
+}
+
+CRotaryCtl* CActionFAXReceiver::FindKnob() const {
+  CDialogModel* p = GetPanel();
+  return p ? dynamic_cast<CRotaryCtl*>(p->GetCustom(IDC_FAXRX_CLOCK)) : nullptr;
+}
+
+void CActionFAXReceiver::CreatePanel() {
+  if (!CreateDialogPanel(141, kFAXReceiverDialog)) return;
+  ShowSettings();
+  ShowState();
+  ActivatePanel();
+}
+
+void CActionFAXReceiver::ShowSettings() {
+  CDialogModel* p = GetPanel();
+  if (!p) return;
+  SetRadio(IDC_FAXRX_LPM_60, IDC_FAXRX_LPM_240,
+           m_nLinesPerMinute == 60   ? IDC_FAXRX_LPM_60
+           : m_nLinesPerMinute == 90 ? IDC_FAXRX_LPM_90
+           : m_nLinesPerMinute == 240 ? IDC_FAXRX_LPM_240
+                                      : IDC_FAXRX_LPM_120);
+  SetRadio(IDC_FAXRX_IOC_576, IDC_FAXRX_IOC_AUTO,
+           m_nIoc == 288 ? IDC_FAXRX_IOC_288 : m_nIoc == 0 ? IDC_FAXRX_IOC_AUTO : IDC_FAXRX_IOC_576);
+  p->SetCheck(IDC_FAXRX_AUTOSTART, m_bAutoStartStop ? BST_CHECKED : BST_UNCHECKED);
+  p->SetCheck(IDC_FAXRX_PHASING, m_bPhasing ? BST_CHECKED : BST_UNCHECKED);
+  p->SetCheck(IDC_FAXRX_AUTOSLANT, m_bAutoSlant ? BST_CHECKED : BST_UNCHECKED);
+  p->SetCheck(IDC_FAXRX_AUTOSAVE, m_bAutoSave ? BST_CHECKED : BST_UNCHECKED);
+  if (p->GetText(IDC_FAXRX_FOLDER) != m_strSaveFolder) p->SetText(IDC_FAXRX_FOLDER, m_strSaveFolder);
+  ShowClock();
+}
+
+void CActionFAXReceiver::ShowClock() {
+  if (CRotaryCtl* pKnob = FindKnob()) {
+    pKnob->SetRange(0, 100);
+    pKnob->SetPos(KnobPosFromClock(m_dClock, kKnobStep));
+  }
+  SetItemDouble(IDC_FAXRX_CLOCK_EDIT, "%.6f", m_dClock);
+}
+
+void CActionFAXReceiver::ShowState() {
+  CDialogModel* p = GetPanel();
+  if (!p) return;
+  std::string strState = "Stopped";
+  if (m_bRunning && m_bConfigured) {
+    switch (m_core.GetState()) {
+      case EFaxState::Waiting: strState = "Waiting for start tone"; break;
+      case EFaxState::StartTone: strState = "Start tone"; break;
+      case EFaxState::Phasing: strState = "Phasing"; break;
+      case EFaxState::Receiving: strState = FormatLimited(63, "Receiving line %d", static_cast<int>(m_nChartLines)); break;
+      case EFaxState::Stopped: break;
+    }
+  } else if (m_bRunning) {
+    strState = m_bAutoStartStop ? "Waiting for start tone" : "Receiving line 0";
+  }
+  if (strState == m_strShownState) return;
+  m_strShownState = strState;
+  p->SetText(IDC_FAXRX_STATE, strState);
+  // After a run the panel keeps showing what the last one measured.
+  const bool bCore = m_bCoreUsed;
+  p->SetText(IDC_FAXRX_MODE, m_nIoc == 0 && !(bCore && m_bIocKnown)
+                                 ? FormatLimited(63, "IOC auto, %d lines/min", static_cast<int>(m_nLinesPerMinute))
+                                 : FormatLimited(63, "IOC %d, %d lines/min",
+                                                 static_cast<int>(bCore ? m_core.GetIoc() : m_nIoc),
+                                                 static_cast<int>(m_nLinesPerMinute)));
+  const bool bMeasured = bCore && m_core.IsClockMeasured();
+  p->SetText(IDC_FAXRX_MEASURED, FormatLimited(95, "Clock %.6f (%s), offset %+.1f Hz",
+                                               bCore ? m_core.GetClock() : m_dClock,
+                                               bMeasured ? "measured" : "manual", bCore ? m_core.GetOffsetHz() : 0.0));
+}
+
+void CActionFAXReceiver::SetStep(int32_t nStep) { CAction::SetStep(nStep); }
+
+bool CActionFAXReceiver::Start(int32_t nStep, bool bHasInput) {
+  CAction::Start(nStep, bHasInput);
+  if (!bHasInput) {
+    Warn("This module requires an input.");
+    return false;
+  }
+  // The rate is known with the first record; what does not depend on it is
+  // checked now, so that the run does not begin with settings it cannot use.
+  const std::string strError = CFaxReceiverCore::CheckSettings(Settings(), 400000.0);
+  if (!strError.empty()) {
+    Warn(strError);
+    return false;
+  }
+  if (const std::string strError = m_bAutoSave ? PrepareSaveFolder(m_strSaveFolder, "chart") : ""; !strError.empty()) {
+    Warn(strError);
+    return false;
+  }
+  m_bRunning = true;
+  m_bConfigured = false;
+  m_bFinished = false;
+  m_strShownState.clear();
+  ShowState();
+  return true;
+}
+
+bool CActionFAXReceiver::Process(int32_t, int32_t) {
+  CDspRecordRef in;
+  if (!GetInput(in)) return true;
+  if (in->m_nType != dspDOUBLE) {
+    Warn("The FAX Receiver requires a DSP DOUBLE data.");
+    return false;
+  }
+  const double dRate = in->m_dSampleRate;
+  // The phasing measures the true clock: only a real change of rate starts the kernel again.
+  if (!m_bConfigured || !IsSameStream(m_core.GetRate(), dRate)) {
+    if (m_bConfigured) {
+      m_core.Finish();
+      TakeEvents();
+    }
+    const std::string strError = CFaxReceiverCore::CheckSettings(Settings(), dRate);
+    if (!strError.empty()) {
+      Warn(strError);
+      return false;
+    }
+    m_core.Configure(Settings(), dRate);
+    m_bConfigured = true;
+    m_bCoreUsed = true;
+    m_bIocKnown = false;
+    TakeEvents();
+  }
+  const int32_t n = in->m_nCount < in->m_nSize ? in->m_nCount : in->m_nSize;
+  if (n > 0 && in->m_pData) m_core.Process(in->Doubles(), n);
+  TakeEvents();
+  ShowState();
+  return true;
+}
+
+bool CActionFAXReceiver::Finishing() {
+  if (m_bRunning && m_bConfigured && !m_bFinished) {
+    m_core.Finish();
+    TakeEvents();
+    m_bFinished = true;
+    ShowState();
+  }
+  return !m_qOut.IsEmpty();
+}
+
+void CActionFAXReceiver::Stop() {
+  if (m_bRunning && m_bConfigured && !m_bFinished) {
+    m_core.Finish();
+    TakeEvents();
+  }
+  m_bRunning = false;
+  m_bConfigured = false;
+  ShowState();
+}
+
+void CActionFAXReceiver::TakeEvents() {
+  CFaxEvent e;
+  while (m_core.PopEvent(e)) {
+    switch (e.eKind) {
+      case CFaxEvent::ChartBegun:
+        m_chart.clear();
+        m_nChartWidth = m_core.GetPixels();
+        m_bIocKnown = true;
+        m_nChartLines = 0;
+        m_bChartSaved = false;
+        m_tChartBegun = std::time(nullptr);
+        break;
+      case CFaxEvent::Line: {
+        const int32_t nWidth = static_cast<int32_t>(e.pixels.size());
+        CDspRecordRef r;
+        r.NewRecord();
+        if (r->Allocate(nWidth, dspRGBQUAD) && r->m_pData) {
+          RGBQUAD* q = r->Quads();
+          for (int32_t i = 0; i < nWidth; ++i) q[i] = RGBQUAD{e.pixels[static_cast<size_t>(i)], e.pixels[static_cast<size_t>(i)], e.pixels[static_cast<size_t>(i)], 0};
+          r->m_nCount = nWidth;
+          PutOutput(r);
+        }
+        if (nWidth == m_nChartWidth) {
+          m_chart.insert(m_chart.end(), e.pixels.begin(), e.pixels.end());
+          ++m_nChartLines;
+        }
+        break;
+      }
+      case CFaxEvent::ChartEnded:
+        if (m_bAutoSave && m_nChartLines > 0 && !m_bChartSaved) SaveChart();
+        break;
+    }
+  }
+}
+
+std::string CActionFAXReceiver::SaveFolder() const { return SaveFolderOrHome(m_strSaveFolder); }
+
+std::string CActionFAXReceiver::ChartFileName(const std::string& strFolder, std::time_t t) {
+  return UniquePictureName(strFolder, t, "FAX");
+}
+
+bool CActionFAXReceiver::SaveChart() {
+  if (m_nChartLines <= 0 || m_nChartWidth <= 0) {
+    Warn("There is no chart to save.");
+    return false;
+  }
+  const SPictureSaved saved = SavePictureFile(m_strSaveFolder, m_tChartBegun, "FAX",
+                                              CPngPicture{m_nChartWidth, m_nChartLines, 1, m_chart}, "chart");
+  if (!saved.strError.empty()) {
+    Warn(saved.strError);
+    return false;
+  }
+  m_bChartSaved = true;
+  m_strLastSaved = saved.strPath;
+  if (CDialogModel* p = GetPanel()) p->SetText(IDC_FAXRX_SAVED, "Saved " + FileNameOf(saved.strPath));
+  return true;
+}
+
+void CActionFAXReceiver::SettingsChanged() {
+  // The kernel starts again with the new settings at the next record; a
+  // chart being received ends (and is saved when asked) first.
+  if (m_bRunning && m_bConfigured) {
+    m_core.Finish();
+    TakeEvents();
+    m_bConfigured = false;
+  }
+  m_strShownState.clear();
+  ShowState();
+}
+
+void CActionFAXReceiver::OnCommand(int nID, int nCode) {
+  CAction::OnCommand(nID, nCode);
+  CDialogModel* p = GetPanel();
+  if (!p) return;
+  if (nID == IDC_FAXRX_FOLDER) {
+    if (nCode == EN_CHANGE) m_strSaveFolder = p->GetText(IDC_FAXRX_FOLDER);
+    return;
+  }
+  if (nCode != BN_CLICKED) return;
+  auto checked = [&](int id) { return p->GetCheck(id) == BST_CHECKED ? 1 : 0; };
+  switch (nID) {
+    case IDC_FAXRX_LPM_60: m_nLinesPerMinute = 60; SettingsChanged(); break;
+    case IDC_FAXRX_LPM_90: m_nLinesPerMinute = 90; SettingsChanged(); break;
+    case IDC_FAXRX_LPM_120: m_nLinesPerMinute = 120; SettingsChanged(); break;
+    case IDC_FAXRX_LPM_240: m_nLinesPerMinute = 240; SettingsChanged(); break;
+    case IDC_FAXRX_IOC_576: m_nIoc = 576; SettingsChanged(); break;
+    case IDC_FAXRX_IOC_288: m_nIoc = 288; SettingsChanged(); break;
+    case IDC_FAXRX_IOC_AUTO: m_nIoc = 0; SettingsChanged(); break;
+    case IDC_FAXRX_AUTOSTART: m_bAutoStartStop = checked(nID); SettingsChanged(); break;
+    case IDC_FAXRX_PHASING: m_bPhasing = checked(nID); SettingsChanged(); break;
+    case IDC_FAXRX_AUTOSLANT: m_bAutoSlant = checked(nID); SettingsChanged(); break;
+    case IDC_FAXRX_AUTOSAVE: m_bAutoSave = checked(nID); break;
+    case IDC_FAXRX_START:
+      if (m_bRunning && m_bConfigured) {
+        m_core.StartChart();
+        TakeEvents();
+        ShowState();
+      }
+      break;
+    case IDC_FAXRX_STOP:
+      if (m_bRunning && m_bConfigured) {
+        m_core.StopChart();
+        TakeEvents();
+        ShowState();
+      }
+      break;
+    case IDC_FAXRX_SAVE: SaveChart(); break;
+    case IDC_FAXRX_CLOCK_SET: {
+      const double d = GetItemDouble(IDC_FAXRX_CLOCK_EDIT);
+      if (!(d >= 0.99 && d <= 1.01)) {
+        Warn("The clock factor must be a number from 0.99 to 1.01.");
+      } else {
+        m_dClock = d;
+        if (m_bConfigured) m_core.SetClock(d);
+      }
+      ShowClock();
+      m_strShownState.clear();
+      ShowState();
+      break;
+    }
+  }
+}
+
+void CActionFAXReceiver::OnHScroll(int, int, int nCtrlID) {
+  if (nCtrlID != IDC_FAXRX_CLOCK) return;
+  CRotaryCtl* pKnob = FindKnob();
+  if (!pKnob) return;
+  m_dClock = ClockFromKnobPos(pKnob->GetPos(), kKnobStep);
+  if (m_bConfigured) m_core.SetClock(m_dClock);
+  SetItemDouble(IDC_FAXRX_CLOCK_EDIT, "%.6f", m_dClock);
+  m_strShownState.clear();
+  ShowState();
+}
+
+void CActionFAXReceiver::Serialize(CArchive& ar) {
+  CAction::Serialize(ar);
+  if (ar.IsStoring()) {
+    ar << m_nLinesPerMinute << m_nIoc << m_bAutoStartStop << m_bPhasing << m_bAutoSlant << m_bAutoSave
+       << m_strSaveFolder << m_dCentre << m_dShift << m_dClock;
+  } else {
+    ar >> m_nLinesPerMinute >> m_nIoc >> m_bAutoStartStop >> m_bPhasing >> m_bAutoSlant >> m_bAutoSave >>
+        m_strSaveFolder >> m_dCentre >> m_dShift >> m_dClock;
+  }
+}

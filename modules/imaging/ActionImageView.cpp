@@ -1,0 +1,194 @@
+#include "modules/imaging/ActionImageView.h"
+
+#include <cctype>
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
+
+#include "framework/Archive.h"
+#include "framework/Format.h"
+#include "modules/imaging/ImageViewDialog.h"
+
+namespace {
+constexpr const char* kSaveFilter = "8 bpp DIB (*.BMP)|*.BMP|24 bpp DIB (*.BMP)|*.BMP|PNG image (*.png)|*.png||";
+constexpr int kFilterPng = 3;
+
+bool HasExtension(const std::string& strPath) {
+  const size_t nSlash = strPath.find_last_of('/');
+  const size_t nDot = strPath.find_last_of('.');
+  return nDot != std::string::npos && (nSlash == std::string::npos || nDot > nSlash + 1);
+}
+
+bool EndsWithNoCase(const std::string& str, const char* pszEnd) {
+  const size_t n = std::strlen(pszEnd);
+  if (str.size() < n) return false;
+  for (size_t i = 0; i < n; ++i)
+    if (std::tolower(static_cast<unsigned char>(str[str.size() - n + i])) != pszEnd[i]) return false;
+  return true;
+}
+}  // namespace
+
+CActionImageView::CActionImageView() {
+  m_strName = "Image Viewer";
+  m_strDescription =
+      "This shows the pixels of DSP RGBQUAD or DSP PALETTEINDEX objects. It's output is the same as its input.";
+  m_rcPanel = CRect(100, 100, 550, 450);
+}
+
+CActionImageView::~CActionImageView() {
+  // The frame shows m_wndImage: it goes first.
+  DestroyPanelWindow();
+}
+
+const char* CActionImageView::GetTitle() {
+  m_strTitle = "DSP Image View";
+  return m_strTitle.c_str();
+}
+
+bool CActionImageView::EnsureImage() {
+  if (m_wndImage.IsCreated()) return true;
+  return m_wndImage.Create(m_nBufferLines, m_pPalette);
+}
+
+void CActionImageView::CreatePanel() {
+  if (!HasWindow()) {
+    if (!Create(m_strName, true, m_rcPanel, 117, m_pPalette)) return;
+    if (!CreatePanelBar(kImageViewDialog, true, m_pPalette)) {
+      DestroyPanelWindow();
+      return;
+    }
+    EnsureImage();
+    GetPanelWindow()->SetClientWindow(&m_wndImage);
+  }
+  UpdateTitle();
+  ShowBufferLines();
+  ActivatePanel();
+}
+
+void CActionImageView::ShowBufferLines() {
+  CDialogModel* p = GetPanel();
+  if (!p) return;
+  p->SetText(IDC_IMAGE_LINES, FormatLimited(31, "%d", m_nBufferLines));
+  p->Enable(IDC_IMAGE_SET, false);
+  p->Enable(IDC_IMAGE_CANCEL, false);
+}
+
+bool CActionImageView::Start(int32_t nStep, bool bHasInput) {
+  CAction::Start(nStep, bHasInput);
+  if (!bHasInput) {
+    Warn("This module requires an input.");
+    return false;
+  }
+  if (!EnsureImage()) {
+    Warn(FormatLimited(255, "A picture of %d lines cannot be held.", m_nBufferLines));
+    return false;
+  }
+  m_wndImage.Clear();
+  m_nLinesReceived = 0;
+  return true;
+}
+
+bool CActionImageView::Process(int32_t, int32_t) {
+  CDspRecordRef in;
+  if (!GetInput(in)) return true;
+  if (in->m_nType != dspRGBQUAD && in->m_nType != dspPALETTEINDEX) {
+    Warn("This process needs a DSP image for its input.");
+    return false;
+  }
+  ++m_nLinesReceived;
+  if (!EnsureImage() || !m_wndImage.AddLine(in)) {
+    Warn(FormatLimited(255, "A picture of %d x %d pixels cannot be held.", in->m_nCount, m_nBufferLines));
+    return false;
+  }
+  PutOutput(in);
+  SetItemPrintf(IDC_IMAGE_STATUS, "%d lines received", m_nLinesReceived);
+  return true;
+}
+
+void CActionImageView::OnCommand(int nID, int nCode) {
+  CAction::OnCommand(nID, nCode);
+  CDialogModel* p = GetPanel();
+  if (!p) return;
+  if (nID == IDC_IMAGE_LINES && nCode == EN_CHANGE) {
+    p->Enable(IDC_IMAGE_SET, true);
+    p->Enable(IDC_IMAGE_CANCEL, true);
+    return;
+  }
+  if (nCode != BN_CLICKED) return;
+  switch (nID) {
+    case IDC_IMAGE_CLEAR:
+      if (m_wndImage.IsCreated()) m_wndImage.Clear();
+      break;
+    case IDC_IMAGE_SET:
+      SetBufferLines();
+      break;
+    case IDC_IMAGE_CANCEL:
+      ShowBufferLines();
+      break;
+  }
+}
+
+void CActionImageView::SetBufferLines() {
+  CDialogModel* p = GetPanel();
+  std::string str = p->GetText(IDC_IMAGE_LINES);
+  // A signed whole number, blanks around it allowed.
+  const char* psz = str.c_str();
+  char* pEnd = nullptr;
+  errno = 0;
+  long n = std::strtol(psz, &pEnd, 10);
+  while (pEnd && (*pEnd == ' ' || *pEnd == '\t')) ++pEnd;
+  if (pEnd == psz || (pEnd && *pEnd != '\0')) {
+    Warn("Buffer lines must be a whole number.");
+    return;
+  }
+  if (errno == ERANGE || n > kMaxBufferLines) {
+    Warn(FormatLimited(255, "Buffer lines can be at most %d.", kMaxBufferLines));
+    return;
+  }
+  // The picture needs a row at least.
+  if (n < 1) n = 1;
+  if (!m_wndImage.IsCreated() ? !m_wndImage.Create(static_cast<int>(n), m_pPalette)
+                              : !m_wndImage.SetHeight(static_cast<int>(n))) {
+    Warn(FormatLimited(255, "A picture of %ld lines cannot be held.", n));
+    return;
+  }
+  m_nBufferLines = static_cast<int32_t>(n);
+  ShowBufferLines();
+}
+
+bool CActionImageView::OnFrameCommand(int nCmdID) {
+  if (nCmdID != ID_FILE_SAVE && nCmdID != ID_FILE_SAVE_AS) return false;
+  SaveImage();
+  return true;
+}
+
+void CActionImageView::SaveImage() {
+  std::string strPath;
+  int nFilter = 1;
+  if (!QuibHost().GetSaveFileNameEx(kSaveFilter, "", strPath, nFilter)) return;
+  EnsureImage();
+  // A name typed without an extension is saved under the chosen format's.
+  if (!strPath.empty() && !HasExtension(strPath)) strPath += nFilter == kFilterPng ? ".png" : ".bmp";
+  if (nFilter == kFilterPng)
+    m_wndImage.SavePng(strPath);
+  else
+    m_wndImage.SaveImage(strPath, nFilter == 2 ? 24 : 8);
+}
+
+bool CActionImageView::SavePicture(const std::string& strPath) {
+  if (!EnsureImage()) return false;
+  if (EndsWithNoCase(strPath, ".png")) return m_wndImage.SavePng(strPath);
+  return m_wndImage.SaveImage(strPath, 8);
+}
+
+void CActionImageView::Serialize(CArchive& ar) {
+  CAction::Serialize(ar);
+  if (ar.IsStoring()) {
+    ar << m_nBufferLines;
+  } else {
+    ar >> m_nBufferLines;
+    // A damaged document: the picture still needs a row, and no more than it can hold.
+    if (m_nBufferLines < 1) m_nBufferLines = 1;
+    if (m_nBufferLines > kMaxBufferLines) m_nBufferLines = kMaxBufferLines;
+  }
+}

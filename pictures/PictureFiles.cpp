@@ -1,0 +1,107 @@
+#include "pictures/PictureFiles.h"
+
+#include <sys/stat.h>
+
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <system_error>
+#include <vector>
+
+#include "framework/Format.h"
+#include "framework/SafeFile.h"
+
+namespace {
+
+bool Exists(const std::string& strPath) {
+  struct stat st;
+  return stat(strPath.c_str(), &st) == 0;
+}
+
+bool InHome(const std::string& strFolder) { return strFolder.rfind("~/", 0) == 0; }
+
+}  // namespace
+
+bool IsFolder(const std::string& strPath) {
+  struct stat st;
+  return !strPath.empty() && stat(strPath.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+}
+
+std::string SaveFolderOrHome(const std::string& strFolder) {
+  const char* pszHome = std::getenv("HOME");
+  const std::string strHome = pszHome && *pszHome ? pszHome : ".";
+  if (strFolder.empty() || strFolder == "~") return strHome;
+  if (InHome(strFolder)) return strHome + strFolder.substr(1);
+  return strFolder;
+}
+
+std::string PrepareSaveFolder(const std::string& strFolder, const char* pszWhat) {
+  const std::string strPath = SaveFolderOrHome(strFolder);
+  if (IsFolder(strPath)) return "";
+  if (!InHome(strFolder)) return MissingFolderMessage(strPath, pszWhat);
+  std::error_code ec;
+  std::filesystem::create_directories(strPath, ec);
+  if (IsFolder(strPath)) return "";
+  return FormatLimited(1023, "The folder \"%s\" for saved %ss could not be made: %s.", strPath.c_str(), pszWhat,
+                       ec ? ec.message().c_str() : "it is not a folder");
+}
+
+namespace {
+
+constexpr int kMaxPictureNames = 100000;
+
+// "YYYYMMDD-HHMMSS-TAG.png" for the first picture of that second, then
+// "-2", "-3" ... before the extension.
+std::string PictureName(std::time_t t, const std::string& strTag, int nNumber) {
+  std::tm tm{};
+  localtime_r(&t, &tm);
+  char sz[32];
+  std::strftime(sz, sizeof sz, "%Y%m%d-%H%M%S", &tm);
+  std::string str = std::string(sz) + "-" + strTag;
+  if (nNumber > 1) str += "-" + std::to_string(nNumber);
+  return str + ".png";
+}
+
+std::string InFolder(const std::string& strFolder, const std::string& strName) {
+  if (strFolder.empty()) return strName;
+  return strFolder.back() == '/' ? strFolder + strName : strFolder + "/" + strName;
+}
+
+}  // namespace
+
+std::string UniquePictureName(const std::string& strFolder, std::time_t t, const std::string& strTag) {
+  std::string strPath = InFolder(strFolder, PictureName(t, strTag, 1));
+  for (int i = 2; Exists(strPath) && i < kMaxPictureNames; ++i)
+    strPath = InFolder(strFolder, PictureName(t, strTag, i));
+  return strPath;
+}
+
+std::string FileNameOf(const std::string& strPath) {
+  const size_t n = strPath.rfind('/');
+  return n == std::string::npos ? strPath : strPath.substr(n + 1);
+}
+
+std::string MissingFolderMessage(const std::string& strFolder, const char* pszWhat) {
+  return FormatLimited(1023, "The folder \"%s\" for saved %ss does not exist.", strFolder.c_str(), pszWhat);
+}
+
+SPictureSaved SavePictureFile(const std::string& strFolder, std::time_t t, const std::string& strTag,
+                              const CPngPicture& pic, const char* pszWhat) {
+  SPictureSaved saved;
+  saved.strError = PrepareSaveFolder(strFolder, pszWhat);
+  if (!saved.strError.empty()) return saved;
+  const std::string strPlace = SaveFolderOrHome(strFolder);
+  std::vector<uint8_t> png;
+  std::string strPath;
+  const int nError = !EncodePng(pic, png) ? EINVAL
+                     : WriteFileUnderNewName(
+                           strPlace, [&](int n) { return PictureName(t, strTag, n); }, kMaxPictureNames,
+                           png.data(), png.size(), strPath);
+  if (nError != 0) {
+    saved.strError = FormatLimited(1023, "The %s could not be saved as \"%s\": %s.", pszWhat,
+                                   InFolder(strPlace, PictureName(t, strTag, 1)).c_str(), std::strerror(nError));
+    return saved;
+  }
+  saved.strPath = strPath;
+  return saved;
+}

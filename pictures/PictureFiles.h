@@ -1,0 +1,50 @@
+// Where the receivers save what they receive: the save folder, a free name
+// for a picture begun at a given time, and the PNG written whole, with the
+// messages a user sees when it cannot be.
+#pragma once
+
+#include <ctime>
+#include <string>
+
+#include "pictures/PngFile.h"
+
+// True for a folder that exists (false for an empty path).
+bool IsFolder(const std::string& strPath);
+
+// The folder new receiving documents save into: stored as written, so that
+// one document serves every user, and expanded where it is used.
+inline constexpr const char* kPicturesFolder = "~/Pictures/Quib";
+
+// The save folder as stored in a document, expanded: "~" or a path starting
+// "~/" lies in the home folder; none set is the home folder (else ".").
+std::string SaveFolderOrHome(const std::string& strFolder);
+
+// Makes sure the stored save folder can take files before a run begins: a
+// folder in the home folder ("~/...") is made when missing (a fresh account
+// has no Pictures folder); any other folder must exist, so that a mistyped
+// path is shown rather than made. Empty when it is there, else the message.
+std::string PrepareSaveFolder(const std::string& strFolder, const char* pszWhat);
+
+// The name in the folder that a picture begun at t (local time) would take
+// now: YYYYMMDD-HHMMSS-TAG.png, then -2, -3 ... before the extension.
+std::string UniquePictureName(const std::string& strFolder, std::time_t t, const std::string& strTag);
+
+// The last part of a path.
+std::string FileNameOf(const std::string& strPath);
+
+// "The folder "F" for saved <what>s does not exist."
+std::string MissingFolderMessage(const std::string& strFolder, const char* pszWhat);
+
+struct SPictureSaved {
+  std::string strPath;   // the file written, when it was
+  std::string strError;  // the message for the user, empty on success
+};
+
+// Saves the picture (grey or RGB) in the folder (as stored: expanded and
+// prepared as above) under the first name for t
+// and the tag that is free when it is complete, taken atomically: a failure
+// leaves nothing half written, and no file or link already there is ever
+// replaced or followed, whoever else saves into the folder.
+// pszWhat names the picture in the messages ("chart", "picture").
+SPictureSaved SavePictureFile(const std::string& strFolder, std::time_t t, const std::string& strTag,
+                              const CPngPicture& pic, const char* pszWhat);

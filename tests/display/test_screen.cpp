@@ -1,0 +1,169 @@
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <set>
+#include <utility>
+#include <vector>
+
+#include "framework/AppPalette.h"
+#include "display/ScreenWnd.h"
+
+namespace {
+
+CAppPalette* Palette() {
+  static CAppPalette p = [] {
+    CAppPalette q;
+    q.Build();
+    return q;
+  }();
+  return &p;
+}
+
+struct COwner : CScreenOwner {
+  std::vector<std::pair<unsigned, CPoint>> downs, moves;
+  std::vector<CSize> sizes;
+  void OnScreenLButtonDown(int nID, unsigned nFlags, CPoint pt) override {
+    EXPECT_EQ(nID, 7);
+    downs.push_back({nFlags, pt});
+  }
+  void OnScreenMouseMove(int, unsigned nFlags, CPoint pt) override { moves.push_back({nFlags, pt}); }
+  void OnScreenSize(int, int cx, int cy) override { sizes.push_back({cx, cy}); }
+};
+
+class CTarget : public CPaintTarget {
+ public:
+  void Blit(int dx, int dy, int w, int h, const CBitmapView&, int sx, int sy) override {
+    blits.push_back({dx, dy, w, h});
+    EXPECT_EQ(sx, 0);
+    EXPECT_EQ(sy, 0);
+  }
+  void StretchBlit(const CRect&, const CBitmapView&, const CRect&) override {}
+  void FillRect(const CRect&, uint8_t) override { ++nFills; }
+  std::vector<CRect> blits;
+  int nFills = 0;
+};
+
+// The pixels that are not background, as (x, y).
+std::set<std::pair<int, int>> Ink(CScreenWnd& s) {
+  CSurfaceDC& dc = s.GetDC();
+  const int nBack = dc.MapColor(s.GetBackground());
+  CRect rc;
+  s.GetRect(rc);
+  std::set<std::pair<int, int>> ink;
+  for (int y = 0; y < rc.bottom; ++y)
+    for (int x = 0; x < rc.right; ++x)
+      if (dc.GetPixel(x, y) != nBack) ink.insert({x, y});
+  return ink;
+}
+
+TEST(ScreenWnd, OscilloscopeGraticuleOnItsPixels) {
+  COwner owner;
+  CScreenWnd s;
+  s.Create(&owner, 7, 10, 8, 5, 5, 4, 5, Palette(), PALETTERGB(0, 85, 0));
+  s.OnSize(400, 320);
+  ASSERT_EQ(owner.sizes.size(), 1u);
+  EXPECT_EQ(owner.sizes[0].cx, 400);
+  CRect rc;
+  s.GetRect(rc);
+  EXPECT_EQ(rc, CRect(0, 0, 400, 320));
+
+  std::set<std::pair<int, int>> expect;
+  for (int x = 40; x <= 360; x += 40)
+    for (int y = 0; y < 320; ++y) expect.insert({x, y});
+  for (int y = 40; y <= 280; y += 40)
+    for (int x = 0; x < 400; ++x) expect.insert({x, y});
+  for (int x = 8; x <= 392; x += 8)  // 49 ticks on the x axis
+    for (int y = 158; y <= 161; ++y) expect.insert({x, y});
+  for (int y = 8; y <= 312; y += 8)  // 39 ticks on the y axis
+    for (int x = 198; x <= 201; ++x) expect.insert({x, y});
+  EXPECT_EQ(Ink(s), expect);
+  CSurfaceDC& dc = s.GetDC();
+  EXPECT_EQ(dc.GetPixel(40, 10), dc.MapColor(RGB(0, 0, 0)));
+  EXPECT_NE(dc.MapColor(RGB(0, 0, 0)), dc.MapColor(PALETTERGB(0, 85, 0)));
+  // The context keeps the pen it had.
+  EXPECT_EQ(dc.GetPen().crColor, RGB(0, 0, 0));
+  EXPECT_EQ(dc.GetPen().nWidth, 1);
+}
+
+TEST(ScreenWnd, SpectrumGridAndYGridChange) {
+  CScreenWnd s;
+  s.Create(nullptr, 1, 5, 1, 5, 0, 0, 0, Palette(), PALETTERGB(0, 85, 127));
+  s.OnSize(300, 200);
+  std::set<std::pair<int, int>> expect;
+  for (int x = 60; x <= 240; x += 60)
+    for (int y = 0; y < 200; ++y) expect.insert({x, y});
+  for (int x = 12; x <= 288; x += 12)  // ticks along the bottom edge, half of them clipped
+    for (int y = 198; y < 200; ++y) expect.insert({x, y});
+  EXPECT_EQ(Ink(s), expect);
+
+  // Linear scale: 5 divisions, 2 ticks each along the left edge.
+  s.SetYGrid(5, 2, 0);
+  EXPECT_EQ(s.GetYDivisions(), 5);
+  for (int y = 40; y <= 160; y += 40)
+    for (int x = 0; x < 300; ++x) expect.insert({x, y});
+  for (int y = 20; y <= 180; y += 20)
+    for (int x = 0; x <= 1; ++x) expect.insert({x, y});  // -2 to 1, clipped
+  EXPECT_EQ(Ink(s), expect);
+}
+
+TEST(ScreenWnd, PictureAtLeastTenPixelsGridOnReportedSize) {
+  COwner owner;
+  CScreenWnd s;
+  s.Create(&owner, 7, 2, 2, 0, 0, 0, 0, Palette(), PALETTERGB(0, 85, 0));
+  s.OnSize(4, 30);
+  CRect rc;
+  s.GetRect(rc);
+  EXPECT_EQ(rc, CRect(0, 0, 10, 30));
+  EXPECT_EQ(s.GetWidth(), 4);
+  EXPECT_EQ(s.GetHeight(), 30);
+  std::set<std::pair<int, int>> expect;
+  for (int y = 0; y < 30; ++y) expect.insert({2, y});
+  for (int x = 0; x < 4; ++x) expect.insert({x, 15});
+  EXPECT_EQ(Ink(s), expect);
+  s.OnSize(0, 0);
+  s.GetRect(rc);
+  EXPECT_EQ(rc, CRect(0, 0, 10, 10));
+}
+
+TEST(ScreenWnd, ClearPaintAndErase) {
+  CScreenWnd s;
+  s.Create(nullptr, 1, 10, 8, 5, 5, 4, 5, Palette(), PALETTERGB(0, 85, 0));
+  s.OnSize(50, 40);
+  s.Clear();
+  EXPECT_TRUE(Ink(s).empty());
+  CTarget t;
+  EXPECT_TRUE(s.OnEraseBackground(t));
+  EXPECT_EQ(t.nFills, 0);
+  s.OnPaint(t);
+  ASSERT_EQ(t.blits.size(), 1u);
+  EXPECT_EQ(t.blits[0], CRect(0, 0, 50, 40));  // x, y, width, height
+}
+
+TEST(ScreenWnd, MouseGoesToTheOwnerWithTheButtonState) {
+  COwner owner;
+  CScreenWnd s;
+  s.Create(&owner, 7, 10, 8, 5, 5, 4, 5, Palette(), PALETTERGB(0, 85, 0));
+  s.OnMouseMove({3, 4});
+  s.OnLButtonDown({10, 20});
+  s.OnMouseMove({11, 21});
+  s.OnLButtonUp({11, 21});
+  s.OnMouseMove({12, 22});
+  ASSERT_EQ(owner.downs.size(), 1u);
+  EXPECT_EQ(owner.downs[0].first, CScreenWnd::kLButton);
+  EXPECT_EQ(owner.downs[0].second, (CPoint{10, 20}));
+  ASSERT_EQ(owner.moves.size(), 3u);
+  EXPECT_EQ(owner.moves[0].first, 0u);
+  EXPECT_EQ(owner.moves[1].first, CScreenWnd::kLButton);
+  EXPECT_EQ(owner.moves[1].second, (CPoint{11, 21}));
+  EXPECT_EQ(owner.moves[2].first, 0u);
+}
+
+TEST(ScreenWnd, TruncPixelSaturates) {
+  EXPECT_EQ(TruncPixel(2.9), 2);
+  EXPECT_EQ(TruncPixel(-2.9), -2);
+  EXPECT_EQ(TruncPixel(1e300), 1 << 28);
+  EXPECT_EQ(TruncPixel(-1e300), -(1 << 28));
+  EXPECT_EQ(TruncPixel(std::nan("")), 0);
+}
+
+}  // namespace

@@ -1,0 +1,229 @@
+// The receiver kernel end to end against its own encoder through the channel
+// model: every mode clean, noise, clock error, mistuning, a missed header,
+// pictures one after another, and input that holds no picture.
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <random>
+
+#include "kernels/sstv/SSTVEncoder.h"
+#include "kernels/sstv/SSTVReceiver.h"
+#include "tests/ChannelModel.h"
+#include "tests/kernels/sstv/SstvReceive.h"
+#include "tests/kernels/sstv/SstvSignals.h"
+
+namespace {
+
+constexpr double kFs = 11025.0;
+
+// The header and the first nLines sent lines, with silence after.
+std::vector<double> Transmission(const sstv::SMode& m, const sstv::SPicture& pic, int32_t nLines, bool bVis = true) {
+  sstv::CEncoder enc(kFs, 0.5);
+  if (bVis) enc.Vis(m.nVis);
+  if (m.dLeadSyncMs > 0) enc.Tone(sstv::kSyncHz, m.dLeadSyncMs);
+  for (int32_t n = 0; n < nLines; ++n) enc.Line(m, pic, n);
+  std::vector<double> x = sstvtest::Silence(kFs, 300);
+  sstvtest::Append(x, enc.Take());
+  sstvtest::Append(x, sstvtest::Silence(kFs, 2 * m.dLineMs + 300));
+  return x;
+}
+
+int32_t RowsOf(const sstv::SMode& m, int32_t nLines) {
+  return m.colour == sstv::EColour::YuvPairs ? 2 * nLines : nLines;
+}
+
+}  // namespace
+
+// Sixteen lines of every mode; the PSNR of each is printed.
+TEST(SSTVReceiver, EveryModeCleanFromItsHeader) {
+  for (const sstv::SMode& m : sstv::Modes()) {
+    SCOPED_TRACE(m.pszName);
+    const sstv::SPicture pic = sstvtest::TestPicture(m.nWidth, m.nHeight);
+    const int32_t nLines = 16;
+    sstvtest::SReceived r = sstvtest::Receive(Transmission(m, pic, nLines), kFs);
+    ASSERT_EQ(r.pMode, &m);
+    const int32_t nRows = RowsOf(m, nLines);
+    for (int32_t y = 0; y < nRows; ++y) ASSERT_TRUE(r.got[static_cast<size_t>(y)]) << y;
+    const double dPsnr = sstvtest::RowsPsnr(pic, r.pic, 0, nRows);
+    std::printf("  %-16s clean PSNR %.1f dB\n", m.pszName, dPsnr);
+    EXPECT_GE(dPsnr, 30.0);
+  }
+}
+
+TEST(SSTVReceiver, NoiseAtTenAndThreeDb) {
+  for (int32_t nVis : {60, 8}) {
+    const sstv::SMode& m = *sstv::FindMode(nVis);
+    SCOPED_TRACE(m.pszName);
+    const sstv::SPicture pic = sstvtest::TestPicture(m.nWidth, m.nHeight);
+    const int32_t nLines = 20;
+    const std::vector<double> clean = Transmission(m, pic, nLines);
+    for (double dSnr : {10.0, 3.0}) {
+      sstvtest::SReceived r = sstvtest::Receive(channel::AddNoise(clean, kFs, dSnr, 11), kFs);
+      ASSERT_EQ(r.pMode, &m);
+      const double dPsnr = sstvtest::RowsPsnr(pic, r.pic, 0, nLines);
+      std::printf("  %-10s SNR %4.1f dB: PSNR %.1f dB\n", m.pszName, dSnr, dPsnr);
+      EXPECT_GE(dPsnr, dSnr >= 10 ? 20.0 : 12.0);
+    }
+  }
+}
+
+// Horizontal shift of picture row y against the sent one, pixels (sub-pixel).
+double RowShift(const sstv::SPicture& got, const sstv::SPicture& sent, int32_t y) {
+  double dBest = 1e300, dShift = 0.0;
+  for (double d = -6.0; d <= 6.0; d += 0.05) {
+    double s = 0.0;
+    for (int32_t x = 10; x < sent.nWidth - 10; ++x) {
+      const double xs = x - d;
+      const int32_t i = static_cast<int32_t>(std::floor(xs));
+      const double f = xs - i;
+      for (int c = 0; c < 3; ++c) {
+        const double v = (1 - f) * sent.At(i, y)[c] + f * sent.At(i + 1, y)[c];
+        s += (got.At(x, y)[c] - v) * (got.At(x, y)[c] - v);
+      }
+    }
+    if (s < dBest) dBest = s, dShift = d;
+  }
+  return dShift;
+}
+
+// A whole picture with the sample clock 1 % off either way: straight to a
+// pixel from top to bottom, and the clock factor measured. Then a second
+// header after the end starts the next picture.
+TEST(SSTVReceiver, AutoSlantOverAWholePicture) {
+  const sstv::SMode& m = *sstv::FindMode(8);
+  const sstv::SPicture pic = sstvtest::TestPicture(m.nWidth, m.nHeight);
+  std::vector<double> one = Transmission(m, pic, m.SentLines());
+  for (double dPpm : {10000.0, -10000.0}) {
+    std::vector<double> x = one;
+    sstvtest::Append(x, Transmission(m, pic, 4));
+    x = channel::ClockError(x, dPpm);
+    sstvtest::SReceived r = sstvtest::Receive(x, kFs);
+    ASSERT_EQ(r.pMode, &m);
+    ASSERT_EQ(r.nStarts, 2);
+    ASSERT_GE(r.nEnds, 1);
+    // The first picture ended complete, by itself.
+    bool bComplete = false;
+    for (const auto& e : r.events)
+      if (e.kind == sstv::SReceiverEvent::End) {
+        bComplete = e.bComplete;
+        break;
+      }
+    EXPECT_TRUE(bComplete);
+    EXPECT_NEAR(r.dClock, 1.0 + dPpm * 1e-6, 2e-4);
+    const double dTop = RowShift(r.pic, pic, 4), dBottom = RowShift(r.pic, pic, 196);
+    std::printf("  clock %+.0f ppm: measured %.5f, shift top %.2f bottom %.2f px, PSNR %.1f dB\n", dPpm, r.dClock, dTop,
+                dBottom, sstvtest::RowsPsnr(pic, r.pic, 0, m.nHeight));
+    EXPECT_LE(std::abs(dBottom - dTop), 1.0);
+    EXPECT_GE(sstvtest::RowsPsnr(pic, r.pic, 0, m.nHeight), 28.0);
+  }
+}
+
+TEST(SSTVReceiver, MistunedByAHundredHertz) {
+  const sstv::SMode& m = *sstv::FindMode(60);
+  const sstv::SPicture pic = sstvtest::TestPicture(m.nWidth, m.nHeight);
+  const std::vector<double> clean = Transmission(m, pic, 12);
+  for (double dHz : {100.0, -100.0}) {
+    sstvtest::SReceived r = sstvtest::Receive(channel::FrequencyOffset(clean, kFs, dHz), kFs);
+    ASSERT_EQ(r.pMode, &m);
+    EXPECT_NEAR(r.dOffset, dHz, 3.0);
+    const double dPsnr = sstvtest::RowsPsnr(pic, r.pic, 0, 12);
+    std::printf("  offset %+.0f Hz: measured %+.1f Hz, PSNR %.1f dB\n", dHz, r.dOffset, dPsnr);
+    EXPECT_GE(dPsnr, 30.0);
+  }
+}
+
+// Started in the middle of a picture (no header): the mode from the line
+// period within ten lines, also with the clock off and the receiver mistuned;
+// Robot 36 keeps even and odd lines apart by the separator tone.
+TEST(SSTVReceiver, ModeFromLinePeriodWhenTheHeaderWasMissed) {
+  struct SCase {
+    int32_t nVis, nFrom;
+    double dPpm, dHz;
+  };
+  for (const SCase& c : {SCase{60, 40, 0, 0}, SCase{44, 17, 8000, 50}, SCase{8, 41, -8000, -60}, SCase{93, 30, 0, 0},
+                         SCase{59, 10, 5000, 0}, SCase{113, 3, 0, 0}}) {
+    const sstv::SMode& m = *sstv::FindMode(c.nVis);
+    SCOPED_TRACE(m.pszName);
+    const sstv::SPicture pic = sstvtest::TestPicture(m.nWidth, m.nHeight);
+    sstv::CEncoder enc(kFs, 0.5);
+    const int32_t nLines = 20;
+    for (int32_t n = c.nFrom; n < c.nFrom + nLines; ++n) enc.Line(m, pic, n);
+    std::vector<double> x = enc.Take();
+    sstvtest::Append(x, sstvtest::Silence(kFs, 2 * m.dLineMs));
+    x = channel::FrequencyOffset(channel::ClockError(x, c.dPpm), kFs, c.dHz);
+    // Found within ten lines of the start: feed ten lines and look.
+    const size_t nTen = static_cast<size_t>(10 * m.dLineMs * kFs / 1000 * (1 + c.dPpm * 1e-6));
+    sstvtest::SReceived r10 = sstvtest::Receive(std::vector<double>(x.begin(), x.begin() + static_cast<long>(nTen)), kFs);
+    ASSERT_EQ(r10.pMode, &m);
+    sstvtest::SReceived r = sstvtest::Receive(x, kFs);
+    ASSERT_EQ(r.pMode, &m);
+    // Row y of what came is sent row y0 + y for the first line found.
+    int32_t nFirst = -1;
+    for (size_t y = 0; y < r.got.size(); ++y)
+      if (r.got[y]) {
+        nFirst = static_cast<int32_t>(y);
+        break;
+      }
+    ASSERT_GE(nFirst, 0);
+    const int32_t nRowsPerLine = m.colour == sstv::EColour::YuvPairs ? 2 : 1;
+    if (m.colour != sstv::EColour::Rgb) {
+      EXPECT_EQ(nFirst % 2, (c.nFrom * nRowsPerLine) % 2);
+    }
+    // Compare rows a few lines in, where both surely have the picture.
+    sstv::SPicture sent(m.nWidth, 8), got(m.nWidth, 8);
+    const int32_t yGot = nFirst + 4 * nRowsPerLine;
+    const int32_t ySent = c.nFrom * nRowsPerLine + (yGot - nFirst);
+    std::copy(pic.At(0, ySent), pic.At(0, ySent + 8), sent.rgb.begin());
+    std::copy(r.pic.At(0, yGot), r.pic.At(0, yGot + 8), got.rgb.begin());
+    const double dPsnr = sstvtest::RowsPsnr(sent, got, 0, 8);
+    std::printf("  %-14s no header: PSNR %.1f dB, measured clock %.5f, offset %+.1f Hz\n", m.pszName, dPsnr, r.dClock,
+                r.dOffset);
+    EXPECT_GE(dPsnr, 25.0);
+  }
+}
+
+TEST(SSTVReceiver, HeaderMidPictureStartsANewOne) {
+  const sstv::SMode& a = *sstv::FindMode(8);
+  const sstv::SMode& b = *sstv::FindMode(40);
+  std::vector<double> x = Transmission(a, sstvtest::TestPicture(a.nWidth, a.nHeight), 12);
+  sstvtest::Append(x, Transmission(b, sstvtest::TestPicture(b.nWidth, b.nHeight), 12));
+  sstvtest::Append(x, sstvtest::Silence(kFs, 5000));
+  sstvtest::SReceived r = sstvtest::Receive(x, kFs);
+  std::vector<const sstv::SMode*> starts;
+  int32_t nEnds = 0;
+  for (const auto& e : r.events) {
+    if (e.kind == sstv::SReceiverEvent::Start) starts.push_back(e.pMode);
+    if (e.kind == sstv::SReceiverEvent::End) {
+      ++nEnds;
+      EXPECT_FALSE(e.bComplete);
+      EXPECT_GE(e.nRows, 11);
+    }
+  }
+  ASSERT_EQ(starts.size(), 2u);
+  EXPECT_EQ(starts[0], &a);
+  EXPECT_EQ(starts[1], &b);
+  EXPECT_EQ(nEnds, 2);  // the second when its signal was gone
+}
+
+TEST(SSTVReceiver, NoPictureFromSilenceNoiseCarrierOrNaN) {
+  std::mt19937 rng(9);
+  std::normal_distribution<double> g(0.0, 0.3);
+  std::vector<double> noise(static_cast<size_t>(kFs * 30));
+  for (double& v : noise) v = g(rng);
+  sstv::CEncoder carrier(kFs, 0.5);
+  carrier.Tone(1200, 10000);
+  std::vector<std::vector<double>> inputs = {sstvtest::Silence(kFs, 10000), noise, carrier.Take(),
+                                             std::vector<double>(static_cast<size_t>(kFs * 5), std::nan(""))};
+  for (const auto& x : inputs) {
+    sstvtest::SReceived r = sstvtest::Receive(x, kFs);
+    EXPECT_EQ(r.nStarts, 0);
+  }
+  // Not-a-number samples inside a picture spoil only what they cover.
+  const sstv::SMode& m = *sstv::FindMode(60);
+  const sstv::SPicture pic = sstvtest::TestPicture(m.nWidth, m.nHeight);
+  std::vector<double> x = Transmission(m, pic, 12);
+  for (size_t i = x.size() / 2; i < x.size() / 2 + 200; ++i) x[i] = std::nan("");
+  sstvtest::SReceived r = sstvtest::Receive(x, kFs);
+  ASSERT_EQ(r.pMode, &m);
+  EXPECT_GE(sstvtest::RowsPsnr(pic, r.pic, 0, 4), 30.0);
+}

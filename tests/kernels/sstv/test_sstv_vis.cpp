@@ -1,0 +1,120 @@
+// Demodulator and VIS detector: tones measured, headers read through noise
+// and mistuning, nothing read from noise, silence or a carrier.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <random>
+#include <vector>
+
+#include "kernels/sstv/SSTVDemodulator.h"
+#include "kernels/sstv/SSTVEncoder.h"
+#include "kernels/sstv/SSTVVisDetector.h"
+#include "tests/ChannelModel.h"
+#include "tests/kernels/sstv/SstvSignals.h"
+
+namespace {
+
+std::vector<sstv::SVisResult> Detect(const std::vector<double>& x, double fs) {
+  sstv::CDemodulator demod(fs);
+  sstv::CVisDetector vis(demod.BasebandRate());
+  std::vector<float> f(x.size()), u(x.size());
+  std::vector<std::complex<float>> base;
+  std::vector<sstv::SVisResult> out;
+  // In blocks, as records come.
+  for (size_t i = 0; i < x.size(); i += 1000) {
+    const int32_t n = static_cast<int32_t>(std::min<size_t>(1000, x.size() - i));
+    base.clear();
+    demod.Process(&x[i], n, &f[i], &u[i], base);
+    vis.Process(base.data(), static_cast<int32_t>(base.size()), out);
+  }
+  return out;
+}
+
+std::vector<double> Header(int32_t nVis, double fs, int nLines = 1) {
+  const sstv::SMode& m = *sstv::FindMode(nVis);
+  sstv::SPicture pic = sstvtest::TestPicture(m.nWidth, m.nHeight);
+  sstv::CEncoder enc(fs, 0.5);
+  enc.Vis(nVis);
+  for (int i = 0; i < nLines; ++i) enc.Line(m, pic, i);
+  return enc.Take();
+}
+
+}  // namespace
+
+TEST(SSTVDemodulator, MeasuresToneFrequencies) {
+  for (double fs : {8000.0, 11025.0, 15000.0, 48000.0}) {
+    sstv::CDemodulator demod(fs);
+    for (double hz : {1100.0, 1200.0, 1500.0, 1900.0, 2300.0}) {
+      sstv::CEncoder enc(fs, 0.3);
+      enc.Tone(hz, 100);
+      std::vector<double> x = enc.Take();
+      std::vector<float> f(x.size()), u(x.size());
+      std::vector<std::complex<float>> base;
+      demod.Reset();
+      const size_t n = static_cast<size_t>(demod.Process(x.data(), static_cast<int32_t>(x.size()), f.data(), u.data(), base));
+      double s = 0;
+      for (size_t i = n / 2; i < n; ++i) s += f[i];
+      EXPECT_NEAR(s / static_cast<double>(n - n / 2), hz, 0.5) << fs << " " << hz;
+    }
+  }
+  // Not-a-number samples are silence and leave the state sound.
+  sstv::CDemodulator demod(11025);
+  std::vector<double> x(500, std::nan(""));
+  std::vector<float> f(500), u(500);
+  std::vector<std::complex<float>> base;
+  demod.Process(x.data(), 500, f.data(), u.data(), base);
+  for (size_t i = 0; i < 500; ++i) EXPECT_TRUE(std::isfinite(f[i]) && std::isfinite(u[i]));
+}
+
+TEST(SSTVVisDetector, ReadsEveryModeCleanAndMistuned) {
+  const double fs = 11025.0;
+  int nCase = 0;
+  for (const sstv::SMode& m : sstv::Modes()) {
+    SCOPED_TRACE(m.pszName);
+    const double dOffset = (nCase++ % 5 - 2) * 50.0;  // -100 .. +100 Hz
+    std::vector<double> x = sstvtest::Silence(fs, 200);
+    sstvtest::Append(x, channel::FrequencyOffset(Header(m.nVis, fs), fs, dOffset));
+    std::vector<sstv::SVisResult> r = Detect(x, fs);
+    ASSERT_EQ(r.size(), 1u);
+    EXPECT_EQ(r[0].nVis, m.nVis);
+    EXPECT_NEAR(r[0].dOffsetHz, dOffset, 3.0);
+    // The end of the stop bit, in input samples (baseband index times the decimation).
+    sstv::CDemodulator demod(fs);
+    const double dEnd = static_cast<double>(r[0].nEnd * demod.Decimation()) - demod.Delay();
+    EXPECT_NEAR(dEnd / demod.Rate() * 1000.0, 200.0 + 910.0, 2.0);
+  }
+}
+
+// At 0 dB in a 3 kHz band, with the tuning anywhere within +-100 Hz.
+TEST(SSTVVisDetector, ReadsHeadersAtZeroDb) {
+  const double fs = 11025.0;
+  std::mt19937 rng(7);
+  std::uniform_real_distribution<double> off(-100.0, 100.0);
+  int nRight = 0;
+  const std::vector<sstv::SMode>& modes = sstv::Modes();
+  for (int t = 0; t < 20; ++t) {
+    const sstv::SMode& m = modes[static_cast<size_t>(t) % modes.size()];
+    std::vector<double> x = channel::FrequencyOffset(Header(m.nVis, fs), fs, off(rng));
+    x = channel::AddNoise(x, fs, 0.0, static_cast<uint32_t>(100 + t));
+    std::vector<sstv::SVisResult> r = Detect(x, fs);
+    if (r.size() == 1 && r[0].nVis == m.nVis) ++nRight;
+  }
+  EXPECT_GE(nRight, 19);
+}
+
+TEST(SSTVVisDetector, FindsNothingInNoiseSilenceOrCarrier) {
+  const double fs = 11025.0;
+  std::vector<double> noise = channel::AddNoise(std::vector<double>(static_cast<size_t>(fs * 20), 0.0), fs, 0.0, 3);
+  // AddNoise scales to the signal's power; silence gets none, so make some.
+  std::mt19937 rng(5);
+  std::normal_distribution<double> g(0.0, 0.3);
+  for (double& v : noise) v = g(rng);
+  EXPECT_TRUE(Detect(noise, fs).empty());
+  EXPECT_TRUE(Detect(sstvtest::Silence(fs, 5000), fs).empty());
+  sstv::CEncoder enc(fs, 0.5);
+  enc.Tone(1200, 5000);
+  EXPECT_TRUE(Detect(enc.Take(), fs).empty());
+  sstv::CEncoder lead(fs, 0.5);
+  lead.Tone(1900, 5000);
+  EXPECT_TRUE(Detect(lead.Take(), fs).empty());
+}

@@ -1,0 +1,181 @@
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <string>
+#include <vector>
+
+#include "kernels/ScopeTrigger.h"
+
+namespace {
+
+// A square wave of 1 kHz at 11025 samples per second, amplitude a.
+double Square(int64_t i, double a = 0.75) { return std::fmod(i * 1000.0 / 11025.0, 1.0) < 0.5 ? a : -a; }
+
+// Feeds n samples of f in records of 512, handing each sweep to check.
+template <typename F, typename Check>
+int FeedAll(CScopeTrigger& t, int64_t n, F f, Check check) {
+  int nSweeps = 0;
+  std::vector<double> rec(512);
+  for (int64_t i0 = 0; i0 < n; i0 += 512) {
+    for (int i = 0; i < 512; ++i) rec[static_cast<size_t>(i)] = f(i0 + i);
+    const double* p = rec.data();
+    int64_t left = 512;
+    while (left > 0) {
+      const int64_t k = t.Feed(p, left);
+      p += k;
+      left -= k;
+      if (t.SweepDone()) {
+        CSweep s;
+        t.TakeSweep(s);
+        check(s);
+        ++nSweeps;
+      }
+    }
+  }
+  return nSweeps;
+}
+
+struct CTrigCase {
+  const char* pszName;
+  double dSeconds;  // shown on the screen
+  double dPreFraction;
+  int32_t nSlope;
+  double dLevel;
+};
+
+class TriggerOnSquareWave : public ::testing::TestWithParam<CTrigCase> {};
+
+TEST_P(TriggerOnSquareWave, EverySweepHasTheEdgeAtTheTriggerInstant) {
+  const CTrigCase& c = GetParam();
+  const double dSpan = c.dSeconds * 11025.0;
+  CScopeTrigger t;
+  t.Setup(c.dPreFraction * dSpan, (1 - c.dPreFraction) * dSpan, kTrigNormal, c.dLevel, c.nSlope);
+  int nShort = 0;
+  const int n = FeedAll(t, 22 * 512, [](int64_t i) { return Square(i); }, [&](const CSweep& s) {
+    ASSERT_TRUE(s.bTriggered);
+    // The two samples either side of the instant straddle the level the right way.
+    const int64_t j = static_cast<int64_t>(std::ceil(s.dTrigger));
+    ASSERT_GE(j, 1);
+    ASSERT_LT(j, static_cast<int64_t>(s.samples.size()));
+    const double a = s.samples[static_cast<size_t>(j - 1)], b = s.samples[static_cast<size_t>(j)];
+    if (c.nSlope == kSlopeRising) {
+      EXPECT_LT(a, c.dLevel);
+      EXPECT_GE(b, c.dLevel);
+    } else {
+      EXPECT_GT(a, c.dLevel);
+      EXPECT_LE(b, c.dLevel);
+    }
+    // Where the line between them meets the level.
+    EXPECT_NEAR(a + (b - a) * (s.dTrigger - (j - 1)), c.dLevel, 1e-9);
+    // The whole screen is there: the part before (but for a first sweep
+    // that comes before the stream is that long) and the part after, up to
+    // one sample beyond the right edge.
+    nShort += s.dTrigger < c.dPreFraction * dSpan - 1.0;
+    EXPECT_GE(static_cast<double>(s.samples.size()) - 1.0, s.dTrigger + (1 - c.dPreFraction) * dSpan);
+  });
+  EXPECT_LE(nShort, 1);
+  // One sweep per edge at most, and at least one per sweep and holdoff.
+  const double dPeriods = 22 * 512 * 1000.0 / 11025.0;
+  EXPECT_LE(n, dPeriods + 1);
+  EXPECT_GE(n, dPeriods / (std::ceil(c.dSeconds * 1000.0) + 1) - 2) << n;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Scope, TriggerOnSquareWave,
+    ::testing::Values(CTrigCase{"Rising1msHalf", 0.010, 0.5, kSlopeRising, 0.0},
+                      CTrigCase{"Falling1msHalf", 0.010, 0.5, kSlopeFalling, 0.0},
+                      CTrigCase{"Rising100usNone", 0.001, 0.0, kSlopeRising, 0.3},
+                      CTrigCase{"Falling100usAll", 0.001, 1.0, kSlopeFalling, -0.3},
+                      CTrigCase{"Rising10usQuarter", 0.0001, 0.25, kSlopeRising, 0.5},
+                      CTrigCase{"Falling20msTenth", 0.2, 0.1, kSlopeFalling, 0.0}),
+    [](const ::testing::TestParamInfo<CTrigCase>& i) { return std::string(i.param.pszName); });
+
+TEST(ScopeTrigger, AutoRunsFreeWithoutTriggersNormalWaits) {
+  for (int32_t nMode : {kTrigAuto, kTrigNormal}) {
+    CScopeTrigger t;
+    t.Setup(55, 55, nMode, 0.5, kSlopeRising);  // level above the signal
+    int nFree = 0;
+    const int n = FeedAll(t, 11025, [](int64_t i) { return 0.3 * Square(i); }, [&](const CSweep& s) {
+      EXPECT_FALSE(s.bTriggered);
+      nFree += !s.bTriggered;
+    });
+    if (nMode == kTrigNormal) {
+      EXPECT_EQ(n, 0);
+    } else {
+      // Free-running sweeps of 112 samples, each after a wait of 1103: in
+      // 22 records of 512 the first ends at 1158, the ninth at 10430.
+      EXPECT_EQ(n, 9);
+      EXPECT_EQ(nFree, 9);
+    }
+  }
+}
+
+TEST(ScopeTrigger, SingleHoldsUntilArmed) {
+  CScopeTrigger t;
+  t.Setup(55, 55, kTrigSingle, 0.0, kSlopeRising);
+  auto sq = [](int64_t i) { return Square(i); };
+  EXPECT_EQ(FeedAll(t, 2048, sq, [](const CSweep& s) { EXPECT_TRUE(s.bTriggered); }), 1);
+  EXPECT_TRUE(t.IsHeld());
+  EXPECT_EQ(FeedAll(t, 4096, sq, [](const CSweep&) {}), 0);
+  // Settings may change while held; the sweep stays held while the mode is single.
+  t.Setup(100, 10, kTrigSingle, 0.2, kSlopeFalling);
+  EXPECT_TRUE(t.IsHeld());
+  t.Arm();
+  EXPECT_TRUE(t.IsArmed());
+  EXPECT_EQ(FeedAll(t, 512, sq, [](const CSweep&) {}), 1);
+  EXPECT_TRUE(t.IsHeld());
+  t.Setup(100, 10, kTrigNormal, 0.2, kSlopeFalling);
+  EXPECT_TRUE(t.IsArmed());
+}
+
+TEST(ScopeTrigger, SweepsLongerThanRecordsGatherAcrossThem) {
+  // 1 s per division with a tenth before the trigger: 110250 sample periods,
+  // on a 2 Hz sine whose first rising pass through 0 comes at sample 877.
+  CScopeTrigger t;
+  const double dSpan = 10 * 11025.0;
+  t.Setup(0.1 * dSpan, 0.9 * dSpan, kTrigNormal, 0.0, kSlopeRising);
+  std::vector<CSweep> sweeps;
+  FeedAll(t, 19 * 11025, [](int64_t i) { return 0.5 * std::sin(2 * M_PI * 2.0 * i / 11025.0 - 1.0); },
+          [&](const CSweep& s) { sweeps.push_back(s); });
+  ASSERT_EQ(sweeps.size(), 2u);
+  // The first sweep's screen begins before the stream: its left part is empty.
+  EXPECT_NEAR(sweeps[0].dTrigger, 877.4, 0.1);
+  EXPECT_NEAR(sweeps[1].dTrigger, 0.1 * dSpan, 1.0);
+  for (const CSweep& s : sweeps) EXPECT_GE(static_cast<double>(s.samples.size()), s.dTrigger + 0.9 * dSpan + 1);
+  EXPECT_TRUE(t.IsArmed());
+}
+
+TEST(ScopeTrigger, NewSettingsDropTheCaptureAndKeepTheHistory) {
+  CScopeTrigger t;
+  t.Setup(400, 1000, kTrigNormal, 0.0, kSlopeRising);
+  std::vector<double> v(600);
+  for (int i = 0; i < 600; ++i) v[static_cast<size_t>(i)] = Square(i);
+  EXPECT_EQ(t.Feed(v.data(), 600), 600);
+  EXPECT_TRUE(t.IsCapturing());
+  t.Setup(400, 20, kTrigNormal, 0.0, kSlopeRising);
+  EXPECT_TRUE(t.IsArmed());
+  for (int i = 0; i < 600; ++i) v[static_cast<size_t>(i)] = Square(600 + i);
+  const int64_t k = t.Feed(v.data(), 600);
+  ASSERT_TRUE(t.SweepDone());
+  CSweep s;
+  t.TakeSweep(s);
+  // Its pre-trigger part reaches back into the samples before the change.
+  EXPECT_NEAR(s.dTrigger, 400.0, 1.0);
+  EXPECT_LT(k, 600);
+  // A new run forgets them.
+  t.Reset();
+  EXPECT_EQ(t.GetSampleCount(), 0);
+}
+
+TEST(ScopeTrigger, NoTriggerOnNaNAndLevelsOutsideTheSignal) {
+  CScopeTrigger t;
+  t.Setup(5, 5, kTrigNormal, 0.0, kSlopeRising);
+  std::vector<double> v(2000, std::nan(""));
+  EXPECT_EQ(t.Feed(v.data(), 2000), 2000);
+  EXPECT_FALSE(t.SweepDone());
+  EXPECT_TRUE(t.IsArmed());
+  t.Setup(5, 5, kTrigNormal, 2.0, kSlopeRising);
+  EXPECT_EQ(FeedAll(t, 4096, [](int64_t i) { return Square(i); }, [](const CSweep&) {}), 0);
+}
+
+}  // namespace
