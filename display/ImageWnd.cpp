@@ -185,13 +185,17 @@ void CImageWnd::SetScrollRanges() {
   }
 }
 
-bool CImageWnd::SaveImage(const std::string& strPath, int nBitsPerPixel) {
+bool CImageWnd::SaveImage(const std::string& strPath, int nBitsPerPixel, int* pnError) {
+  if (pnError) *pnError = 0;
   if (nBitsPerPixel == 24) {
     QuibMessageBox("Sorry, can only save as 8 bpp today");
     return false;
   }
   if (strPath.empty()) return false;
-  return m_surface.Save(strPath);
+  int nError = 0;
+  const bool bSaved = m_surface.Save(strPath, nError);
+  if (pnError) *pnError = nError;
+  return bSaved;
 }
 
 bool CImageWnd::GetReceivedPicture(CPngPicture& pic) const {
@@ -239,7 +243,8 @@ bool CImageWnd::GetReceivedPicture(CPngPicture& pic) const {
   return true;
 }
 
-bool CImageWnd::SavePng(const std::string& strPath) {
+bool CImageWnd::SavePng(const std::string& strPath, int* pnError) {
+  if (pnError) *pnError = 0;
   CPngPicture pic;
   if (!GetReceivedPicture(pic)) {
     QuibMessageBox("No picture lines have been received yet: there is nothing to save as PNG.");
@@ -248,6 +253,7 @@ bool CImageWnd::SavePng(const std::string& strPath) {
   if (strPath.empty()) return false;
   const int nErr = WritePngFile(strPath, pic);
   if (nErr == 0) return true;
+  if (pnError) *pnError = nErr;
   // The folder cannot take the file, or writing it failed.
   QuibMessageBox(nErr == ENOENT || nErr == EACCES || nErr == EROFS || nErr == ENOTDIR || nErr == EISDIR
                      ? "Failed to open file"

@@ -52,13 +52,14 @@ class CImageWnd : public CCoreWindow {
   void SetScrollRanges();
   // The picture buffer unrotated, 8 bits per pixel; 24 answers "Sorry, can
   // only save as 8 bpp today" and writes nothing.
-  bool SaveImage(const std::string& strPath, int nBitsPerPixel);
+  // nError: the errno of a failed write, else 0.
+  bool SaveImage(const std::string& strPath, int nBitsPerPixel, int* pnError = nullptr);
   // The rows received since the last Clear, oldest at the top, in the colours
   // they came in: 8-bit grey when every row is grey, RGB otherwise. FALSE
   // when no row has been received.
   bool GetReceivedPicture(CPngPicture& pic) const;
   // GetReceivedPicture as a PNG file, with the file messages of a BMP save.
-  bool SavePng(const std::string& strPath);
+  bool SavePng(const std::string& strPath, int* pnError = nullptr);
   void InvalidateRow(int nRow);
 
   void OnSize(int cx, int cy) override;

@@ -491,7 +491,13 @@ bool CDIB::Save(std::ostream& os) {
   return static_cast<bool>(os);
 }
 
-bool CDIB::Save(const std::string& strPathIn) {
+bool CDIB::Save(const std::string& strPath) {
+  int nError = 0;
+  return Save(strPath, nError);
+}
+
+bool CDIB::Save(const std::string& strPathIn, int& nError) {
+  nError = 0;
   std::string strPath = strPathIn;
   if (strPath.empty() && !QuibHost().GetSaveFileName(kFileFilter, "", strPath)) return false;
   // The whole picture first, then a new file renamed over the old one: a
@@ -502,7 +508,8 @@ bool CDIB::Save(const std::string& strPathIn) {
     return false;
   }
   const std::string strBytes = std::move(os).str();
-  switch (WriteFileReplacing(strPath, strBytes.data(), strBytes.size())) {
+  nError = WriteFileReplacing(strPath, strBytes.data(), strBytes.size());
+  switch (nError) {
     case 0:
       return true;
     case ENOSPC:

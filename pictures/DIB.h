@@ -69,6 +69,9 @@ class CDIB {
   // Empty path: asks for a file first. Shows "Failed to open file" or
   // "Failed to save file" on failure.
   virtual bool Save(const std::string& strPath);
+  // Save to a named file, also giving the errno of a failed write (0 when
+  // the picture itself could not be written out).
+  bool Save(const std::string& strPath, int& nError);
   // Draws the whole image unscaled at (x, y); 8-bit images only.
   virtual bool Draw(CPaintTarget& dc, int x, int y);
   virtual int GetWidth() const;

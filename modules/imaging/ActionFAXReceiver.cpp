@@ -216,7 +216,7 @@ void CActionFAXReceiver::TakeEvents() {
         break;
       }
       case CFaxEvent::ChartEnded:
-        if (m_bAutoSave && m_nChartLines > 0 && !m_bChartSaved) SaveChart();
+        if (m_bAutoSave && m_nChartLines > 0 && !m_bChartSaved) SaveChart(true);
         break;
     }
   }
@@ -228,7 +228,7 @@ std::string CActionFAXReceiver::ChartFileName(const std::string& strFolder, std:
   return UniquePictureName(strFolder, t, "FAX");
 }
 
-bool CActionFAXReceiver::SaveChart() {
+bool CActionFAXReceiver::SaveChart(bool bAuto) {
   if (m_nChartLines <= 0 || m_nChartWidth <= 0) {
     Warn("There is no chart to save.");
     return false;
@@ -236,7 +236,12 @@ bool CActionFAXReceiver::SaveChart() {
   const SPictureSaved saved = SavePictureFile(m_strSaveFolder, m_tChartBegun, "FAX",
                                               CPngPicture{m_nChartWidth, m_nChartLines, 1, m_chart}, "chart");
   if (!saved.strError.empty()) {
-    Warn(saved.strError);
+    if (CDialogModel* p = GetPanel()) p->SetText(IDC_FAXRX_SAVED, saved.strError);
+    // A chart the run was to keep and could not: the run has failed.
+    if (bAuto)
+      FailRun(saved.strError);
+    else
+      Warn(saved.strError);
     return false;
   }
   m_bChartSaved = true;

@@ -38,7 +38,8 @@ class CActionFAXReceiver : public CAction {
   CFaxSettings Settings() const;
   // Saves the chart kept so far in the save folder; false (and a message)
   // when there is none or it cannot be written.
-  bool SaveChart();
+  // bAuto: saved because auto save is on, so a failure fails the run.
+  bool SaveChart(bool bAuto = false);
   // The folder charts go to: the save folder, or the home folder when none is set.
   std::string SaveFolder() const;
   // A free name for a chart begun at t in the folder:

@@ -177,8 +177,13 @@ void CActionImageView::SaveImage() {
 
 bool CActionImageView::SavePicture(const std::string& strPath) {
   if (!EnsureImage()) return false;
-  if (EndsWithNoCase(strPath, ".png")) return m_wndImage.SavePng(strPath);
-  return m_wndImage.SaveImage(strPath, 8);
+  int nError = 0;
+  const bool bSaved =
+      EndsWithNoCase(strPath, ".png") ? m_wndImage.SavePng(strPath, &nError) : m_wndImage.SaveImage(strPath, 8, &nError);
+  // Nobody asked for this file in a dialog: say which it was and why.
+  if (!bSaved && nError != 0)
+    Warn(FormatLimited(1023, "The picture could not be saved as \"%s\": %s.", strPath.c_str(), std::strerror(nError)));
+  return bSaved;
 }
 
 void CActionImageView::Serialize(CArchive& ar) {

@@ -31,6 +31,7 @@ class CActionImageView : public CAction {
   void SaveImage();
   // Saves the picture (no question asked): the received rows as PNG for a
   // name ending in .png, else the picture buffer as an 8-bit BMP file.
+  // A failed write adds a message naming the file and the reason.
   bool SavePicture(const std::string& strPath);
 
   CImageWnd& GetImageWnd() { return m_wndImage; }

@@ -212,7 +212,8 @@ void CActionSSTVReceiver::TakeEvents() {
         m_nLastRows = e.nRows;
         m_bLastSaved = false;
         m_pMode = nullptr;
-        if (m_bAutoSave && e.nRows > 0 && m_pLast) m_bLastSaved = SavePicture(*m_pLast, *e.pMode, m_tBegun, e.nRows);
+        if (m_bAutoSave && e.nRows > 0 && m_pLast)
+          m_bLastSaved = SavePicture(*m_pLast, *e.pMode, m_tBegun, e.nRows, true);
         break;
     }
   }
@@ -226,12 +227,16 @@ std::string CActionSSTVReceiver::PictureFileName(const std::string& strFolder, s
 }
 
 bool CActionSSTVReceiver::SavePicture(const sstv::SPicture& pic, const sstv::SMode& mode, std::time_t t,
-                                      int32_t nRows) {
+                                      int32_t nRows, bool bAuto) {
   const SPictureSaved saved =
       SavePictureFile(m_strSaveFolder, t, mode.FileTag(), CPngPicture{pic.nWidth, pic.nHeight, 3, pic.rgb}, "picture");
   if (!saved.strError.empty()) {
     SetIfChanged(IDC_SSTVRX_SAVED, saved.strError);
-    Warn(saved.strError);
+    // A picture the run was to keep and could not: the run has failed.
+    if (bAuto)
+      FailRun(saved.strError);
+    else
+      Warn(saved.strError);
     return false;
   }
   m_strLastSaved = saved.strPath;

@@ -58,7 +58,9 @@ class CActionSSTVReceiver : public CAction {
  private:
   sstv::SReceiverOptions Options() const;
   void TakeEvents();
-  bool SavePicture(const sstv::SPicture& pic, const sstv::SMode& mode, std::time_t t, int32_t nRows);
+  // bAuto: saved because auto save is on, so a failure fails the run.
+  bool SavePicture(const sstv::SPicture& pic, const sstv::SMode& mode, std::time_t t, int32_t nRows,
+                   bool bAuto = false);
   void ShowSettings();
   void ShowState();
   void ShowClock();

@@ -5,10 +5,13 @@
 // samples per second (the source resamples), and a third party's recording
 // when it is there.
 #include <gtest/gtest.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <cmath>
+#include <cstdio>
 #include <cstdlib>
+#include <regex>
 #include <string>
 #include <vector>
 
@@ -21,6 +24,7 @@
 #include "pictures/DIB.h"
 #include "pictures/PngFile.h"
 #include "tests/ChannelModel.h"
+#include "tests/PrivateMount.h"
 #include "tests/SstvRecordings.h"
 #include "tests/app/DocTestSupport.h"
 #include "tests/kernels/sstv/SstvSignals.h"
@@ -70,23 +74,55 @@ void RunChain(const std::string& strWave, const std::string& strDir, int32_t nBu
   r.bBmp = r.dib.Load(strBmp);
 }
 
+// nPictures Robot 36 transmissions at fs, half a second of silence around each.
+std::vector<double> Robot36Signal(double fs, const sstv::SPicture& pic, int nPictures) {
+  const sstv::SMode& m = *sstv::FindMode(8);
+  std::vector<double> x = sstvtest::Silence(fs, 500);
+  for (int k = 0; k < nPictures; ++k) {
+    sstv::CEncoder enc(fs, 0.5);
+    enc.Vis(m.nVis);
+    for (int32_t n = 0; n < m.SentLines(); ++n) enc.Line(m, pic, n);
+    sstvtest::Append(x, enc.Take());
+    sstvtest::Append(x, sstvtest::Silence(fs, 500));
+  }
+  return x;
+}
+
+void WriteWave16(const std::string& strPath, double fs, const std::vector<double>& x) {
+  std::vector<int16_t> pcm;
+  for (double v : x) pcm.push_back(static_cast<int16_t>(std::lround(v * 32767)));
+  audiotest::WriteFile(strPath, audiotest::MakeWave(static_cast<uint32_t>(fs), 16, 1, audiotest::Pcm16(pcm)));
+}
+
+// Wave File -> SSTV Receiver (auto save into strPics) -> End.
+void SaveReceivingDocument(const std::string& strDoc, const std::string& strWave, const std::string& strPics) {
+  CScopedHeadlessHost host;
+  CQuibDoc doc;
+  doc.OnNewDocument();
+  auto* pSource = new CActionWaveFile;
+  pSource->m_strPath = strWave;
+  auto* pRx = new CActionSSTVReceiver;
+  pRx->m_bAutoSave = 1;
+  pRx->m_strSaveFolder = strPics;
+  doc.m_list.Insert(pSource, doc.m_list.GetAt(0));
+  doc.m_list.Insert(pRx, doc.m_list.GetAt(1));
+  EXPECT_TRUE(doc.SaveToFile(strDoc));
+}
+
+std::string Text(const std::string& strPath) {
+  const std::vector<uint8_t> v = ReadBytes(strPath);
+  return std::string(v.begin(), v.end());
+}
+
 TEST(SSTVReceiverEndToEnd, OurRobot36BecomesASavedPicture) {
   ASSERT_EQ(access(kQuibRun.c_str(), X_OK), 0) << kQuibRun << " is not built";
   RegisterAllActionClasses();
   const sstv::SMode& m = *sstv::FindMode(8);
   const sstv::SPicture pic = sstvtest::TestPicture(m.nWidth, m.nHeight);
   const double fs = 15000.0;
-  sstv::CEncoder enc(fs, 0.5);
-  enc.Vis(m.nVis);
-  for (int32_t n = 0; n < m.SentLines(); ++n) enc.Line(m, pic, n);
-  std::vector<double> x = sstvtest::Silence(fs, 500);
-  sstvtest::Append(x, enc.Take());
-  sstvtest::Append(x, sstvtest::Silence(fs, 500));
-  std::vector<int16_t> pcm;
-  for (double v : x) pcm.push_back(static_cast<int16_t>(std::lround(v * 32767)));
   CScratchDir dir;
   const std::string strWave = dir / "robot36.wav";
-  audiotest::WriteFile(strWave, audiotest::MakeWave(15000, 16, 1, audiotest::Pcm16(pcm)));
+  WriteWave16(strWave, fs, Robot36Signal(fs, pic, 1));
   CRun r;
   RunChain(strWave, DirOf(dir), 240, r);
   ASSERT_TRUE(r.bBmp);
@@ -102,6 +138,71 @@ TEST(SSTVReceiverEndToEnd, OurRobot36BecomesASavedPicture) {
   const double dPsnr = channel::Psnr(pic.rgb, png.pixels);
   std::printf("  Robot 36 through quib-run at 15000 Hz: PSNR %.1f dB\n", dPsnr);
   EXPECT_GE(dPsnr, 30.0);
+}
+
+// A picture auto save cannot keep (a full disk, a read-only folder, for
+// root too) fails the run: exit 1 and the message with the file and the
+// reason, also when quiet; nothing half written is left.
+TEST(SSTVReceiverEndToEnd, APictureThatCannotBeSavedFailsTheRun) {
+  ASSERT_EQ(access(kQuibRun.c_str(), X_OK), 0) << kQuibRun << " is not built";
+  RegisterAllActionClasses();
+  CScratchDir dir;
+  const std::string strWave = dir / "robot36.wav", strDoc = dir / "rx.quib", strErr = dir / "err.txt";
+  WriteWave16(strWave, 11025.0, Robot36Signal(11025.0, sstvtest::TestPicture(320, 240), 1));
+  for (bool bReadOnly : {false, true}) {
+    const auto result = quibtest::InPrivateMount(8, bReadOnly, [&](const std::string& strPics) {
+      SaveReceivingDocument(strDoc, strWave, strPics);
+      const std::string strCmd = "LSAN_OPTIONS=\"${LSAN_OPTIONS:-}:print_suppressions=0\" '" + kQuibRun + "' '" +
+                                 strDoc + "' --quiet 2>'" + strErr + "'";
+      const int nStatus = std::system(strCmd.c_str());
+      const std::string strText = Text(strErr);
+      const std::regex expected("QUIB - Venquist: The picture could not be saved as \"" + strPics +
+                                "/[0-9]{8}-[0-9]{6}-Robot36\\.png\": " +
+                                (bReadOnly ? "Read-only file system" : "No space left on device") + "\\.\n");
+      const bool bOK = WIFEXITED(nStatus) && WEXITSTATUS(nStatus) == 1 && std::regex_match(strText, expected) &&
+                       std::filesystem::is_empty(strPics);
+      if (!bOK) std::fprintf(stderr, "status %d: %s\n", nStatus, strText.c_str());
+      return bOK;
+    });
+    if (result == quibtest::EMountResult::kNotPermitted) GTEST_SKIP() << "no private mounts here";
+    EXPECT_EQ(result, quibtest::EMountResult::kPassed) << (bReadOnly ? "read-only" : "full");
+  }
+}
+
+// Eight stations receiving at once into one folder: the pictures begin in
+// the same seconds and take the same names, and every one is kept.
+TEST(SSTVReceiverEndToEnd, ParallelStationsKeepEveryPicture) {
+  ASSERT_EQ(access(kQuibRun.c_str(), X_OK), 0) << kQuibRun << " is not built";
+  RegisterAllActionClasses();
+  CScratchDir dir;
+  const std::string strWave = dir / "robot36.wav", strDoc = dir / "rx.quib", strPics = dir / "pictures";
+  std::filesystem::create_directory(strPics);
+  constexpr int kStations = 8, kPictures = 3;
+  WriteWave16(strWave, 11025.0, Robot36Signal(11025.0, sstvtest::TestPicture(320, 240), kPictures));
+  SaveReceivingDocument(strDoc, strWave, strPics);
+  std::vector<pid_t> pids;
+  for (int i = 0; i < kStations; ++i) {
+    const pid_t pid = fork();
+    if (pid == 0) {
+      execl(kQuibRun.c_str(), kQuibRun.c_str(), strDoc.c_str(), "--quiet", static_cast<char*>(nullptr));
+      _exit(127);
+    }
+    ASSERT_GT(pid, 0);
+    pids.push_back(pid);
+  }
+  for (pid_t pid : pids) {
+    int nStatus = 0;
+    ASSERT_EQ(waitpid(pid, &nStatus, 0), pid);
+    EXPECT_TRUE(WIFEXITED(nStatus) && WEXITSTATUS(nStatus) == 0) << nStatus;
+  }
+  int nPictures = 0;
+  for (const auto& e : std::filesystem::directory_iterator(strPics)) {
+    CPngPicture png;
+    EXPECT_TRUE(ReadPngFile(e.path().string(), png)) << e.path();
+    EXPECT_EQ(png.nHeight, 240);
+    ++nPictures;
+  }
+  EXPECT_EQ(nPictures, kStations * kPictures);
 }
 
 // A third party's Scottie 1: the mode from its header, the whole picture.

@@ -225,6 +225,9 @@ TEST(FAXReceiver, AChartThatCannotBeSavedIsKeptUntilItCanBe) {
   ASSERT_TRUE(run.Feed(sent.samples));
   ASSERT_EQ(run.host->m_messages.size(), 1u);
   EXPECT_EQ(run.host->m_messages[0], "The folder \"" + strFolder + "\" for saved charts does not exist.");
+  // A chart auto save could not keep fails the run, and the panel says it.
+  EXPECT_EQ(run.rx.GetRunFailures(), run.host->m_messages);
+  EXPECT_EQ(run.rx.GetPanel()->GetText(IDC_FAXRX_SAVED), run.host->m_messages[0]);
   EXPECT_EQ(run.lines.size(), 6u);
   fs::create_directory(strFolder);
   run.rx.GetPanel()->UserClick(IDC_FAXRX_SAVE);

@@ -15,6 +15,7 @@
 #include "modules/imaging/ImageViewDialog.h"
 #include "display/ImageWnd.h"
 #include "pictures/PngFile.h"
+#include "tests/PrivateMount.h"
 
 namespace {
 
@@ -659,16 +660,52 @@ TEST(ImageViewPng, SaveAsPngAndTypedNamesGetTheFiltersExtension) {
   for (const std::string& s : {strBase + ".png", strBase + ".bmp", strOwn}) std::filesystem::remove(s);
 }
 
-TEST(ImageView, SaveToAPlaceThatCannotBeWrittenSaysSo) {
+// The file messages of a BMP save, then the file and the reason: nobody
+// chose this file in a dialog (quib-run's --save-image). A full disk and a
+// read-only folder fail for root too.
+TEST(ImageView, SaveToAPlaceThatCannotBeWrittenSaysWhereAndWhy) {
   CViewer v;
   EXPECT_FALSE(v.p->SavePicture("/nonexistent-dir/x.bmp"));
-  ASSERT_EQ(v.host->m_messages.size(), 1u);
-  EXPECT_EQ(v.host->m_messages[0], "Failed to open file");
+  EXPECT_EQ(v.host->m_messages,
+            (std::vector<std::string>{"Failed to open file",
+                                      "The picture could not be saved as \"/nonexistent-dir/x.bmp\": No such file or "
+                                      "directory."}));
   v.p->Start(2, true);
   v.p->GetImageWnd().AddLine(ColourLine(10, 0));
+  v.host->m_messages.clear();
   EXPECT_FALSE(v.p->SavePicture("/nonexistent-dir/x.PNG"));
   ASSERT_EQ(v.host->m_messages.size(), 2u);
-  EXPECT_EQ(v.host->m_messages[1], "Failed to open file");
+  EXPECT_EQ(v.host->m_messages[0], "Failed to open file");
+  for (bool bReadOnly : {false, true}) {
+    const auto result = quibtest::InPrivateMount(4, bReadOnly, [&](const std::string& strDir) {
+      // Noise, so that the PNG too is larger than the disk.
+      uint32_t nSeed = 1;
+      for (int i = 0; i < 300; ++i) {
+        CDspRecordRef r = ColourLine(10, i);
+        for (int k = 0; k < 10; ++k) {
+          nSeed = nSeed * 1103515245u + 12345u;
+          r->Quads()[k] = {static_cast<uint8_t>(nSeed >> 8), static_cast<uint8_t>(nSeed >> 16),
+                           static_cast<uint8_t>(nSeed >> 24), 0};
+        }
+        v.p->GetImageWnd().AddLine(r);
+      }
+      bool bOK = true;
+      for (const char* pszName : {"/big.bmp", "/big.png"}) {
+        v.host->m_messages.clear();
+        const std::string strPath = strDir + pszName;
+        const bool bThis = !v.p->SavePicture(strPath) && v.host->m_messages.size() == 2 &&
+                           v.host->m_messages[1] == "The picture could not be saved as \"" + strPath + "\": " +
+                                                        (bReadOnly ? "Read-only file system." : "No space left on device.") &&
+                           std::filesystem::is_empty(strDir);
+        if (!bThis)
+          for (const std::string& str : v.host->m_messages) std::fprintf(stderr, "%s\n", str.c_str());
+        bOK = bOK && bThis;
+      }
+      return bOK;
+    });
+    if (result == quibtest::EMountResult::kNotPermitted) GTEST_SKIP() << "no private mounts here";
+    EXPECT_EQ(result, quibtest::EMountResult::kPassed) << bReadOnly;
+  }
 }
 
 TEST(ImageView, SettingsBlock) {

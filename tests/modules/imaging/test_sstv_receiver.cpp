@@ -243,12 +243,15 @@ TEST(SSTVReceiverModule, BadInputAndFoldersThatCannotBeUsed) {
   ASSERT_EQ(run.host->m_messages.size(), 1u);
   EXPECT_EQ(run.host->m_messages[0].rfind("The picture could not be saved as \"/proc/", 0), 0u) << run.host->m_messages[0];
   EXPECT_EQ(run.Text(IDC_SSTVRX_SAVED), run.host->m_messages[0]);
+  // A picture auto save could not keep fails the run.
+  EXPECT_EQ(run.rx.GetRunFailures(), run.host->m_messages);
   EXPECT_EQ(run.lines.size(), 10u);
   run.rx.GetPanel()->UserEditText(IDC_SSTVRX_FOLDER, scratch.dir.string());
   run.rx.GetPanel()->UserClick(IDC_SSTVRX_SAVE);
   CPngPicture png;
   ASSERT_TRUE(ReadPngFile(run.rx.m_strLastSaved, png));
   EXPECT_EQ(png.nWidth, 320);
+  EXPECT_EQ(run.rx.GetRunFailures().size(), 1u);
   run.rx.Stop();
   CRxRun empty;
   empty.rx.GetPanel()->UserClick(IDC_SSTVRX_SAVE);
