@@ -210,7 +210,7 @@ void CFaxReceiverCore::RunPhasing() {
     }
     ++m_nSegment;
     if (m_nPhasingLines > 0 && m_nNonPhasing >= kPhasingEndLines) {
-      CLineClock c = m_estimator.Fit(m_dNominalLine, m_s.bAutoSlant);
+      CLineClock c = m_estimator.FitRobust(m_dNominalLine, m_s.bAutoSlant);
       c.dOrigin += m_dPhasingFrom;
       m_dOffset = m_dBlackSum / m_nPhasingLines;
       BeginReceiving(c, m_nLastPhasing + 1);

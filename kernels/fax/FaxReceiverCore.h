@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "kernels/fax/AptDetector.h"
-#include "kernels/fax/ClockEstimator.h"
+#include "kernels/LineClockFit.h"
 #include "kernels/fax/FaxDemodulator.h"
 
 struct CFaxSettings {
@@ -101,7 +101,7 @@ class CFaxReceiverCore {
   double m_dPhasingFrom = 0.0;
   int32_t m_nSegment = 0, m_nPhasingLines = 0, m_nNonPhasing = 0, m_nLastPhasing = -1;
   double m_dBlackSum = 0.0;
-  CClockEstimator m_estimator;
+  CLineClockFit m_estimator;
 
   // Receiving: line k starts at m_clock.dOrigin + k * m_clock.dPeriod.
   CLineClock m_clock;

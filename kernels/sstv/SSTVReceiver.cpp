@@ -27,13 +27,13 @@ CReceiver::CReceiver(double dRate, const SReceiverOptions& opt)
 
 double CReceiver::NominalSamplesPerMs() const { return m_dRate * m_opt.dClock / 1000.0; }
 
-double CReceiver::FittedSamplesPerMs() const { return m_clock.B() / m_pMode->dLineMs; }
+double CReceiver::FittedSamplesPerMs() const { return m_clock.Clock().dPeriod / m_pMode->dLineMs; }
 
 double CReceiver::OffsetHz() const { return m_dRefMeasured * ClockFactor() - m_dRefHz; }
 
 double CReceiver::ClockFactor() const {
-  if (!m_pMode || m_clock.Used() < 3) return m_opt.dClock;
-  return m_clock.B() / (m_pMode->dLineMs * m_dRate / 1000.0);
+  if (!m_pMode || m_clock.Clock().nUsed < 3) return m_opt.dClock;
+  return m_clock.Clock().dPeriod / (m_pMode->dLineMs * m_dRate / 1000.0);
 }
 
 void CReceiver::Process(const double* pIn, int32_t n) {
@@ -143,7 +143,7 @@ bool CReceiver::SearchSync() {
   const int32_t k = m_nNextSync;
   const double spm = NominalSamplesPerMs();
   const double dLen = m.SyncMs() * spm;
-  const double dWindow = (m_clock.Used() < 4 ? 0.015 : 0.004) * m_dNominalPeriod + 2.0 * spm;
+  const double dWindow = (m_clock.Clock().nUsed < 4 ? 0.015 : 0.004) * m_dNominalPeriod + 2.0 * spm;
   const double dPredicted = m_clock.At(k);
   if (static_cast<double>(m_stream.End()) < dPredicted + dWindow + dLen + 2) return false;
   // A sync at the very start of the first line runs on from the header's
@@ -159,7 +159,7 @@ bool CReceiver::SearchSync() {
     m_nLastFound = k;
     MeasureNoise(s.dPos, dLen);
     m_clock.Add(k, s.dPos, s.dStrength * s.dStrength);
-    m_clock.Fit(m_opt.bAutoSlant, m_dNominalPeriod, 1.5 * spm);
+    m_clock.FitDropping(m_opt.bAutoSlant, m_dNominalPeriod, 1.5 * spm);
     // Without a header's measurement, the sync tone tells the tuning.
     if (!m_bOffsetFromVis && s.dStrength > 0.7) {
       m_syncHz.push_back(m_stream.MeanFreq(s.dPos + 0.25 * dLen, s.dPos + 0.75 * dLen));

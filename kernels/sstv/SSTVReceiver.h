@@ -12,7 +12,7 @@
 #include <string>
 #include <vector>
 
-#include "kernels/sstv/SSTVClockEstimator.h"
+#include "kernels/LineClockFit.h"
 #include "kernels/sstv/SSTVDemodulator.h"
 #include "kernels/sstv/SSTVEncoder.h"
 #include "kernels/sstv/SSTVLineDecoder.h"
@@ -67,8 +67,8 @@ class CReceiver {
   double OffsetHz() const;
   double Quality() const { return m_dQuality; }  // 0 .. 1, sync strength lately
   // Spread of the syncs found about the fitted line timing, ms, and how many.
-  double SyncSpreadMs() const { return m_clock.Rms() / (m_dRate / 1000.0); }
-  int32_t SyncsUsed() const { return m_clock.Used(); }
+  double SyncSpreadMs() const { return m_clock.Clock().dRms / (m_dRate / 1000.0); }
+  int32_t SyncsUsed() const { return m_clock.Clock().nUsed; }
   // A header whose code is no mode of the table, and the like ("" if none).
   const std::string& Notice() const { return m_strNotice; }
   double Rate() const { return m_dInRate; }
@@ -103,7 +103,7 @@ class CReceiver {
   CVisDetector m_vis;
   CStream m_stream;
   CPulseFinder m_pulses;
-  CClockEstimator m_clock;
+  CLineClockFit m_clock;
   CLineDecoder m_decoder;
   std::vector<float> m_freq, m_sync;
   std::vector<std::complex<float>> m_base;
