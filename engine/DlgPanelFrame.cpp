@@ -67,6 +67,15 @@ CDialogModel* CDlgPanelFrame::CreatePanelBar(const CDialogTemplate& dialog, bool
   return m_bars.back().get();
 }
 
+CDialogModel* CDlgPanelFrame::CreateSidePanel(const CDialogTemplate& dialog, CAppPalette* pPalette) {
+  if (!m_pWnd) return nullptr;
+  auto pBar = std::make_unique<CDialogModel>(dialog, this);
+  if (!m_pWnd->AddSidePanel(*pBar)) return nullptr;
+  pBar->SendPanelPalette(pPalette);
+  m_bars.push_back(std::move(pBar));
+  return m_bars.back().get();
+}
+
 void CDlgPanelFrame::DestroyPanelWindow() {
   // The window goes first: its widgets refer to the dialog models.
   m_pWnd.reset();

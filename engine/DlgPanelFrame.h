@@ -34,6 +34,8 @@ class CDlgPanelFrame : public CPanelClient {
   // An extra dialog bar on a frame made without a panel dialog; its model, or
   // null on failure. The palette is handed to its controls.
   CDialogModel* CreatePanelBar(const CDialogTemplate& dialog, bool bBottom, CAppPalette* pPalette);
+  // The same along the frame's left edge.
+  CDialogModel* CreateSidePanel(const CDialogTemplate& dialog, CAppPalette* pPalette);
   // Destroys the frame and its dialogs (the action stays).
   void DestroyPanelWindow();
 

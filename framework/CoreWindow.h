@@ -27,6 +27,16 @@ struct CBitmapView {
   }
 };
 
+// A true-colour picture, top row first: three bytes (red, green, blue) a
+// pixel, or one (a grey level) when nChannels is 1.
+struct CColorPictureView {
+  const uint8_t* pBits = nullptr;
+  int nWidth = 0;
+  int nHeight = 0;
+  int nStride = 0;  // bytes from one row to the next
+  int nChannels = 3;
+};
+
 // What a paint handler draws on: the window's device, in palette indices.
 class CPaintTarget {
  public:
@@ -36,6 +46,13 @@ class CPaintTarget {
   // Copies the src rectangle scaled to the destination rectangle.
   virtual void StretchBlit(const CRect& rcDst, const CBitmapView& src, const CRect& rcSrc) = 0;
   virtual void FillRect(const CRect& rc, uint8_t nIndex) = 0;
+  // Shows the src rectangle of a true-colour picture scaled to rcDst, over
+  // what the palette drawing put there, at the screen's full resolution
+  // (smoothed when bSmooth). A target that holds palette indices only keeps
+  // what it has.
+  virtual void DrawPicture(const CRect& rcDst, const CColorPictureView& src, const CRect& rcSrc, bool bSmooth) {
+    (void)rcDst, (void)src, (void)rcSrc, (void)bSmooth;
+  }
 };
 
 // The host's side of a core window.

@@ -199,3 +199,21 @@ int64_t CHeadlessHost::QueryPerformanceCounter() {
   auto t = std::chrono::steady_clock::now().time_since_epoch();
   return std::chrono::duration_cast<std::chrono::microseconds>(t).count() * (m_nFrequency / 1000000);
 }
+
+std::string CHeadlessHost::GetProfileString(const std::string& strSection, const std::string& strKey,
+                                            const std::string& strDefault) {
+  auto it = m_profile.find(strSection + "/" + strKey);
+  return it == m_profile.end() ? strDefault : it->second;
+}
+
+void CHeadlessHost::WriteProfileString(const std::string& strSection, const std::string& strKey,
+                                       const std::string& strValue) {
+  m_profile[strSection + "/" + strKey] = strValue;
+}
+
+void CHeadlessHost::WatchFolder(CFolderClient* pClient, const std::string& strFolder) {
+  if (strFolder.empty())
+    m_watched.erase(pClient);
+  else
+    m_watched[pClient] = strFolder;
+}

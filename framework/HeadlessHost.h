@@ -65,6 +65,11 @@ class CHeadlessHost : public CHost {
   void WakeRun() override { m_bWoken = true; }
   // A status-bar text: kept, and printed like a message.
   void ShowStatus(const std::string& strText) override;
+  std::string GetProfileString(const std::string& strSection, const std::string& strKey,
+                               const std::string& strDefault) override;
+  void WriteProfileString(const std::string& strSection, const std::string& strKey,
+                          const std::string& strValue) override;
+  void WatchFolder(CFolderClient* pClient, const std::string& strFolder) override;
 
   // Script and inspection.
   bool m_bQuiet = false;             // no stderr output
@@ -89,6 +94,8 @@ class CHeadlessHost : public CHost {
   // ones stand in, even when it gives none).
   std::function<CSoundSystem*()> m_fnMakeSoundSystem;
   bool m_bWoken = false;                         // WakeRun since the caller cleared it
+  std::map<std::string, std::string> m_profile;  // "section/key" -> value, for this run only
+  std::map<CFolderClient*, std::string> m_watched;  // tests call OnFolderChanged themselves
   std::vector<std::string> m_statusTexts;        // every status text shown, in order
 
   // The simulated sound devices, made on first use.

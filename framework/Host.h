@@ -32,6 +32,9 @@ class CPanelWindow {
   virtual void Activate() = 0;
   // A dialog bar docked at the top (bBottom false) or bottom of the frame.
   virtual bool AddPanelBar(CDialogModel& model, bool bBottom) = 0;
+  // A dialog along the left edge, the client window to its right (a host
+  // without side bars puts it on top).
+  virtual bool AddSidePanel(CDialogModel& model) { return AddPanelBar(model, false); }
   // The core window that fills the frame's client area (display modules).
   virtual void SetClientWindow(CCoreWindow* pWnd) = 0;
 };
@@ -42,6 +45,13 @@ struct CPanelWindowSpec {
   int nIconID = 0;         // module icon, 0 for none
   bool bResizable = false; // display frames size, minimise and maximise
   CDialogModel* pDialog = nullptr;  // the panel dialog shown as the top bar, or none
+};
+
+// Told when the files of a watched folder change.
+class CFolderClient {
+ public:
+  virtual ~CFolderClient() = default;
+  virtual void OnFolderChanged() = 0;
 };
 
 // A repeating timer's owner.
@@ -92,6 +102,22 @@ class CHost {
 
   // A short note in the main window's status bar (it stays until replaced).
   virtual void ShowStatus(const std::string&) {}
+
+  // The application's own settings (what no document field holds, such as
+  // a view's zoom), by section and key.
+  virtual std::string GetProfileString(const std::string& strSection, const std::string& strKey,
+                                       const std::string& strDefault) {
+    (void)strSection, (void)strKey;
+    return strDefault;
+  }
+  virtual void WriteProfileString(const std::string& strSection, const std::string& strKey,
+                                  const std::string& strValue) {
+    (void)strSection, (void)strKey, (void)strValue;
+  }
+
+  // Tells pClient whenever files come, go or change in the folder ("" stops).
+  // A host that cannot watch tells nothing.
+  virtual void WatchFolder(CFolderClient* pClient, const std::string& strFolder) { (void)pClient, (void)strFolder; }
 };
 
 CHost& QuibHost();

@@ -6,6 +6,8 @@
 #include <QMdiSubWindow>
 #include <QMouseEvent>
 #include <QPointer>
+#include <QHBoxLayout>
+#include <QStyle>
 #include <QVBoxLayout>
 #include <memory>
 
@@ -102,8 +104,12 @@ CQtPanelWindow::CQtPanelWindow(QMdiArea* pArea, const CPanelWindowSpec& spec, CP
   m_pClientArea->setAutoFillBackground(true);
   m_pClientLayout = new QVBoxLayout(m_pClientArea);
   m_pClientLayout->setContentsMargins(0, 0, 0, 0);
+  m_pMiddle = new QHBoxLayout;
+  m_pMiddle->setContentsMargins(0, 0, 0, 0);
+  m_pMiddle->setSpacing(0);
+  m_pMiddle->addWidget(m_pClientArea, 1);
   pLayout->addLayout(m_pTopBars);
-  pLayout->addWidget(m_pClientArea, 1);
+  pLayout->addLayout(m_pMiddle, 1);
   pLayout->addLayout(m_pBottomBars);
 
   if (spec.pDialog) {
@@ -149,8 +155,24 @@ void CQtPanelWindow::MoveWindow(const CRect& rc) {
   if (!m_pSub) return;
   if (m_bFixed)
     m_pSub->move(rc.left, rc.top);  // the dialog decides the size
+  else if (m_pSidePanel)
+    FitSidePanel(QRect(rc.left, rc.top, rc.Width(), rc.Height()));
   else
     m_pSub->setGeometry(rc.left, rc.top, rc.Width(), rc.Height());
+}
+
+void CQtPanelWindow::FitSidePanel(const QRect& rc) {
+  // A frame stored smaller than its side panel (or without a size) shows the
+  // panel whole and a window beside it.
+  const int nFrame = m_pSub->style()->pixelMetric(QStyle::PM_MdiSubWindowFrameWidth, nullptr, m_pSub);
+  const int nTitle = m_pSub->style()->pixelMetric(QStyle::PM_TitleBarHeight, nullptr, m_pSub);
+  const QSize chrome(2 * nFrame, nTitle + 2 * nFrame);
+  const QSize least = QSize(m_pSidePanel->width() + 160, m_pSidePanel->minimumHeight()) + chrome;
+  const QSize want = QSize(m_pSidePanel->width() + 420, m_pSidePanel->minimumHeight() + 60) + chrome;
+  m_pSub->setMinimumSize(least);
+  QSize sz = rc.size();
+  if (sz.width() < least.width() || sz.height() < least.height()) sz = sz.expandedTo(want);
+  m_pSub->setGeometry(QRect(rc.topLeft(), sz));
 }
 
 CRect CQtPanelWindow::GetWindowRect() const {
@@ -187,6 +209,35 @@ bool CQtPanelWindow::AddPanelBar(CDialogModel& model, bool bBottom) {
   return true;
 }
 
+bool CQtPanelWindow::AddSidePanel(CDialogModel& model) {
+  if (!m_pSub || m_pSidePanel) return false;
+  auto* pPanel = new CDialogPanelWidget(model);
+  if (!pPanel->IsComplete()) {
+    delete pPanel;
+    return false;
+  }
+  // The dialog at the top of a column of its colour, an edge towards the client.
+  auto* pSide = new QWidget;
+  pSide->setAutoFillBackground(true);
+  QPalette pal = pSide->palette();
+  pal.setColor(QPalette::Window, CDialogPanelWidget::PanelColour());
+  pSide->setPalette(pal);
+  auto* pLayout = new QHBoxLayout(pSide);
+  pLayout->setContentsMargins(0, 0, 0, 0);
+  pLayout->setSpacing(0);
+  pLayout->addWidget(pPanel, 0, Qt::AlignLeft | Qt::AlignTop);
+  auto* pEdge = new QFrame;
+  pEdge->setFrameStyle(QFrame::VLine | QFrame::Sunken);
+  pEdge->setFixedWidth(2);
+  pLayout->addWidget(pEdge);
+  pSide->setFixedWidth(pPanel->DialogSize().width() + 2);
+  pSide->setMinimumHeight(pPanel->DialogSize().height());
+  m_pMiddle->insertWidget(0, pSide);
+  m_pSidePanel = pSide;
+  m_bars.push_back(pPanel);
+  return true;
+}
+
 void CQtPanelWindow::SetClientWindow(CCoreWindow* pWnd) {
   if (!m_pSub) return;
   if (m_pSurface) {
@@ -196,6 +247,7 @@ void CQtPanelWindow::SetClientWindow(CCoreWindow* pWnd) {
   if (!pWnd) return;
   m_pSurface = new CSurfaceWidget(pWnd, m_pClientArea);
   m_pClientLayout->addWidget(m_pSurface);
+  if (m_pSidePanel) FitSidePanel(m_pSub->geometry());
   // The window's first size is the client area's real one.
   m_pContent->layout()->activate();
   m_pSurface->PlaceAt(m_pClientArea->rect());

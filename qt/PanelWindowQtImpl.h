@@ -12,6 +12,7 @@
 class CDialogPanelWidget;
 class CSurfaceWidget;
 class QMdiArea;
+class QHBoxLayout;
 class QVBoxLayout;
 
 // The MDI child: closing asks the module, moves and resizes are reported.
@@ -55,14 +56,19 @@ class CQtPanelWindow : public CPanelWindow {
   bool IsMinimized() const override;
   void Activate() override;
   bool AddPanelBar(CDialogModel& model, bool bBottom) override;
+  bool AddSidePanel(CDialogModel& model) override;
   void SetClientWindow(CCoreWindow* pWnd) override;
 
  private:
+  void FitSidePanel(const QRect& rc);
+
   QPointer<QMdiArea> m_pArea;
   QPointer<CPanelSubWindow> m_pSub;
   QWidget* m_pContent = nullptr;
   QVBoxLayout* m_pTopBars = nullptr;
   QVBoxLayout* m_pBottomBars = nullptr;
+  QHBoxLayout* m_pMiddle = nullptr;  // side panel, client area
+  QWidget* m_pSidePanel = nullptr;
   QWidget* m_pClientArea = nullptr;
   QVBoxLayout* m_pClientLayout = nullptr;
   QPointer<CSurfaceWidget> m_pSurface;

@@ -1,5 +1,8 @@
 #include "qt/QtHost.h"
 
+#include <QFileSystemWatcher>
+#include <QSettings>
+
 #include <QDir>
 #include <QFileDialog>
 #include <QFileInfo>
@@ -233,3 +236,31 @@ void CQtHost::ShowStatus(const std::string& strText) {
 }
 
 int64_t CQtHost::QueryPerformanceCounter() { return m_clock.nsecsElapsed(); }
+
+std::string CQtHost::GetProfileString(const std::string& strSection, const std::string& strKey,
+                                      const std::string& strDefault) {
+  QSettings settings;
+  const QVariant v = settings.value(QString::fromStdString(strSection + "/" + strKey));
+  return v.isValid() ? v.toString().toStdString() : strDefault;
+}
+
+void CQtHost::WriteProfileString(const std::string& strSection, const std::string& strKey,
+                                 const std::string& strValue) {
+  QSettings settings;
+  settings.setValue(QString::fromStdString(strSection + "/" + strKey), QString::fromStdString(strValue));
+}
+
+void CQtHost::WatchFolder(CFolderClient* pClient, const std::string& strFolder) {
+  if (strFolder.empty() || !pClient) {
+    m_watchers.erase(pClient);
+    return;
+  }
+  auto& pWatcher = m_watchers[pClient];
+  const QString str = QString::fromStdString(strFolder);
+  if (pWatcher && pWatcher->directories() == QStringList{str}) return;
+  pWatcher = std::make_unique<QFileSystemWatcher>();
+  pWatcher->addPath(str);
+  // A file is written whole under a temporary name and then renamed: the
+  // folder's own change notice covers both.
+  connect(pWatcher.get(), &QFileSystemWatcher::directoryChanged, this, [pClient] { pClient->OnFolderChanged(); });
+}

@@ -15,6 +15,7 @@
 
 #include "framework/Host.h"
 
+class QFileSystemWatcher;
 class QMdiArea;
 class QTimer;
 
@@ -51,6 +52,11 @@ class CQtHost : public QObject, public CHost {
   CSoundSystem* GetSoundSystem() override;
 
   void ShowStatus(const std::string& strText) override;
+  std::string GetProfileString(const std::string& strSection, const std::string& strKey,
+                               const std::string& strDefault) override;
+  void WriteProfileString(const std::string& strSection, const std::string& strKey,
+                          const std::string& strValue) override;
+  void WatchFolder(CFolderClient* pClient, const std::string& strFolder) override;
   void WakeRun() override {
     if (m_fnWake) m_fnWake();
   }
@@ -76,4 +82,5 @@ class CQtHost : public QObject, public CHost {
   std::map<const QObject*, CPanelClient*> m_panelClients;
   std::unique_ptr<CSoundSystem> m_pSoundSystem;
   std::function<void()> m_fnWake;
+  std::map<CFolderClient*, std::unique_ptr<QFileSystemWatcher>> m_watchers;
 };

@@ -8,6 +8,7 @@
 #include <QStyle>
 #include <QTimer>
 #include <algorithm>
+#include <cmath>
 #include <cstring>
 
 #include "framework/AppPalette.h"
@@ -243,6 +244,7 @@ void CSurfaceWidget::RenderCore() {
   m_bErase = false;
   bool bWasInPaint = m_bInPaint;
   m_bInPaint = true;
+  m_pictures.clear();
   if (!m_pWnd) {
     m_image.fill(BackgroundIndex());
   } else {
@@ -257,6 +259,15 @@ void CSurfaceWidget::paintEvent(QPaintEvent*) {
   QPainter p(this);
   CSize sz = GetClientSize();
   p.drawImage(QPoint(0, 0), m_image, QRect(0, 0, sz.cx, sz.cy));
+  if (!m_pictures.empty()) {
+    p.save();
+    p.setClipRect(QRect(0, 0, sz.cx, sz.cy), Qt::IntersectClip);
+    for (const SPicture& pic : m_pictures) {
+      p.setRenderHint(QPainter::SmoothPixmapTransform, pic.bSmooth);
+      p.drawImage(pic.rcDst, pic.image);
+    }
+    p.restore();
+  }
   // The corner between two scroll bars.
   if (m_pBars[0] && m_pBars[1] && !m_pBars[0]->isHidden() && !m_pBars[1]->isHidden())
     p.fillRect(QRect(sz.cx, sz.cy, width() - sz.cx, height() - sz.cy), palette().window());
@@ -381,4 +392,33 @@ void CSurfaceWidget::FillRect(const CRect& rc, uint8_t nIndex) {
   int y0 = std::max(rc.top, 0), y1 = std::min(rc.bottom, m_image.height());
   if (x1 <= x0) return;
   for (int y = y0; y < y1; ++y) std::memset(m_image.scanLine(y) + x0, nIndex, static_cast<size_t>(x1 - x0));
+}
+
+void CSurfaceWidget::DrawPicture(const CRect& rcDst, const CColorPictureView& src, const CRect& rcSrc, bool bSmooth) {
+  const int nChannels = src.nChannels == 1 ? 1 : 3;
+  if (!src.pBits || src.nWidth <= 0 || src.nHeight <= 0 || src.nStride < src.nWidth * nChannels) return;
+  if (rcDst.Width() <= 0 || rcDst.Height() <= 0) return;
+  // Only the part of the source that exists, with the destination cut to match.
+  const int x0 = std::max(rcSrc.left, 0), y0 = std::max(rcSrc.top, 0);
+  const int x1 = std::min(rcSrc.right, src.nWidth), y1 = std::min(rcSrc.bottom, src.nHeight);
+  if (x1 <= x0 || y1 <= y0 || rcSrc.Width() <= 0 || rcSrc.Height() <= 0) return;
+  const double fx = static_cast<double>(rcDst.Width()) / rcSrc.Width();
+  const double fy = static_cast<double>(rcDst.Height()) / rcSrc.Height();
+  const QRectF dst(rcDst.left + (x0 - rcSrc.left) * fx, rcDst.top + (y0 - rcSrc.top) * fy, (x1 - x0) * fx,
+                   (y1 - y0) * fy);
+  // Only what can show: the rows and columns inside the window.
+  const CSize sz = GetClientSize();
+  const QRectF vis = dst.intersected(QRectF(0, 0, sz.cx, sz.cy));
+  if (vis.isEmpty()) return;
+  const int vx0 = std::clamp(x0 + static_cast<int>(std::floor((vis.left() - dst.left()) / fx)), x0, x1 - 1);
+  const int vy0 = std::clamp(y0 + static_cast<int>(std::floor((vis.top() - dst.top()) / fy)), y0, y1 - 1);
+  const int vx1 = std::clamp(x0 + static_cast<int>(std::ceil((vis.right() - dst.left()) / fx)), vx0 + 1, x1);
+  const int vy1 = std::clamp(y0 + static_cast<int>(std::ceil((vis.bottom() - dst.top()) / fy)), vy0 + 1, y1);
+  QImage img(vx1 - vx0, vy1 - vy0, nChannels == 1 ? QImage::Format_Grayscale8 : QImage::Format_RGB888);
+  if (img.isNull()) return;
+  for (int y = vy0; y < vy1; ++y)
+    std::memcpy(img.scanLine(y - vy0), src.pBits + static_cast<ptrdiff_t>(y) * src.nStride + vx0 * nChannels,
+                static_cast<size_t>(vx1 - vx0) * nChannels);
+  const QRectF part(dst.left() + (vx0 - x0) * fx, dst.top() + (vy0 - y0) * fy, (vx1 - vx0) * fx, (vy1 - vy0) * fy);
+  m_pictures.push_back(SPicture{part, std::move(img), bSmooth});
 }

@@ -8,6 +8,7 @@
 #include <QWidget>
 #include <map>
 #include <memory>
+#include <vector>
 
 #include "framework/CoreWindow.h"
 
@@ -57,6 +58,7 @@ class CSurfaceWidget : public QWidget, public CWindowSite, public CPaintTarget {
   void Blit(int dx, int dy, int w, int h, const CBitmapView& src, int sx, int sy) override;
   void StretchBlit(const CRect& rcDst, const CBitmapView& src, const CRect& rcSrc) override;
   void FillRect(const CRect& rc, uint8_t nIndex) override;
+  void DrawPicture(const CRect& rcDst, const CColorPictureView& src, const CRect& rcSrc, bool bSmooth) override;
 
   bool HasCapture() const { return m_bCapture; }
   QScrollBar* ScrollBar(int nBar) const { return m_pBars[nBar & 1]; }
@@ -86,6 +88,14 @@ class CSurfaceWidget : public QWidget, public CWindowSite, public CPaintTarget {
   CCoreWindow* m_pWnd = nullptr;
   CAppPalette* m_pPalette = nullptr;
   QImage m_image;
+  // True-colour pictures drawn over m_image at paint time, at the screen's
+  // resolution (the palette picture is made at the window's logical size).
+  struct SPicture {
+    QRectF rcDst;
+    QImage image;
+    bool bSmooth = false;
+  };
+  std::vector<SPicture> m_pictures;
   const CAppPalette* m_pTablePalette = nullptr;  // palette the colour table was made from
   bool m_bTableMade = false;
   QSize m_szSent{-1, -1};

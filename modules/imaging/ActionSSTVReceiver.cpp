@@ -9,6 +9,7 @@
 #include "modules/imaging/ClockKnob.h"
 #include "modules/imaging/SSTVReceiverDialog.h"
 #include "pictures/PictureFiles.h"
+#include "modules/imaging/ReceiverPanel.h"
 
 namespace {
 
@@ -24,6 +25,11 @@ CActionSSTVReceiver::CActionSSTVReceiver() {
       "line period, keeps the lines in sync, corrects the slant and the tuning, and saves each picture as PNG.";
 }
 
+CActionSSTVReceiver::~CActionSSTVReceiver() {
+  // The frame shows m_view: it goes first.
+  DestroyPanelWindow();
+}
+
 const char* CActionSSTVReceiver::GetTitle() { return "SSTV Receiver"; }
 
 sstv::SReceiverOptions CActionSSTVReceiver::Options() const {
@@ -35,7 +41,8 @@ sstv::SReceiverOptions CActionSSTVReceiver::Options() const {
 }
 
 void CActionSSTVReceiver::CreatePanel() {
-  if (!CreateDialogPanel(IDI_SSTVRX, kSSTVReceiverDialog)) return;
+  if (!CreateReceiverPanel(*this, m_rcPanel, IDI_SSTVRX, kSSTVReceiverDialog, m_view, "SSTV Receiver")) return;
+  UpdateTitle();
   if (CDialogModel* p = GetPanel()) {
     p->ResetContent(IDC_SSTVRX_MODE);
     p->AddString(IDC_SSTVRX_MODE, "Automatic");
@@ -113,6 +120,27 @@ void CActionSSTVReceiver::ShowState() {
     SetIfChanged(IDC_SSTVRX_MEASURED, "");
     SetIfChanged(IDC_SSTVRX_QUALITY, "");
   }
+  ShowView();
+}
+
+void CActionSSTVReceiver::ShowView() {
+  // The picture in hand: the one being received, else the last one.
+  std::shared_ptr<const sstv::SPicture> pic;
+  if (m_rx && m_rx->InPicture()) pic = m_rx->Picture();
+  if (!pic) pic = m_pLast;
+  if (pic && pic->nWidth > 0 && pic->nHeight > 0)
+    m_view.SetPicture(CColorPictureView{pic->rgb.data(), pic->nWidth, pic->nHeight, pic->nWidth * 3, 3}, pic);
+  else
+    m_view.ClearPicture();
+  CReceiveView::SStatus st;
+  if (CDialogModel* p = GetPanel()) {
+    st.strMode = p->GetText(IDC_SSTVRX_STATE);
+    st.strLines = p->GetText(IDC_SSTVRX_LINES);
+  }
+  st.dSync = m_bRunning ? (m_rx && m_rx->InPicture() ? m_rx->Quality() : 0.0) : -1.0;
+  st.dLevelDb = m_bRunning ? m_dLevelDb : -200.0;
+  m_view.SetStatus(st);
+  m_view.SetGalleryFolder(SaveFolder());
 }
 
 bool CActionSSTVReceiver::Start(int32_t nStep, bool bHasInput) {
@@ -128,6 +156,7 @@ bool CActionSSTVReceiver::Start(int32_t nStep, bool bHasInput) {
   m_rx.reset();
   m_pMode = nullptr;
   m_bRunning = true;
+  m_dLevelDb = -200.0;
   m_bFinished = false;
   ShowState();
   return true;
@@ -153,7 +182,10 @@ bool CActionSSTVReceiver::Process(int32_t, int32_t) {
     m_rx = std::make_unique<sstv::CReceiver>(dRate, Options());
   }
   const int32_t n = in->m_nCount < in->m_nSize ? in->m_nCount : in->m_nSize;
-  if (n > 0 && in->m_pData) m_rx->Process(in->Doubles(), n);
+  if (n > 0 && in->m_pData) {
+    m_dLevelDb = MeterLevelDb(m_dLevelDb, SignalLevelDb(in->Doubles(), n));
+    m_rx->Process(in->Doubles(), n);
+  }
   TakeEvents();
   ShowState();
   return true;
@@ -240,6 +272,7 @@ bool CActionSSTVReceiver::SavePicture(const sstv::SPicture& pic, const sstv::SMo
     return false;
   }
   m_strLastSaved = saved.strPath;
+  m_view.RescanGallery();
   SetIfChanged(IDC_SSTVRX_SAVED,
                FormatLimited(1023, "Saved %s (%d lines)", FileNameOf(saved.strPath).c_str(), static_cast<int>(nRows)));
   return true;

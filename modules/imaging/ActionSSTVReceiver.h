@@ -11,6 +11,7 @@
 #include <memory>
 #include <string>
 
+#include "display/ReceiveView.h"
 #include "engine/Action.h"
 #include "kernels/sstv/SSTVReceiver.h"
 
@@ -20,6 +21,7 @@ class CRotaryCtl;
 class CActionSSTVReceiver : public CAction {
  public:
   CActionSSTVReceiver();
+  ~CActionSSTVReceiver() override;
 
   void CreatePanel() override;
   bool Start(int32_t nStep, bool bHasInput) override;
@@ -45,6 +47,7 @@ class CActionSSTVReceiver : public CAction {
   static std::string PictureFileName(const std::string& strFolder, std::time_t t, const std::string& strTag);
 
   const sstv::CReceiver* Receiver() const { return m_rx.get(); }
+  CReceiveView& View() { return m_view; }
 
   // Document block, in this order.
   int32_t m_nMode = 0;  // 0 automatic, else a VIS code
@@ -63,6 +66,7 @@ class CActionSSTVReceiver : public CAction {
                    bool bAuto = false);
   void ShowSettings();
   void ShowState();
+  void ShowView();
   void ShowClock();
   void SettingsChanged();
   void SetIfChanged(int nID, const std::string& str);
@@ -80,4 +84,6 @@ class CActionSSTVReceiver : public CAction {
   int32_t m_nLastRows = 0;
   bool m_bLastSaved = true;
   int32_t m_nPictures = 0;
+  CReceiveView m_view;
+  double m_dLevelDb = -200.0;
 };
