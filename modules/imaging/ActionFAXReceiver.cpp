@@ -9,6 +9,7 @@
 #include "modules/imaging/ClockKnob.h"
 #include "modules/imaging/FAXReceiverDialog.h"
 #include "pictures/PictureFiles.h"
+#include "modules/imaging/ReceiverPanel.h"
 
 namespace {
 
@@ -22,6 +23,11 @@ CActionFAXReceiver::CActionFAXReceiver() {
   m_strDescription =
       "This receives radio facsimile charts: it starts on the start tone, aligns the lines from the phasing "
       "signal, corrects the sample clock and saves each chart as a grey PNG picture.";
+}
+
+CActionFAXReceiver::~CActionFAXReceiver() {
+  // The frame shows m_view: it goes first.
+  DestroyPanelWindow();
 }
 
 const char* CActionFAXReceiver::GetTitle() { return "FAX Receiver"; }
@@ -45,7 +51,8 @@ CRotaryCtl* CActionFAXReceiver::FindKnob() const {
 }
 
 void CActionFAXReceiver::CreatePanel() {
-  if (!CreateDialogPanel(141, kFAXReceiverDialog)) return;
+  if (!CreateReceiverPanel(*this, m_rcPanel, 141, kFAXReceiverDialog, m_view, "FAX Receiver")) return;
+  UpdateTitle();
   ShowSettings();
   ShowState();
   ActivatePanel();
@@ -130,8 +137,10 @@ bool CActionFAXReceiver::Start(int32_t nStep, bool bHasInput) {
   m_bRunning = true;
   m_bConfigured = false;
   m_bFinished = false;
+  m_dLevelDb = -200.0;
   m_strShownState.clear();
   ShowState();
+  ShowView();
   return true;
 }
 
@@ -161,9 +170,13 @@ bool CActionFAXReceiver::Process(int32_t, int32_t) {
     TakeEvents();
   }
   const int32_t n = in->m_nCount < in->m_nSize ? in->m_nCount : in->m_nSize;
-  if (n > 0 && in->m_pData) m_core.Process(in->Doubles(), n);
+  if (n > 0 && in->m_pData) {
+    m_dLevelDb = MeterLevelDb(m_dLevelDb, SignalLevelDb(in->Doubles(), n));
+    m_core.Process(in->Doubles(), n);
+  }
   TakeEvents();
   ShowState();
+  ShowView();
   return true;
 }
 
@@ -185,6 +198,7 @@ void CActionFAXReceiver::Stop() {
   m_bRunning = false;
   m_bConfigured = false;
   ShowState();
+  ShowView();
 }
 
 void CActionFAXReceiver::TakeEvents() {
@@ -220,6 +234,24 @@ void CActionFAXReceiver::TakeEvents() {
         break;
     }
   }
+  // The chart may have moved in memory: the view is told at once.
+  ShowView();
+}
+
+void CActionFAXReceiver::ShowView() {
+  CDialogModel* p = GetPanel();
+  if (!p) return;
+  if (m_nChartLines > 0 && m_nChartWidth > 0 &&
+      m_chart.size() >= static_cast<size_t>(m_nChartWidth) * static_cast<size_t>(m_nChartLines))
+    m_view.SetPicture(CColorPictureView{m_chart.data(), m_nChartWidth, m_nChartLines, m_nChartWidth, 1}, nullptr);
+  else
+    m_view.ClearPicture();
+  CReceiveView::SStatus st;
+  st.strMode = p->GetText(IDC_FAXRX_STATE);
+  st.strLines = p->GetText(IDC_FAXRX_MODE);
+  st.dLevelDb = m_bRunning ? m_dLevelDb : -200.0;
+  m_view.SetStatus(st);
+  m_view.SetGalleryFolder(SaveFolder());
 }
 
 std::string CActionFAXReceiver::SaveFolder() const { return SaveFolderOrHome(m_strSaveFolder); }
@@ -246,6 +278,7 @@ bool CActionFAXReceiver::SaveChart(bool bAuto) {
   }
   m_bChartSaved = true;
   m_strLastSaved = saved.strPath;
+  m_view.RescanGallery();
   if (CDialogModel* p = GetPanel()) p->SetText(IDC_FAXRX_SAVED, "Saved " + FileNameOf(saved.strPath));
   return true;
 }

@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "display/ReceiveView.h"
 #include "engine/Action.h"
 #include "kernels/fax/FaxReceiverCore.h"
 
@@ -20,6 +21,7 @@ class CRotaryCtl;
 class CActionFAXReceiver : public CAction {
  public:
   CActionFAXReceiver();
+  ~CActionFAXReceiver() override;
 
   void CreatePanel() override;
   void SetStep(int32_t nStep) override;
@@ -50,6 +52,7 @@ class CActionFAXReceiver : public CAction {
   const CFaxReceiverCore& Core() const { return m_core; }
   const std::vector<uint8_t>& Chart() const { return m_chart; }
   int32_t ChartWidth() const { return m_nChartWidth; }
+  CReceiveView& View() { return m_view; }
 
   // Document block, in this order.
   int32_t m_nLinesPerMinute = 120;
@@ -69,6 +72,7 @@ class CActionFAXReceiver : public CAction {
   void TakeEvents();
   void ShowSettings();
   void ShowState();
+  void ShowView();
   void ShowClock();
   void SettingsChanged();
 
@@ -84,4 +88,6 @@ class CActionFAXReceiver : public CAction {
   bool m_bChartSaved = true;
   std::time_t m_tChartBegun = 0;
   std::string m_strShownState;
+  CReceiveView m_view;
+  double m_dLevelDb = -200.0;
 };

@@ -7,8 +7,8 @@ const CDialogTemplate kFAXReceiverDialog = {
     0,
     206,
     172,
-    "",
-    0,
+    "MS Sans Serif",
+    8,
     {
         {-1, EControlKind::GroupBox, "Lines/Min.", 4, 2, 44, 62},
         {IDC_FAXRX_LPM_60, EControlKind::RadioButton, "60", 9, 12, 34, 10, CS_GROUP | CS_TABSTOP},

@@ -42,18 +42,26 @@ void CReceiveView::OnPanelPalette(CAppPalette* pPalette) {
 }
 
 void CReceiveView::SetPicture(const CColorPictureView& pic, std::shared_ptr<const void> pOwner) {
-  const bool bNewSize = pic.nWidth != m_live.nWidth || pic.nHeight != m_live.nHeight;
+  // Another picture (not the same one grown by lines) is what the user wants
+  // to see: it shows even over a gallery picture.
+  const bool bNew = pic.nWidth != m_live.nWidth || pic.nHeight < m_live.nHeight || m_live.nHeight == 0 ||
+                    (pOwner && pOwner != m_pLiveOwner);
+  const bool bResized = pic.nWidth != m_live.nWidth || pic.nHeight != m_live.nHeight;
   m_live = pic;
   m_pLiveOwner = std::move(pOwner);
-  if (bNewSize) {
-    // A new picture: its reception is what the user wants to see.
+  if (bNew && !m_bLive) {
     m_bLive = true;
-    Relayout();
+    m_strShownFile.clear();
   }
-  if (m_bLive) Invalidate(false);
+  if (!m_bLive) return;
+  if (bResized)
+    Relayout();
+  else
+    Invalidate(false);
 }
 
 void CReceiveView::ClearPicture() {
+  if (!m_live.pBits && !m_pLiveOwner) return;
   m_live = CColorPictureView();
   m_pLiveOwner.reset();
   if (m_bLive) Relayout();

@@ -1,0 +1,221 @@
+// The receive view: where the picture lands at each zoom, scrolling over a
+// picture larger than the window, the wheel zooming about the pointer, the
+// zoom kept in the application's settings, the gallery's clicks, and the
+// receivers feeding it the picture they hold.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <memory>
+
+#include "framework/HeadlessHost.h"
+#include "imaging/ActionSSTVReceiver.h"
+#include "imaging/ReceiveView.h"
+#include "imaging/ReceiverPanel.h"
+#include "tests/controls/ControlTestUtil.h"
+#include "tests/dsp/sstv/SstvSignals.h"
+#include "dsp/sstv/SSTVEncoder.h"
+#include "tests/imaging/ReceiverTestSupport.h"
+
+namespace {
+
+struct CDrawn {
+  CRect rcDst, rcSrc;
+  const uint8_t* pBits;
+  int nChannels;
+};
+
+class CPictureTarget : public CRecordingTarget {
+ public:
+  std::vector<CDrawn> drawn;
+  void DrawPicture(const CRect& rcDst, const CColorPictureView& src, const CRect& rcSrc, bool) override {
+    drawn.push_back({rcDst, rcSrc, src.pBits, src.nChannels});
+  }
+};
+
+class CScrollSite : public CFakeSite {
+ public:
+  int nMax[2] = {-1, -1}, nPos[2] = {-1, -1};
+  void SetScrollRange(int nBar, int, int n) override { nMax[nBar & 1] = n; }
+  void SetScrollPos(int nBar, int n) override { nPos[nBar & 1] = n; }
+};
+
+struct CViewFixture {
+  CScopedHeadlessHost host;
+  CScrollSite site;
+  CReceiveView view;
+  std::shared_ptr<std::vector<uint8_t>> pixels;
+  explicit CViewFixture(int cx = 400, int cy = 22 + 300 + CReceiveView::kGalleryHeight) {
+    view.AttachSite(&site);
+    view.OnPanelPalette(TestPalette());
+    view.OnSize(cx, cy);
+  }
+  ~CViewFixture() { view.AttachSite(nullptr); }
+  void Give(int w, int h) {
+    pixels = std::make_shared<std::vector<uint8_t>>(static_cast<size_t>(w) * h * 3, 90);
+    view.SetPicture(CColorPictureView{pixels->data(), w, h, w * 3, 3}, pixels);
+  }
+  CDrawn Picture() {
+    CPictureTarget t;
+    view.OnPaint(t);
+    for (const CDrawn& d : t.drawn)
+      if (pixels && d.pBits == pixels->data()) return d;
+    return CDrawn{};
+  }
+};
+
+}  // namespace
+
+TEST(ReceiveView, FitFillsTheAreaAndFactorsScrollOverIt) {
+  CViewFixture f;  // picture area 400 x 300
+  f.Give(320, 256);
+  // Fit: the height decides (300 / 256), centred across.
+  CDrawn d = f.Picture();
+  const double s = 300.0 / 256.0;
+  EXPECT_NEAR(f.view.ShownScale(), s, 1e-12);
+  EXPECT_EQ(d.rcSrc, CRect(0, 0, 320, 256));
+  EXPECT_EQ(d.rcDst.top, CReceiveView::kHeaderHeight);
+  EXPECT_EQ(d.rcDst.Height(), 300);
+  EXPECT_EQ(d.rcDst.left, (400 - static_cast<int>(std::lround(320 * s))) / 2);
+  EXPECT_EQ(f.site.nMax[0], 0);
+  EXPECT_EQ(f.site.nMax[1], 0);
+  // 2:1 is larger than the area: bars over the rest, only the visible part drawn.
+  f.view.ZoomFactor(2.0);
+  EXPECT_EQ(f.site.nMax[0], 640 - 400);
+  EXPECT_EQ(f.site.nMax[1], 512 - 300);
+  f.view.OnHScroll(SB_THUMBTRACK, 100);
+  f.view.OnVScroll(SB_BOTTOM, 0);
+  EXPECT_EQ(f.view.GetScrollPos(0), 100);
+  EXPECT_EQ(f.view.GetScrollPos(1), 212);
+  d = f.Picture();
+  EXPECT_EQ(d.rcSrc, CRect(50, 106, 250, 256));
+  EXPECT_EQ(d.rcDst, CRect(0, CReceiveView::kHeaderHeight, 400, CReceiveView::kHeaderHeight + 300));
+  // Scrolling stays inside its range.
+  f.view.OnHScroll(SB_PAGEDOWN, 0);
+  f.view.OnHScroll(SB_PAGEDOWN, 0);
+  EXPECT_EQ(f.view.GetScrollPos(0), 240);
+  f.view.OnHScroll(SB_TOP, 0);
+  EXPECT_EQ(f.view.GetScrollPos(0), 0);
+  // 1:1 fits again: nothing to scroll.
+  f.view.ZoomFactor(1.0);
+  EXPECT_EQ(f.site.nMax[0], 0);
+  EXPECT_EQ(f.Picture().rcDst, CRect(40, CReceiveView::kHeaderHeight + 22, 360, CReceiveView::kHeaderHeight + 278));
+}
+
+TEST(ReceiveView, TheWheelZoomsAboutThePointerAndTheZoomIsKept) {
+  CViewFixture f;
+  f.view.SetSettingsSection("Test Receiver");
+  f.Give(320, 256);
+  f.view.ZoomFactor(1.6);
+  EXPECT_EQ(f.host->GetProfileString("Test Receiver", "Zoom", ""), "1.6");
+  // The picture point under the pointer stays under it.
+  const CPoint pt{300, 200};
+  const CRect before = f.Picture().rcDst;
+  const double fx = (pt.x - before.left) / 1.6, fy = (pt.y - before.top) / 1.6;
+  EXPECT_TRUE(f.view.OnMouseWheel(pt, 120));
+  EXPECT_DOUBLE_EQ(f.view.ShownScale(), 2.0);
+  const CRect after = f.view.PictureRect();
+  EXPECT_NEAR(after.left + fx * 2.0, pt.x, 1.0);
+  EXPECT_NEAR(after.top + fy * 2.0, pt.y, 1.0);
+  EXPECT_EQ(f.host->GetProfileString("Test Receiver", "Zoom", ""), "2");
+  // A new view reads it back.
+  CReceiveView other;
+  other.SetSettingsSection("Test Receiver");
+  EXPECT_FALSE(other.Zoom().IsFit());
+  EXPECT_DOUBLE_EQ(other.Zoom().Factor(), 2.0);
+  f.host->WriteProfileString("Test Receiver", "Zoom", "rubbish");
+  other.SetSettingsSection("Test Receiver");
+  EXPECT_TRUE(other.Zoom().IsFit());
+}
+
+TEST(ReceiveView, GalleryClicksShowAPictureAndLiveGoesBack) {
+  rxtest::CScratch scratch;
+  CViewFixture f(500);
+  f.Give(320, 256);
+  const std::string strFile = (scratch.dir / "20270102-063000-Robot36.png").string();
+  ASSERT_EQ(WritePngFile(strFile, CPngPicture{8, 6, 1, std::vector<uint8_t>(48, 200)}), 0);
+  f.view.SetGalleryFolder(scratch.dir.string());
+  ASSERT_EQ(f.view.Gallery().Count(), 1u);
+  const CRect g = f.view.GalleryArea();
+  EXPECT_EQ(f.view.TileAt(CPoint{10, g.top + 20}), -1);  // the Live tile
+  const CPoint ptFile{CReceiveView::kTileWidth + 10, g.top + 20};
+  ASSERT_EQ(f.view.TileAt(ptFile), 0);
+  f.view.OnLButtonDown(ptFile);
+  EXPECT_FALSE(f.view.IsLive());
+  EXPECT_EQ(f.view.ShownFile(), strFile);
+  CPictureTarget t;
+  f.view.OnPaint(t);
+  bool bGrey = false;
+  for (const CDrawn& d : t.drawn) bGrey = bGrey || (d.nChannels == 1 && d.rcSrc == CRect(0, 0, 8, 6));
+  EXPECT_TRUE(bGrey) << "the file's picture is drawn";
+  // More lines of the same picture leave the gallery picture on screen...
+  f.view.SetPicture(CColorPictureView{f.pixels->data(), 320, 256, 960, 3}, f.pixels);
+  EXPECT_FALSE(f.view.IsLive());
+  // ...Live brings the reception back.
+  f.view.OnLButtonDown(CPoint{10, g.top + 20});
+  EXPECT_TRUE(f.view.IsLive());
+  // A new picture begins: it shows at once.
+  f.view.OnLButtonDown(ptFile);
+  f.Give(320, 240);
+  EXPECT_TRUE(f.view.IsLive());
+  // The folder changes: the gallery follows when told.
+  ASSERT_EQ(WritePngFile((scratch.dir / "20270102-064000-Robot36.png").string(),
+                         CPngPicture{8, 6, 1, std::vector<uint8_t>(48, 10)}),
+            0);
+  f.view.OnFolderChanged();
+  EXPECT_EQ(f.view.Gallery().Count(), 2u);
+  EXPECT_EQ(f.host->m_watched.at(&f.view), scratch.dir.string());
+}
+
+TEST(ReceiveView, LevelMeterReadsDecibelsOfFullScale) {
+  std::vector<double> x(11025);
+  for (size_t i = 0; i < x.size(); ++i) x[i] = std::sin(6.28318530718 * 1000.0 * static_cast<double>(i) / 11025.0);
+  EXPECT_NEAR(SignalLevelDb(x.data(), static_cast<int32_t>(x.size())), -3.01, 0.02);
+  for (double& v : x) v *= 0.01;
+  EXPECT_NEAR(SignalLevelDb(x.data(), static_cast<int32_t>(x.size())), -43.01, 0.02);
+  std::vector<double> silence(100, 0.0);
+  EXPECT_EQ(SignalLevelDb(silence.data(), 100), -200.0);
+  EXPECT_EQ(SignalLevelDb(nullptr, 0), -200.0);
+  EXPECT_EQ(MeterLevelDb(-40.0, -10.0), -10.0);  // rises at once
+  EXPECT_EQ(MeterLevelDb(-10.0, -60.0), -11.5);  // falls slowly
+  EXPECT_EQ(MeterLevelDb(-10.0, -11.0), -11.0);
+}
+
+TEST(ReceiveView, TheSSTVReceiverShowsThePictureItReceives) {
+  rxtest::CScratch scratch;
+  rxtest::CRxRun<CActionSSTVReceiver, 1024> run;
+  run.rx.m_bAutoSave = 1;
+  run.rx.m_strSaveFolder = scratch.dir.string();
+  const sstv::SMode& m = *sstv::FindMode(8);
+  const sstv::SPicture pic = sstvtest::TestPicture(m.nWidth, m.nHeight);
+  sstv::CEncoder enc(11025.0, 0.5);
+  enc.Vis(m.nVis);
+  for (int32_t n = 0; n < m.SentLines(); ++n) enc.Line(m, pic, n);
+  std::vector<double> x = sstvtest::Silence(11025.0, 300);
+  sstvtest::Append(x, enc.Take());
+  sstvtest::Append(x, sstvtest::Silence(11025.0, 2 * m.dLineMs + 300));
+  CReceiveView& view = run.rx.View();
+  view.OnSize(600, 500);
+  ASSERT_TRUE(run.rx.Start(2, true));
+  ASSERT_TRUE(run.Feed({x.begin(), x.begin() + static_cast<long>(x.size() / 2)}));
+  EXPECT_EQ(view.Status().strMode, "Robot 36 (VIS 8)");
+  EXPECT_EQ(view.Status().strLines.rfind("Lines ", 0), 0u);
+  EXPECT_GT(view.Status().dSync, 0.5);
+  EXPECT_GT(view.Status().dLevelDb, -12.0);
+  CPictureTarget t;
+  view.OnPaint(t);
+  ASSERT_FALSE(t.drawn.empty());
+  EXPECT_EQ(t.drawn.front().rcSrc, CRect(0, 0, 320, 240));
+  ASSERT_TRUE(run.Feed({x.begin() + static_cast<long>(x.size() / 2), x.end()}));
+  // The finished picture stays in view, in the colours saved, and is in the gallery.
+  ASSERT_FALSE(run.rx.m_strLastSaved.empty());
+  CPngPicture png;
+  ASSERT_TRUE(ReadPngFile(run.rx.m_strLastSaved, png));
+  t.drawn.clear();
+  view.OnPaint(t);
+  ASSERT_FALSE(t.drawn.empty());
+  EXPECT_EQ(std::vector<uint8_t>(t.drawn.front().pBits, t.drawn.front().pBits + png.pixels.size()), png.pixels);
+  ASSERT_EQ(view.Gallery().Count(), 1u);
+  EXPECT_EQ(view.Gallery().At(0).strPath, run.rx.m_strLastSaved);
+  run.rx.Stop();
+  EXPECT_LT(view.Status().dSync, 0.0);
+}
