@@ -1,4 +1,4 @@
-#include "imaging/ReceiverPanel.h"
+#include "modules/imaging/ReceiverPanel.h"
 
 #include <cmath>
 

@@ -6,7 +6,7 @@
 #include <string>
 
 #include "engine/DlgPanelFrame.h"
-#include "imaging/ReceiveView.h"
+#include "display/ReceiveView.h"
 
 // Makes the frame (unless it exists) at rc; FALSE when it cannot be made.
 // strSection names the view's place in the application's settings.

@@ -7,9 +7,9 @@
 #include <QScrollBar>
 #include <set>
 
-#include "imaging/ActionFAXReceiver.h"
-#include "imaging/ActionSSTVReceiver.h"
-#include "imaging/PngFile.h"
+#include "modules/imaging/ActionFAXReceiver.h"
+#include "modules/imaging/ActionSSTVReceiver.h"
+#include "pictures/PngFile.h"
 #include "qt/PanelWindowQtImpl.h"
 #include "qt/SurfaceWidget.h"
 #include "tests/qt/WorkbenchTestUtil.h"

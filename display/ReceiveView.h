@@ -12,9 +12,9 @@
 
 #include "framework/CoreWindow.h"
 #include "framework/Host.h"
-#include "imaging/DIBSurface.h"
-#include "imaging/PictureGallery.h"
-#include "imaging/PictureZoom.h"
+#include "display/DIBSurface.h"
+#include "pictures/PictureGallery.h"
+#include "display/PictureZoom.h"
 
 class CReceiveView : public CCoreWindow, public CFolderClient {
  public:

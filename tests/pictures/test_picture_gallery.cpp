@@ -6,8 +6,8 @@
 
 #include <fstream>
 
-#include "imaging/PictureGallery.h"
-#include "tests/imaging/ReceiverTestSupport.h"
+#include "pictures/PictureGallery.h"
+#include "tests/modules/imaging/ReceiverTestSupport.h"
 
 namespace {
 

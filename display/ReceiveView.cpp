@@ -1,4 +1,4 @@
-#include "imaging/ReceiveView.h"
+#include "display/ReceiveView.h"
 
 #include <algorithm>
 #include <cmath>
@@ -6,7 +6,7 @@
 #include <ctime>
 
 #include "framework/AppPalette.h"
-#include "imaging/SurfaceDC.h"
+#include "display/SurfaceDC.h"
 
 namespace {
 constexpr COLORREF kPanel = PALETTERGB(192, 192, 192);

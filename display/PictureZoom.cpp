@@ -1,4 +1,4 @@
-#include "imaging/PictureZoom.h"
+#include "display/PictureZoom.h"
 
 #include <algorithm>
 #include <cmath>

@@ -2,7 +2,7 @@
 // stored form of the zoom.
 #include <gtest/gtest.h>
 
-#include "imaging/PictureZoom.h"
+#include "display/PictureZoom.h"
 
 TEST(PictureZoom, FitsEitherWayAndFactorsStayAsSet) {
   CPictureZoom z;

@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "imaging/PngFile.h"
+#include "pictures/PngFile.h"
 
 class CPictureGallery {
  public:

@@ -1,4 +1,4 @@
-#include "imaging/PictureGallery.h"
+#include "pictures/PictureGallery.h"
 
 #include <dirent.h>
 #include <sys/stat.h>
