@@ -20,7 +20,35 @@ bool Exists(const std::string& strPath) {
 
 bool InHome(const std::string& strFolder) { return strFolder.rfind("~/", 0) == 0; }
 
+struct CPictureNaming {
+  std::string strBase;
+  std::vector<std::string> saved;
+};
+
+CPictureNaming& Naming() {
+  static CPictureNaming n;
+  return n;
+}
+
+std::string FolderOf(const std::string& strPath) {
+  const size_t n = strPath.rfind('/');
+  if (n == std::string::npos) return ".";
+  return n == 0 ? "/" : strPath.substr(0, n);
+}
+
 }  // namespace
+
+void SetPictureNameBase(const std::string& strBase) { Naming().strBase = strBase; }
+const std::string& GetPictureNameBase() { return Naming().strBase; }
+
+std::string NextFreeName(const std::string& strBase, const std::string& strExt) {
+  std::string strPath = strBase + "." + strExt;
+  for (int i = 2; Exists(strPath) && i < 100000; ++i) strPath = strBase + "-" + std::to_string(i) + "." + strExt;
+  return strPath;
+}
+
+void NotePictureSaved(const std::string& strPath) { Naming().saved.push_back(strPath); }
+const std::vector<std::string>& SavedPictures() { return Naming().saved; }
 
 bool IsFolder(const std::string& strPath) {
   struct stat st;
@@ -28,6 +56,7 @@ bool IsFolder(const std::string& strPath) {
 }
 
 std::string SaveFolderOrHome(const std::string& strFolder) {
+  if (!Naming().strBase.empty()) return FolderOf(Naming().strBase);
   const char* pszHome = std::getenv("HOME");
   const std::string strHome = pszHome && *pszHome ? pszHome : ".";
   if (strFolder.empty() || strFolder == "~") return strHome;
@@ -53,6 +82,11 @@ constexpr int kMaxPictureNames = 100000;
 // "YYYYMMDD-HHMMSS-TAG.png" for the first picture of that second, then
 // "-2", "-3" ... before the extension.
 std::string PictureName(std::time_t t, const std::string& strTag, int nNumber) {
+  if (const std::string& strBase = Naming().strBase; !strBase.empty()) {
+    const size_t nSlash = strBase.rfind('/');
+    const std::string strName = nSlash == std::string::npos ? strBase : strBase.substr(nSlash + 1);
+    return strName + (nNumber > 1 ? "-" + std::to_string(nNumber) : "") + ".png";
+  }
   std::tm tm{};
   localtime_r(&t, &tm);
   char sz[32];
@@ -70,9 +104,10 @@ std::string InFolder(const std::string& strFolder, const std::string& strName) {
 }  // namespace
 
 std::string UniquePictureName(const std::string& strFolder, std::time_t t, const std::string& strTag) {
-  std::string strPath = InFolder(strFolder, PictureName(t, strTag, 1));
+  const std::string strPlace = Naming().strBase.empty() ? strFolder : FolderOf(Naming().strBase);
+  std::string strPath = InFolder(strPlace, PictureName(t, strTag, 1));
   for (int i = 2; Exists(strPath) && i < kMaxPictureNames; ++i)
-    strPath = InFolder(strFolder, PictureName(t, strTag, i));
+    strPath = InFolder(strPlace, PictureName(t, strTag, i));
   return strPath;
 }
 
@@ -103,5 +138,6 @@ SPictureSaved SavePictureFile(const std::string& strFolder, std::time_t t, const
     return saved;
   }
   saved.strPath = strPath;
+  NotePictureSaved(strPath);
   return saved;
 }

@@ -5,8 +5,20 @@
 
 #include <ctime>
 #include <string>
+#include <vector>
 
 #include "pictures/PngFile.h"
+
+// A batch run names everything it saves after the recording: with a base
+// set, every picture goes to BASE.png, then BASE-2.png ... in BASE's folder,
+// whatever folder, time or tag is asked for. Empty: names as below.
+void SetPictureNameBase(const std::string& strBase);
+const std::string& GetPictureNameBase();
+// The first free name of BASE.EXT, BASE-2.EXT ... (ext without the dot).
+std::string NextFreeName(const std::string& strBase, const std::string& strExt);
+// The pictures saved so far by SavePictureFile or noted here, in order.
+void NotePictureSaved(const std::string& strPath);
+const std::vector<std::string>& SavedPictures();
 
 // True for a folder that exists (false for an empty path).
 bool IsFolder(const std::string& strPath);
@@ -16,7 +28,8 @@ bool IsFolder(const std::string& strPath);
 inline constexpr const char* kPicturesFolder = "~/Pictures/Quib";
 
 // The save folder as stored in a document, expanded: "~" or a path starting
-// "~/" lies in the home folder; none set is the home folder (else ".").
+// "~/" lies in the home folder; none set is the home folder (else "."). The
+// base's folder while a name base is set.
 std::string SaveFolderOrHome(const std::string& strFolder);
 
 // Makes sure the stored save folder can take files before a run begins: a

@@ -40,6 +40,27 @@ TEST(PictureFiles, NamesAreFreeAndTimestamped) {
   EXPECT_FALSE(IsFolder(""));
 }
 
+TEST(PictureFiles, ANameBaseNamesEverySavedPictureAfterIt) {
+  rxtest::CScratch scratch;
+  const std::string d = scratch.dir.string();
+  const std::time_t t = rxtest::NameTestTime();
+  SetPictureNameBase(d + "/rec");
+  EXPECT_EQ(SaveFolderOrHome("/charts"), d);
+  EXPECT_EQ(UniquePictureName("/charts", t, "M1"), d + "/rec.png");
+  const CPngPicture pic{2, 2, 1, {0, 85, 170, 255}};
+  const size_t nBefore = SavedPictures().size();
+  const SPictureSaved first = SavePictureFile("/charts", t, "M1", pic, "picture");
+  const SPictureSaved second = SavePictureFile("~/Charts", t, "FAX", pic, "chart");
+  SetPictureNameBase("");
+  EXPECT_EQ(first.strPath, d + "/rec.png") << first.strError;
+  EXPECT_EQ(second.strPath, d + "/rec-2.png") << second.strError;
+  ASSERT_EQ(SavedPictures().size(), nBefore + 2);
+  EXPECT_EQ(SavedPictures().back(), d + "/rec-2.png");
+  EXPECT_EQ(NextFreeName(d + "/rec", "wav"), d + "/rec.wav");
+  EXPECT_EQ(NextFreeName(d + "/rec", "png"), d + "/rec-3.png");
+  EXPECT_EQ(UniquePictureName(d, t, "M1"), d + "/20261220-150405-M1.png") << "off again";
+}
+
 // HOME set for one test and put back after it.
 struct CHomeAt {
   std::string strOld;
