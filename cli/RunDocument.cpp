@@ -10,6 +10,7 @@
 #include "app/QuibDoc.h"
 #include "engine/RunState.h"
 #include "engine/SampleSource.h"
+#include "cli/OutputBase.h"
 #include "cli/RunSound.h"
 #include "framework/HeadlessHost.h"
 #include "framework/SimulatedSound.h"
@@ -206,7 +207,7 @@ int RunDocument(const CRunOptions& opt) {
       ShowMessagesSince(host, nFirst);
       nStatus = kExitFileError;
     } else if (std::vector<std::function<void()>> restore; nFirst = host.m_messages.size(),
-               !ApplyStepFiles(opt, doc, restore) || !PassesChecks(opt, doc)) {
+               !ApplyStepFiles(opt, doc, restore) || !PassesChecks(opt, doc) || !ApplyOutputBase(opt, doc, restore)) {
       ShowMessagesSince(host, nFirst);
       nStatus = kExitFileError;
     } else {
@@ -230,6 +231,11 @@ int RunDocument(const CRunOptions& opt) {
             ShowMessagesSince(host, nFirst);
             nStatus = kExitFileError;
           }
+        }
+        nFirst = host.m_messages.size();
+        if (!SaveOutputsAfterRun(opt, doc)) {
+          ShowMessagesSince(host, nFirst);
+          nStatus = kExitFileError;
         }
         if (!opt.bQuiet) PrintSummary(totals);
       }
