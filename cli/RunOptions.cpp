@@ -126,6 +126,30 @@ const COptionSpec kOptions[] = {
        opt.m_stepFiles.push_back(f);
        return true;
      }},
+    {"--output-dir", "OUT", "decode every file of the --input folder or pattern (quote it) into the folder OUT, one run per file (see Batch below)",
+     [](CRunOptions& opt, const std::string& strArg, std::string& strError) {
+       if (strArg.empty()) {
+         strError = "--output-dir needs a folder";
+         return false;
+       }
+       opt.strOutputDir = strArg;
+       return true;
+     }},
+    {"--jobs", "N", "with --output-dir: decode N files at once (default: one per processor core)",
+     [](CRunOptions& opt, const std::string& strArg, std::string& strError) {
+       if (ParseCount(strArg, opt.nJobs) && opt.nJobs >= 1 && opt.nJobs <= 4096) return true;
+       strError = "--jobs needs a number of runs from 1 to 4096, not \"" + strArg + "\"";
+       return false;
+     }},
+    {"--output-base", "BASE", "name what the run saves after BASE: every Image Viewer's and receiver's picture BASE.png, BASE-2.png ..., a Wave File Save's recording BASE.wav",
+     [](CRunOptions& opt, const std::string& strArg, std::string& strError) {
+       if (strArg.empty() || strArg.back() == '/') {
+         strError = "--output-base needs a path and a name, not \"" + strArg + "\"";
+         return false;
+       }
+       opt.strOutputBase = strArg;
+       return true;
+     }},
     {"--timestamps", nullptr, "start every message line with the date and time (logs of a long run)",
      [](CRunOptions& opt, const std::string&, std::string&) {
        opt.bTimeStamps = true;
@@ -233,11 +257,20 @@ bool ParseRunOptions(int argc, char** argv, CRunOptions& opt, std::string& strEr
     }
     if (!pSpec->pfnApply(opt, strValue, strError)) return false;
   }
+  if (opt.nJobs > 0 && opt.strOutputDir.empty()) {
+    strError = "--jobs needs --output-dir";
+    return false;
+  }
   if (opt.strDocument.empty() && !opt.bHelp && !opt.bVersion && !opt.bListDevices) {
     strError = "no document given";
     return false;
   }
   return true;
+}
+
+bool RunOptionTakesValue(const std::string& strName) {
+  const COptionSpec* p = FindOption(strName);
+  return p && p->pszArgument;
 }
 
 std::string RunVersion() { return std::string("quib-run (QUIB - Venquist) ") + QUIB_VERSION + "\n"; }
@@ -262,6 +295,12 @@ std::string RunUsage() {
          "be loaded, an --input or --output does not fit its step or file, an output was not written\n"
          "or a module ended the run because of a failure, 2 when a module refused to start, 64 for a\n"
          "bad command line.\n"
-         "Ctrl-C and SIGTERM end the run as Stop does. A run with a sound module uses the desktop's\n"
+         "\nBatch: with --output-dir OUT, the one --input STEP=PATH whose PATH is a folder (its sound\n"
+         "and picture files) or a pattern such as 'recordings/*.wav' (quoted) names the files to decode;\n"
+         "each is run by a quib-run of its own, --jobs at once, and what it saves is named after it\n"
+         "(OUT/REC.png, OUT/REC-2.png, OUT/REC.wav for REC.wav). On a terminal a progress line shows\n"
+         "the files done and the multiple of real time; at the end a summary gives the pictures of\n"
+         "every file and the failures with their messages. Exit status 1 if any file failed.\n"
+         "\nCtrl-C and SIGTERM end the run as Stop does. A run with a sound module uses the desktop's\n"
          "sound devices; a device that goes away during the run ends it with a message.\n";
 }

@@ -43,6 +43,12 @@ struct CRunOptions {
   bool bSimulatedSound = false;
   bool bTimeStamps = false;
   std::vector<CBeforeRunCheck> m_beforeRun;
+  // A batch: every file of the one --input folder or pattern decoded into
+  // this folder by a run of its own, nJobs of them at once (0: one per core).
+  std::string strOutputDir;
+  int64_t nJobs = 0;
+  // What the run saves is named after this (BASE.png, BASE-2.png, BASE.wav).
+  std::string strOutputBase;
   std::vector<CAfterRunTask> m_afterRun;
   std::vector<CStepFile> m_stepFiles;
 };
@@ -55,4 +61,6 @@ bool ApplyStepFiles(const CRunOptions& opt, CQuibDoc& doc, std::vector<std::func
 // FALSE with a message for a command line that cannot be used.
 bool ParseRunOptions(int argc, char** argv, CRunOptions& opt, std::string& strError);
 std::string RunUsage();
+// Whether the option of that name (--jobs) takes a value.
+bool RunOptionTakesValue(const std::string& strName);
 std::string RunVersion();

@@ -2,6 +2,7 @@
 #include <cstdio>
 #include <string>
 
+#include "cli/BatchRun.h"
 #include "cli/RunDocument.h"
 #include "cli/RunOptions.h"
 
@@ -19,6 +20,11 @@ int main(int argc, char** argv) {
   if (opt.bHelp) {
     std::fputs(RunUsage().c_str(), stdout);
     return kExitOK;
+  }
+  if (!opt.strOutputDir.empty()) return RunBatch(opt, argc, argv);
+  if (!CheckSingleInputs(opt, strError)) {
+    std::fprintf(stderr, "quib-run: %s\n", strError.c_str());
+    return kExitUsage;
   }
   return RunDocument(opt);
 }

@@ -1,0 +1,384 @@
+#include "cli/BatchRun.h"
+
+#include <errno.h>
+#include <fcntl.h>
+#include <poll.h>
+#include <sched.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdio>
+#include <cstring>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "audio/SoundFileReader.h"
+#include "cli/BatchFiles.h"
+
+extern char** environ;
+
+namespace {
+
+volatile sig_atomic_t g_nBatchSignal = 0;
+
+void OnBatchSignal(int n) { g_nBatchSignal = n; }
+
+struct CFileResult {
+  bool bDone = false;
+  bool bFailed = false;
+  std::string strStatus;  // why it failed
+  std::string strErr;     // what its run printed on stderr
+  std::vector<std::string> pictures;
+  double dSeconds = 0.0;  // of sound
+};
+
+struct CChild {
+  pid_t pid = -1;
+  size_t nFile = 0;
+  int fdOut = -1, fdErr = -1;
+  std::string strOut, strErr;
+};
+
+int CoreCount() {
+  cpu_set_t set;
+  CPU_ZERO(&set);
+  if (sched_getaffinity(0, sizeof set, &set) == 0 && CPU_COUNT(&set) > 0) return CPU_COUNT(&set);
+  const long n = sysconf(_SC_NPROCESSORS_ONLN);
+  return n > 0 ? static_cast<int>(n) : 1;
+}
+
+std::string SelfPath(const char* pszArgv0) {
+  char sz[4096];
+  const ssize_t n = readlink("/proc/self/exe", sz, sizeof sz - 1);
+  if (n > 0) return std::string(sz, static_cast<size_t>(n));
+  return pszArgv0;
+}
+
+double SoundSeconds(const std::string& strPath) {
+  CSoundFileReader r;
+  std::string strError;
+  if (r.Open(strPath, strError) != CSoundFileReader::openOK || r.GetRate() <= 0) return 0.0;
+  return static_cast<double>(r.GetFrames()) / r.GetRate();
+}
+
+// The command line without the batch's own options, with the batch input's
+// place kept for each file: argument nInput is replaced by STEP=FILE.
+struct CChildCommand {
+  std::vector<std::string> args;
+  size_t nInput = 0;
+  std::string strStep;
+};
+
+bool MakeChildCommand(const CRunOptions& opt, int argc, char** argv, const std::string& strSelf,
+                      CChildCommand& cmd, std::string& strSpec, std::string& strError) {
+  cmd.args = {strSelf};
+  int nBatchInputs = 0;
+  bool bOptionsEnd = false;
+  for (int i = 1; i < argc; ++i) {
+    std::string strArg = argv[i];
+    if (bOptionsEnd || strArg.size() < 2 || strArg[0] != '-') {
+      cmd.args.push_back(strArg);
+      continue;
+    }
+    if (strArg == "--") {
+      bOptionsEnd = true;
+      cmd.args.push_back(strArg);
+      continue;
+    }
+    std::string strName = strArg, strValue;
+    const size_t nEq = strArg.find('=');
+    const bool bInline = nEq != std::string::npos;
+    if (bInline) {
+      strName = strArg.substr(0, nEq);
+      strValue = strArg.substr(nEq + 1);
+    } else if (RunOptionTakesValue(strName) && i + 1 < argc) {
+      strValue = argv[++i];
+    }
+    if (strName == "--output-dir" || strName == "--jobs") continue;
+    if (strName == "--save-image" || strName == "--save-document" || strName == "--output" ||
+        strName == "--output-base") {
+      strError = strName + " cannot be used with --output-dir: each file's results are named after it there";
+      return false;
+    }
+    if (strName == "--input") {
+      const size_t nStepEq = strValue.find('=');
+      const std::string strPath = nStepEq == std::string::npos ? "" : strValue.substr(nStepEq + 1);
+      struct stat st {};
+      const bool bBatch = (::stat(strPath.c_str(), &st) == 0 && S_ISDIR(st.st_mode)) ||
+                          (::stat(strPath.c_str(), &st) != 0 && IsBatchPattern(strPath));
+      if (bBatch) {
+        ++nBatchInputs;
+        strSpec = strPath;
+        cmd.strStep = strValue.substr(0, nStepEq);
+        cmd.args.push_back("--input");
+        cmd.nInput = cmd.args.size();
+        cmd.args.push_back("");
+        continue;
+      }
+    }
+    cmd.args.push_back(strName);
+    if (RunOptionTakesValue(strName)) cmd.args.push_back(strValue);
+  }
+  if (nBatchInputs == 0) {
+    // A single recording is a batch of one.
+    int nInputs = 0;
+    for (const CStepFile& f : opt.m_stepFiles)
+      if (!f.bOutput) ++nInputs;
+    if (nInputs == 1) {
+      for (size_t i = 1; i + 1 < cmd.args.size(); ++i)
+        if (cmd.args[i] == "--input") {
+          const std::string strValue = cmd.args[i + 1];
+          const size_t nStepEq = strValue.find('=');
+          cmd.strStep = strValue.substr(0, nStepEq);
+          strSpec = strValue.substr(nStepEq + 1);
+          cmd.nInput = i + 1;
+        }
+      return true;
+    }
+    strError = "--output-dir needs one --input STEP=PATH whose PATH is a folder or a pattern";
+    return false;
+  }
+  if (nBatchInputs > 1) {
+    strError = "--output-dir takes one --input folder or pattern, not " + std::to_string(nBatchInputs);
+    return false;
+  }
+  return true;
+}
+
+bool StartChild(const CChildCommand& cmd, const CBatchFile& file, const std::string& strOut, CChild& child,
+                std::string& strError) {
+  std::vector<std::string> args = cmd.args;
+  args[cmd.nInput] = cmd.strStep + "=" + file.strPath;
+  args.push_back("--output-base");
+  args.push_back(strOut + "/" + file.strBase);
+  std::vector<char*> argv;
+  for (std::string& s : args) argv.push_back(s.data());
+  argv.push_back(nullptr);
+
+  int pOut[2], pErr[2];
+  if (pipe2(pOut, O_CLOEXEC) != 0) {
+    strError = std::strerror(errno);
+    return false;
+  }
+  if (pipe2(pErr, O_CLOEXEC) != 0) {
+    strError = std::strerror(errno);
+    close(pOut[0]);
+    close(pOut[1]);
+    return false;
+  }
+  posix_spawn_file_actions_t fa;
+  posix_spawn_file_actions_init(&fa);
+  posix_spawn_file_actions_addopen(&fa, 0, "/dev/null", O_RDONLY, 0);
+  posix_spawn_file_actions_adddup2(&fa, pOut[1], 1);
+  posix_spawn_file_actions_adddup2(&fa, pErr[1], 2);
+  pid_t pid = -1;
+  const int nSpawn = posix_spawn(&pid, argv[0], &fa, nullptr, argv.data(), environ);
+  posix_spawn_file_actions_destroy(&fa);
+  close(pOut[1]);
+  close(pErr[1]);
+  if (nSpawn != 0) {
+    strError = std::strerror(nSpawn);
+    close(pOut[0]);
+    close(pErr[0]);
+    return false;
+  }
+  child.pid = pid;
+  child.fdOut = pOut[0];
+  child.fdErr = pErr[0];
+  return true;
+}
+
+// Reads what is there; FALSE at the end of the pipe (then closed).
+bool Drain(int& fd, std::string& str) {
+  char buf[4096];
+  const ssize_t n = read(fd, buf, sizeof buf);
+  if (n > 0) {
+    // A run that prints without end keeps only its first part.
+    if (str.size() < (1u << 20)) str.append(buf, static_cast<size_t>(n));
+    return true;
+  }
+  if (n < 0 && (errno == EINTR || errno == EAGAIN)) return true;
+  close(fd);
+  fd = -1;
+  return false;
+}
+
+void Finish(CChild& c, CFileResult& r, const CBatchFile& file) {
+  int nWait = 0;
+  while (waitpid(c.pid, &nWait, 0) < 0 && errno == EINTR) {
+  }
+  r.bDone = true;
+  r.strErr = c.strErr;
+  size_t i = 0;
+  while (i < c.strOut.size()) {
+    size_t j = c.strOut.find('\n', i);
+    if (j == std::string::npos) j = c.strOut.size();
+    const std::string strLine = c.strOut.substr(i, j - i);
+    if (strLine.rfind("Saved ", 0) == 0 && strLine.size() > 10 && strLine.compare(strLine.size() - 4, 4, ".png") == 0)
+      r.pictures.push_back(strLine.substr(6));
+    i = j + 1;
+  }
+  if (WIFEXITED(nWait) && WEXITSTATUS(nWait) == 0) {
+    r.dSeconds = SoundSeconds(file.strPath);
+    return;
+  }
+  r.bFailed = true;
+  if (WIFEXITED(nWait))
+    r.strStatus = "exit status " + std::to_string(WEXITSTATUS(nWait));
+  else if (WIFSIGNALED(nWait))
+    r.strStatus = std::string("killed by signal ") + strsignal(WTERMSIG(nWait));
+}
+
+void ShowProgress(size_t nDone, size_t nTotal, size_t nRunning, double dSound, double dWall) {
+  std::fprintf(stderr, "\r\033[Kquib-run: %zu/%zu files, %zu running, %.1f x real time", nDone, nTotal, nRunning,
+               dWall > 0.0 ? dSound / dWall : 0.0);
+  std::fflush(stderr);
+}
+
+std::string Indented(const std::string& str) {
+  std::string strOut;
+  size_t i = 0;
+  while (i < str.size()) {
+    size_t j = str.find('\n', i);
+    if (j == std::string::npos) j = str.size();
+    if (j > i) strOut += "  " + str.substr(i, j - i) + "\n";
+    i = j + 1;
+  }
+  return strOut;
+}
+
+bool MakeOutputFolder(const std::string& strOut, std::string& strError) {
+  struct stat st {};
+  if (::stat(strOut.c_str(), &st) == 0) {
+    if (S_ISDIR(st.st_mode)) return true;
+    strError = strOut + " is not a folder";
+    return false;
+  }
+  if (::mkdir(strOut.c_str(), 0777) == 0) return true;
+  strError = "the folder " + strOut + " cannot be made: " + std::strerror(errno);
+  return false;
+}
+
+}  // namespace
+
+bool CheckSingleInputs(const CRunOptions& opt, std::string& strError) {
+  for (const CStepFile& f : opt.m_stepFiles) {
+    struct stat st {};
+    const bool bExists = ::stat(f.strPath.c_str(), &st) == 0;
+    if (f.bOutput || !((bExists && S_ISDIR(st.st_mode)) || (!bExists && IsBatchPattern(f.strPath)))) continue;
+    strError = "--input " + f.strPath + " names several files: give --output-dir OUT to decode each of them";
+    return false;
+  }
+  return true;
+}
+
+int RunBatch(const CRunOptions& opt, int argc, char** argv) {
+  CChildCommand cmd;
+  std::string strSpec, strError;
+  if (!MakeChildCommand(opt, argc, argv, SelfPath(argv[0]), cmd, strSpec, strError)) {
+    std::fprintf(stderr, "quib-run: %s\n", strError.c_str());
+    return kExitUsage;
+  }
+  std::vector<CBatchFile> files;
+  if (!ListBatchFiles(strSpec, files, strError) || !MakeOutputFolder(opt.strOutputDir, strError)) {
+    std::fprintf(stderr, "quib-run: --input %s=%s: %s.\n", cmd.strStep.c_str(), strSpec.c_str(), strError.c_str());
+    return kExitFileError;
+  }
+  std::string strOut = opt.strOutputDir;
+  while (strOut.size() > 1 && strOut.back() == '/') strOut.pop_back();
+
+  struct sigaction sa {};
+  sa.sa_handler = &OnBatchSignal;
+  sigemptyset(&sa.sa_mask);
+  sigaction(SIGINT, &sa, nullptr);
+  sigaction(SIGTERM, &sa, nullptr);
+
+  const size_t nJobs = static_cast<size_t>(opt.nJobs > 0 ? opt.nJobs : CoreCount());
+  const bool bProgress = isatty(2) && !opt.bQuiet;
+  using clock = std::chrono::steady_clock;
+  const auto tStart = clock::now();
+  auto elapsed = [&] { return std::chrono::duration<double>(clock::now() - tStart).count(); };
+
+  std::vector<CFileResult> results(files.size());
+  std::vector<CChild> running;
+  size_t nNext = 0, nDone = 0;
+  double dSound = 0.0;
+  bool bForwarded = false;
+  while (nDone < nNext || (nNext < files.size() && !g_nBatchSignal)) {
+    while (!g_nBatchSignal && running.size() < nJobs && nNext < files.size()) {
+      CChild c;
+      c.nFile = nNext++;
+      if (!StartChild(cmd, files[c.nFile], strOut, c, strError)) {
+        CFileResult& r = results[c.nFile];
+        r.bDone = r.bFailed = true;
+        r.strStatus = "quib-run could not be started: " + strError;
+        ++nDone;
+        continue;
+      }
+      running.push_back(std::move(c));
+    }
+    if (g_nBatchSignal == SIGTERM && !bForwarded) {
+      // Ctrl-C reaches the runs from the terminal; a SIGTERM only us.
+      for (const CChild& c : running) kill(c.pid, SIGTERM);
+      bForwarded = true;
+    }
+    if (bProgress) ShowProgress(nDone, files.size(), running.size(), dSound, elapsed());
+    if (running.empty()) continue;
+    std::vector<pollfd> fds;
+    for (const CChild& c : running) {
+      fds.push_back({c.fdOut, POLLIN, 0});
+      fds.push_back({c.fdErr, POLLIN, 0});
+    }
+    if (poll(fds.data(), fds.size(), 500) < 0 && errno != EINTR) break;
+    for (size_t k = 0; k < running.size(); ++k) {
+      CChild& c = running[k];
+      if (c.fdOut >= 0 && (fds[2 * k].revents & (POLLIN | POLLHUP | POLLERR))) Drain(c.fdOut, c.strOut);
+      if (c.fdErr >= 0 && (fds[2 * k + 1].revents & (POLLIN | POLLHUP | POLLERR))) Drain(c.fdErr, c.strErr);
+    }
+    for (size_t k = running.size(); k-- > 0;) {
+      CChild& c = running[k];
+      if (c.fdOut >= 0 || c.fdErr >= 0) continue;
+      Finish(c, results[c.nFile], files[c.nFile]);
+      dSound += results[c.nFile].dSeconds;
+      ++nDone;
+      running.erase(running.begin() + static_cast<ptrdiff_t>(k));
+    }
+  }
+  const double dWall = elapsed();
+  if (bProgress) {
+    ShowProgress(nDone, files.size(), 0, dSound, dWall);
+    std::fprintf(stderr, "\n");
+  }
+
+  size_t nFailed = 0, nPictures = 0, nNotRun = 0;
+  for (size_t i = 0; i < files.size(); ++i) {
+    const CFileResult& r = results[i];
+    if (!r.bDone) {
+      ++nNotRun;
+      continue;
+    }
+    nPictures += r.pictures.size();
+    if (r.bFailed) {
+      ++nFailed;
+      std::fprintf(stderr, "quib-run: %s failed (%s)\n%s", files[i].strPath.c_str(), r.strStatus.c_str(),
+                   Indented(r.strErr).c_str());
+    } else if (!opt.bQuiet) {
+      std::printf("%s: %zu picture%s", files[i].strPath.c_str(), r.pictures.size(), r.pictures.size() == 1 ? "" : "s");
+      for (const std::string& str : r.pictures) std::printf(" %s", str.c_str());
+      std::printf("\n");
+    }
+  }
+  if (!opt.bQuiet) {
+    std::printf("%zu files, %zu decoded, %zu failed", files.size(), files.size() - nFailed - nNotRun, nFailed);
+    if (nNotRun) std::printf(", %zu not run (interrupted)", nNotRun);
+    std::printf(", %zu pictures in %s, %.3f s, %.1f x real time, %zu at once\n", nPictures, strOut.c_str(), dWall,
+                dWall > 0.0 ? dSound / dWall : 0.0, nJobs);
+  }
+  std::fflush(stdout);
+  return nFailed || nNotRun ? kExitFileError : kExitOK;
+}
