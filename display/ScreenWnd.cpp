@@ -3,10 +3,12 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <cstring>
 
 void CScreenOwner::OnScreenLButtonDown(int, unsigned, CPoint) {}
 void CScreenOwner::OnScreenMouseMove(int, unsigned, CPoint) {}
 void CScreenOwner::OnScreenSize(int, int, int) {}
+void CScreenOwner::OnScreenRender(int) {}
 
 CScreenWnd::CScreenWnd() = default;
 CScreenWnd::~CScreenWnd() = default;
@@ -37,24 +39,147 @@ void CScreenWnd::Clear() {
   CRect rc;
   m_surface.GetRect(rc);
   m_surface.m_dc.FillSolidRect(rc, m_crBackground);
+  if (!m_bInTrace) m_bOnClean = false;
+}
+
+CScreenWnd::CGridKey CScreenWnd::GridKey() const {
+  return CGridKey{m_surface.GetColorTableVersion(), m_nWidth, m_nHeight, m_nXDiv, m_nYDiv, m_nXSub, m_nYSub,
+                  m_nXAxis, m_nYAxis, m_surface.m_dc.GetClipRect()};
 }
 
 void CScreenWnd::DrawGrid() {
   // The graticule is the same at every redraw: drawn once into a scratch
   // picture, its pixels are kept as offsets and stored from then on.
-  CSurfaceDC& dc = m_surface.m_dc;
-  const CGridKey key{m_surface.GetColorTableVersion(), m_nWidth, m_nHeight, m_nXDiv, m_nYDiv, m_nXSub, m_nYSub,
-                     m_nXAxis, m_nYAxis, dc.GetClipRect()};
+  const CGridKey key = GridKey();
   if (!m_bGridValid || !(key == m_gridKey)) {
     m_gridKey = key;
     m_bGridValid = MakeGridPixels();
+    m_bCleanValid = false;
   }
+  if (!m_bInTrace) m_bOnClean = false;
   if (!m_bGridValid) {
-    DrawGridLines(dc, RGB(0, 0, 0));
+    DrawGridLines(m_surface.m_dc, RGB(0, 0, 0));
     return;
   }
+  StampGrid(nullptr);
+}
+
+void CScreenWnd::StampGrid(const CSurfaceDamage* pOnly) {
   uint8_t* pBits = m_surface.GetBits();
-  for (uint32_t nOffset : m_gridPixels) pBits[nOffset] = m_nGridIndex;
+  if (!pOnly || pOnly->IsAll() || m_gridRowStart.empty()) {
+    for (uint32_t nOffset : m_gridPixels) pBits[nOffset] = m_nGridIndex;
+    return;
+  }
+  const int h = m_surface.GetHeight();
+  const size_t nRowBytes = static_cast<size_t>(m_surface.GetRowBytes());
+  for (int y = std::max(pOnly->Top(), 0); y < std::min(pOnly->Bottom(), h); ++y) {
+    const int32_t lo = pOnly->Lo(y), hi = pOnly->Hi(y);
+    if (lo >= hi) continue;
+    const size_t r = static_cast<size_t>(h - 1 - y);
+    uint8_t* pRow = pBits + r * nRowBytes;
+    for (uint32_t i = m_gridRowStart[r]; i < m_gridRowStart[r + 1]; ++i) {
+      const uint32_t x = m_gridX[i];
+      if (x >= static_cast<uint32_t>(hi)) break;
+      if (x >= static_cast<uint32_t>(lo)) pRow[x] = m_nGridIndex;
+    }
+  }
+}
+
+bool CScreenWnd::MakeCleanLayer() {
+  Clear();
+  DrawGrid();
+  m_bCleanValid = false;
+  if (!m_bGridValid) return false;
+  m_clean.assign(m_surface.GetBits(), m_surface.GetBits() + m_surface.GetBitsSize());
+  // Offsets are made in order, so rows and the columns in them ascend.
+  const size_t nRowBytes = static_cast<size_t>(m_surface.GetRowBytes());
+  const size_t nRows = static_cast<size_t>(m_surface.GetHeight());
+  m_gridRowStart.assign(nRows + 1, 0);
+  m_gridX.clear();
+  m_gridX.reserve(m_gridPixels.size());
+  size_t r = 0;
+  for (uint32_t nOffset : m_gridPixels) {
+    const size_t nRow = nOffset / nRowBytes;
+    if (nRow >= nRows) break;
+    while (r < nRow) m_gridRowStart[++r] = static_cast<uint32_t>(m_gridX.size());
+    m_gridX.push_back(static_cast<uint32_t>(nOffset % nRowBytes));
+  }
+  while (r < nRows) m_gridRowStart[++r] = static_cast<uint32_t>(m_gridX.size());
+  m_cleanKey = GridKey();
+  m_bCleanValid = true;
+  return true;
+}
+
+CSurfaceDC& CScreenWnd::BeginTrace() {
+  const CGridKey key = GridKey();
+  if (!m_bCleanValid || !(key == m_cleanKey) || m_clean.size() != m_surface.GetBitsSize()) {
+    m_bFastTrace = MakeCleanLayer();
+    m_bOnClean = m_bFastTrace;
+    m_damage.Reset(m_surface.GetHeight());
+  } else if (!m_bOnClean || m_damage.IsAll()) {
+    std::memcpy(m_surface.GetBits(), m_clean.data(), m_clean.size());
+    m_bOnClean = true;
+    m_damage.Reset(m_surface.GetHeight());
+  } else if (!m_damage.IsEmpty()) {
+    // Only the rows the last trace touched differ from the clean layer.
+    uint8_t* pBits = m_surface.GetBits();
+    const int h = m_surface.GetHeight();
+    const size_t nRowBytes = static_cast<size_t>(m_surface.GetRowBytes());
+    for (int y = std::max(m_damage.Top(), 0); y < std::min(m_damage.Bottom(), h); ++y) {
+      const int32_t lo = m_damage.Lo(y), hi = m_damage.Hi(y);
+      if (lo >= hi) continue;
+      const size_t nOffset = static_cast<size_t>(h - 1 - y) * nRowBytes + static_cast<size_t>(lo);
+      std::memcpy(pBits + nOffset, m_clean.data() + nOffset, static_cast<size_t>(hi - lo));
+    }
+    m_damage.Reset(h);
+  }
+  if (!m_bFastTrace) Clear();
+  m_bInTrace = true;
+  m_surface.m_dc.SetDamage(m_bFastTrace ? &m_damage : nullptr);
+  return m_surface.m_dc;
+}
+
+void CScreenWnd::GridOverTrace() {
+  if (!m_bFastTrace || !m_bGridValid) {
+    DrawGrid();
+    return;
+  }
+  StampGrid(&m_damage);
+}
+
+void CScreenWnd::EndTrace() {
+  m_surface.m_dc.SetDamage(nullptr);
+  m_bInTrace = false;
+  if (!m_bFastTrace) m_bOnClean = false;
+}
+
+void CScreenWnd::RequestRender() {
+  m_bRenderPending = true;
+  Invalidate(true);
+}
+
+void CScreenWnd::UpdatePicture() {
+  if (!m_bRenderPending || m_bRendering || !m_pOwner) return;
+  m_bRenderPending = false;
+  m_bRendering = true;
+  m_pOwner->OnScreenRender(m_nID);
+  m_bRendering = false;
+}
+
+CSurfaceDC& CScreenWnd::GetDC() {
+  UpdatePicture();
+  // Drawing from outside a trace leaves no note of what it changed.
+  if (!m_bInTrace) m_bOnClean = false;
+  return m_surface.m_dc;
+}
+
+CDIBSurface& CScreenWnd::GetSurface() {
+  UpdatePicture();
+  if (m_bInTrace)
+    m_damage.AddAll();
+  else
+    m_bOnClean = false;
+  return m_surface;
 }
 
 bool CScreenWnd::MakeGridPixels() {
@@ -117,12 +242,16 @@ void CScreenWnd::OnSize(int cx, int cy) {
   m_surface.Create(std::max(cx, kMinPicture), std::max(cy, kMinPicture), m_pPalette);
   m_nWidth = cx;
   m_nHeight = cy;
+  m_bCleanValid = false;
   Clear();
   DrawGrid();
   if (m_pOwner) m_pOwner->OnScreenSize(m_nID, cx, cy);
 }
 
-void CScreenWnd::OnPaint(CPaintTarget& dc) { m_surface.Blit(dc); }
+void CScreenWnd::OnPaint(CPaintTarget& dc) {
+  UpdatePicture();
+  m_surface.Blit(dc);
+}
 
 // The picture covers the window: nothing to erase, so nothing flickers.
 bool CScreenWnd::OnEraseBackground(CPaintTarget&) { return true; }

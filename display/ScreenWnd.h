@@ -10,6 +10,7 @@
 #include "display/DIBSurface.h"
 #include "framework/AppPalette.h"
 #include "framework/CoreWindow.h"
+#include "display/SurfaceDamage.h"
 
 // A pixel coordinate from a double, truncated toward zero; values beyond the
 // picture saturate far outside it (and not-a-number gives 0), so drawing
@@ -32,6 +33,9 @@ class CScreenOwner {
   virtual void OnScreenMouseMove(int nID, unsigned nFlags, CPoint pt);
   // After the screen has rebuilt its picture for a new client size.
   virtual void OnScreenSize(int nID, int cx, int cy);
+  // The picture is wanted (painted, read or saved) and a redraw was asked
+  // for since it was last drawn: draw it now.
+  virtual void OnScreenRender(int nID);
 };
 
 class CScreenWnd : public CCoreWindow {
@@ -53,10 +57,29 @@ class CScreenWnd : public CCoreWindow {
   // The graticule over the picture, laid out on the reported client size.
   void DrawGrid();
 
-  // The picture the owner draws its trace into.
-  CSurfaceDC& GetDC() { return m_surface.m_dc; }
+  // The owner's picture is drawn when it is wanted, not at every change:
+  // records may come far faster than any screen shows them.
+  void RequestRender();
+  // Draws the picture now if a redraw was asked for.
+  void UpdatePicture();
+  bool IsRenderPending() const { return m_bRenderPending; }
+
+  // A redraw that costs what changed: BeginTrace gives the picture as Clear
+  // and DrawGrid would leave it but the grid under what is drawn next, by
+  // putting back only the rows the last trace touched; GridOverTrace lays
+  // the graticule over what was drawn since, as DrawGrid would; EndTrace
+  // closes it. The pixels are those of Clear, trace, DrawGrid, over-grid.
+  CSurfaceDC& BeginTrace();
+  void GridOverTrace();
+  void EndTrace();
+
+  // The picture, drawn first if a redraw is pending (reading it, saving it
+  // or drawing into it).
+  CSurfaceDC& GetDC();
   void GetRect(CRect& rc) const { m_surface.GetRect(rc); }
-  CDIBSurface& GetSurface() { return m_surface; }
+  CDIBSurface& GetSurface();
+  // The picture as it stands, nothing drawn (a pending redraw stays pending).
+  const CDIBSurface& Picture() const { return m_surface; }
 
   int GetWidth() const { return m_nWidth; }
   int GetHeight() const { return m_nHeight; }
@@ -85,6 +108,24 @@ class CScreenWnd : public CCoreWindow {
   };
   void DrawGridLines(CSurfaceDC& dc, COLORREF crPen);
   bool MakeGridPixels();
+  CGridKey GridKey() const;
+  bool MakeCleanLayer();
+  void StampGrid(const CSurfaceDamage* pOnly);
+
+  // The last picture drawn through BeginTrace: background and graticule
+  // (m_clean) except on the rows m_damage holds.
+  std::vector<uint8_t> m_clean;
+  CGridKey m_cleanKey{};
+  bool m_bCleanValid = false;
+  bool m_bOnClean = false;  // the picture is m_clean but for m_damage
+  bool m_bFastTrace = false;
+  bool m_bInTrace = false;
+  CSurfaceDamage m_damage;
+  // The grid's pixels by image row: row r holds m_gridX[m_gridRowStart[r] ..].
+  std::vector<uint32_t> m_gridRowStart;
+  std::vector<uint32_t> m_gridX;
+  bool m_bRenderPending = false;
+  bool m_bRendering = false;
 
   CDIBSurface m_surface;
   CGridKey m_gridKey{};

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "pictures/DIB.h"
+#include "display/SurfaceDamage.h"
 
 namespace {
 
@@ -154,6 +155,7 @@ const CSurfaceDC::CRaster& CSurfaceDC::MakeRaster() {
 inline void CSurfaceDC::Plot(const CRaster& r, int x, int y, uint8_t nIndex) {
   const CRect& c = r.rcClip;
   if (x < c.left || x >= c.right || y < c.top || y >= c.bottom) return;
+  if (m_pDamage) m_pDamage->Add(x, y, x + 1, y + 1);
   if (r.pRow0)
     r.pRow0[x - y * r.nRowBytes] = nIndex;
   else if (uint8_t* p = m_target.GetPixelPtr(x, y))
@@ -172,6 +174,7 @@ void CSurfaceDC::FillSpan(const CRaster& r, int y, int x0, int x1, uint8_t nInde
   x0 = std::max(x0, c.left);
   x1 = std::min(x1, c.right);
   if (x0 >= x1) return;
+  if (m_pDamage) m_pDamage->Add(x0, y, x1, y + 1);
   uint8_t* p = r.pRow0 ? r.pRow0 + x0 - y * r.nRowBytes : m_target.GetPixelPtr(x0, y);
   if (p) std::fill(p, p + (x1 - x0), nIndex);
 }
@@ -255,6 +258,18 @@ void CSurfaceDC::Segment(CPoint from, CPoint to, uint8_t n, int w, const CRaster
   // can reach the clip area is computed directly, then carried along.
   const CRect& c = r.rcClip;
   if (c.left >= c.right || c.top >= c.bottom) return;
+  // The pen's square at a point (px, py) covers px + nPen0 .. px + nPen0 + w - 1.
+  const int nPen0 = -(w - 1) / 2;
+  {
+    // A line whose squares all lie outside draws nothing (a trace along an
+    // edge just beyond the picture is common).
+    const int64_t l = std::min<int64_t>(from.x, x) + nPen0, rt = std::max<int64_t>(from.x, x) + nPen0 + w;
+    const int64_t t = std::min<int64_t>(from.y, y) + nPen0, b = std::max<int64_t>(from.y, y) + nPen0 + w;
+    if (rt <= c.left || l >= c.right || b <= c.top || t >= c.bottom) return;
+    if (m_pDamage)
+      m_pDamage->Add(std::max<int64_t>(l, c.left), std::max<int64_t>(t, c.top), std::min<int64_t>(rt, c.right),
+                     std::min<int64_t>(b, c.bottom));
+  }
   int64_t nStart = bXMajor ? from.x : from.y;
   int sMaj = bXMajor ? sx : sy;
   int64_t lo = (bXMajor ? c.left : c.top) - 2, hi = (bXMajor ? c.right : c.bottom) + 1;
@@ -267,8 +282,6 @@ void CSurfaceDC::Segment(CPoint from, CPoint to, uint8_t n, int w, const CRaster
     k1 = std::min(k1, nStart - lo);
   }
   if (k0 > k1) return;
-  // The pen's square at a point (px, py) covers px + nPen0 .. px + nPen0 + w - 1.
-  const int nPen0 = -(w - 1) / 2;
   if (nMin == 0) {
     // Straight along an axis: the squares make one box.
     const int64_t a = nStart + sMaj * k0, b = nStart + sMaj * k1;
@@ -348,6 +361,7 @@ void CSurfaceDC::FillBox(const CRaster& r, int64_t l, int64_t t, int64_t rt, int
   rt = std::min<int64_t>(rt, c.right);
   b = std::min<int64_t>(b, c.bottom);
   if (l >= rt || t >= b) return;
+  if (m_pDamage) m_pDamage->Add(l, t, rt, b);
   if (!r.pRow0) {
     for (int64_t y = t; y < b; ++y)
       for (int64_t x = l; x < rt; ++x) Plot(r, static_cast<int>(x), static_cast<int>(y), nIndex);

@@ -14,6 +14,7 @@
 #include "framework/Types.h"
 
 class CDIB;
+class CSurfaceDamage;
 
 enum : int { PS_SOLID = 0, PS_NULL = 5 };
 enum : int { TRANSPARENT = 1, OPAQUE = 2 };
@@ -67,6 +68,9 @@ class CSurfaceDC {
   COLORREF SetTextColor(COLORREF cr);
   COLORREF SetBkColor(COLORREF cr);
   int SetBkMode(int nMode);
+
+  // While set, every pixel drawn is noted there (null: nothing noted).
+  void SetDamage(CSurfaceDamage* pDamage) { m_pDamage = pDamage; }
 
   // Extra clipping inside the image (null: the whole image).
   void SetClipRect(const CRect* prc);
@@ -156,6 +160,7 @@ class CSurfaceDC {
   CRect m_rcClip;
   CPoint m_ptCur;
   CRaster m_raster;
+  CSurfaceDamage* m_pDamage = nullptr;
   bool m_bRasterValid = false;
   uint64_t m_nRasterVersion = 0;
   mutable CColorCacheEntry m_colorCache[kColorCacheSize];

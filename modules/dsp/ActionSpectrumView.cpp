@@ -93,11 +93,13 @@ bool CActionSpectrumView::Process(int32_t, int32_t) {
   return true;
 }
 
-void CActionSpectrumView::Redraw() {
-  m_wndScreen.Clear();
+void CActionSpectrumView::Redraw() { m_wndScreen.RequestRender(); }
+
+void CActionSpectrumView::OnScreenRender(int) {
+  m_wndScreen.BeginTrace();
   if (m_nPower) DrawSpectrum();
-  m_wndScreen.DrawGrid();
-  m_wndScreen.Invalidate(true);
+  m_wndScreen.GridOverTrace();
+  m_wndScreen.EndTrace();
 }
 
 std::string CActionSpectrumView::ReadoutText(int W, int H) const {

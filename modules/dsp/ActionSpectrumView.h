@@ -33,9 +33,11 @@ class CActionSpectrumView : public CAction, public CScreenOwner {
   void OnScreenMouseMove(int nID, unsigned nFlags, CPoint pt) override;
   void OnScreenSize(int nID, int cx, int cy) override;
 
-  // Clears the picture, draws spectrum, cursor and texts while the power is
-  // on, lays the graticule over them and asks for a repaint.
+  // Asks for the picture anew: when it is shown, it is cleared, spectrum,
+  // cursor and texts are drawn while the power is on and the graticule is
+  // laid over them.
   void Redraw();
+  void OnScreenRender(int nID) override;
   // The cursor read-out for the picture size (W x H).
   std::string ReadoutText(int W, int H) const;
 

@@ -388,18 +388,21 @@ void CActionTrigScope::DrawColumns(const CSweep& s, double dFirst) {
   // then to its lowest, highest and last. Each line sets its own pixels in
   // one colour, so columns that can no longer change are kept drawn on the
   // cleared picture and only the rest is drawn at each redraw.
-  CDIBSurface& surface = m_wndScreen.GetSurface();
-  // Only sweeps drawn while they are gathered are drawn again and again.
-  uint8_t* pBits = ShowsPartial() ? surface.GetBits() : nullptr;
-  const CLayerKey layerKey{surface.GetColorTableVersion(), surface.GetBitsSize(), W, H, dc.GetClipRect()};
+  // Only sweeps drawn while they are gathered are drawn again and again;
+  // the screen is told that their bits are written directly.
+  CDIBSurface* pSurface = ShowsPartial() ? &m_wndScreen.GetSurface() : nullptr;
+  uint8_t* pBits = pSurface ? pSurface->GetBits() : nullptr;
+  const CLayerKey layerKey =
+      pSurface ? CLayerKey{pSurface->GetColorTableVersion(), pSurface->GetBitsSize(), W, H, dc.GetClipRect()}
+               : CLayerKey{};
   if (!pBits) {
     m_bLayerStale = true;
-  } else if (!(layerKey == m_layerKey) || m_layer.size() != surface.GetBitsSize() || m_nLayerColumns > m_columns.size() ||
-      m_bLayerStale) {
+  } else if (!(layerKey == m_layerKey) || m_layer.size() != pSurface->GetBitsSize() ||
+             m_nLayerColumns > m_columns.size() || m_bLayerStale) {
     m_layerKey = layerKey;
     m_bLayerStale = false;
     m_nLayerColumns = 0;
-    m_layer.assign(pBits, pBits + surface.GetBitsSize());
+    m_layer.assign(pBits, pBits + pSurface->GetBitsSize());
   } else {
     std::memcpy(pBits, m_layer.data(), m_layer.size());
   }

@@ -126,17 +126,18 @@ bool CActionWaveView::Process(int32_t, int32_t) {
   return true;
 }
 
-void CActionWaveView::Redraw() {
-  m_wndScreen.Clear();
+void CActionWaveView::Redraw() { m_wndScreen.RequestRender(); }
+
+void CActionWaveView::OnScreenRender(int) {
+  CSurfaceDC& dc = m_wndScreen.BeginTrace();
   if (m_nPower) {
-    CSurfaceDC& dc = m_wndScreen.GetDC();
     CPen penOld = dc.SelectPen(CPen(PS_SOLID, 2, kTraceColor));
     DrawTrace();
     dc.SelectPen(penOld);
   }
-  m_wndScreen.DrawGrid();
+  m_wndScreen.GridOverTrace();
   if (m_nPower) DrawOverGrid();
-  m_wndScreen.Invalidate(true);
+  m_wndScreen.EndTrace();
 }
 
 void CActionWaveView::DrawTrace() { DrawSamples(m_trace.data(), m_trace.size(), 0.0); }

@@ -32,9 +32,10 @@ class CActionWaveView : public CAction, public CScreenOwner {
   void OnHScroll(int nSBCode, int nPos, int nCtrlID) override;
   void OnScreenSize(int nID, int cx, int cy) override;
 
-  // Clears the picture, draws the trace while the power is on, lays the
-  // graticule over it and asks for a repaint.
+  // Asks for the picture anew: when it is shown, it is cleared, the trace
+  // is drawn while the power is on and the graticule is laid over it.
   void Redraw();
+  void OnScreenRender(int nID) override;
 
   // Units (Y) or seconds (X) per division from a selector's item text.
   static double YScaleFromText(const std::string& str);

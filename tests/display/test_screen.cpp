@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <random>
+#include <cstring>
 #include <set>
 #include <utility>
 #include <vector>
@@ -156,6 +158,96 @@ TEST(ScreenWnd, MouseGoesToTheOwnerWithTheButtonState) {
   EXPECT_EQ(owner.moves[1].first, CScreenWnd::kLButton);
   EXPECT_EQ(owner.moves[1].second, (CPoint{11, 21}));
   EXPECT_EQ(owner.moves[2].first, 0u);
+}
+
+// Draws a set of lines, rectangles and pixels through the trace protocol:
+// some under the graticule, some over it, some beyond the edges.
+struct CTraceOwner : CScreenOwner {
+  CScreenWnd* pScreen = nullptr;
+  std::vector<CRect> under, over;
+  int nRenders = 0;
+  void OnScreenRender(int) override {
+    ++nRenders;
+    CSurfaceDC& dc = pScreen->BeginTrace();
+    Draw(dc, under, 2, PALETTERGB(0, 255, 255));
+    pScreen->GridOverTrace();
+    Draw(dc, over, 1, PALETTERGB(255, 255, 0));
+    pScreen->EndTrace();
+  }
+  static void Draw(CSurfaceDC& dc, const std::vector<CRect>& v, int nPen, COLORREF cr) {
+    CPen penOld = dc.SelectPen(CPen(PS_SOLID, nPen, cr));
+    for (const CRect& r : v) {
+      dc.MoveTo(r.left, r.top);
+      dc.LineTo(r.right, r.bottom);
+      dc.SetPixel(r.right, r.top, cr);
+    }
+    dc.FillSolidRect(v.empty() ? CRect() : CRect(v[0].left, v[0].top, v[0].left + 3, v[0].top + 2), cr);
+    dc.SelectPen(penOld);
+  }
+  // The same picture drawn the plain way: cleared, under, grid, over.
+  void DrawPlain(CScreenWnd& s) const {
+    s.Clear();
+    Draw(s.GetDC(), under, 2, PALETTERGB(0, 255, 255));
+    s.DrawGrid();
+    Draw(s.GetDC(), over, 1, PALETTERGB(255, 255, 0));
+  }
+};
+
+TEST(ScreenWnd, ATraceRedrawnOverTheLastOneGivesThePlainPicture) {
+  std::mt19937 gen(11);
+  for (const CSize sz : {CSize{307, 230}, CSize{64, 9}, CSize{400, 320}}) {
+    CTraceOwner owner;
+    CScreenWnd fast, plain;
+    owner.pScreen = &fast;
+    fast.Create(&owner, 1, 10, 8, 5, 5, 4, 5, Palette(), PALETTERGB(0, 85, 0));
+    plain.Create(nullptr, 2, 10, 8, 5, 5, 4, 5, Palette(), PALETTERGB(0, 85, 0));
+    fast.OnSize(sz.cx, sz.cy);
+    plain.OnSize(sz.cx, sz.cy);
+    std::uniform_int_distribution<int> x(-20, sz.cx + 20), y(-20, sz.cy + 20), n(0, 12);
+    for (int nFrame = 0; nFrame < 60; ++nFrame) {
+      owner.under.clear();
+      owner.over.clear();
+      for (int i = n(gen); i > 0; --i) owner.under.push_back(CRect(x(gen), y(gen), x(gen), y(gen)));
+      for (int i = n(gen) / 4; i > 0; --i) owner.over.push_back(CRect(x(gen), y(gen), x(gen), y(gen)));
+      fast.RequestRender();
+      fast.UpdatePicture();
+      owner.DrawPlain(plain);
+      const CDIBSurface& a = fast.Picture();
+      const CDIBSurface& b = plain.Picture();
+      ASSERT_EQ(a.GetBitsSize(), b.GetBitsSize());
+      ASSERT_EQ(std::memcmp(a.GetBits(), b.GetBits(), a.GetBitsSize()), 0) << sz.cx << " x " << sz.cy << " frame " << nFrame;
+      // Now and then the picture is read or drawn on from outside a trace,
+      // which leaves no note of what changed.
+      if (nFrame % 17 == 5) fast.GetDC().SetPixel(3, 3, PALETTERGB(255, 0, 0));
+      if (nFrame == 30) fast.SetYGrid(4, 2, 1), plain.SetYGrid(4, 2, 1);
+    }
+    EXPECT_EQ(owner.nRenders, 60);
+  }
+}
+
+TEST(ScreenWnd, ThePictureIsDrawnWhenItIsWantedNotAtEveryRequest) {
+  CTraceOwner owner;
+  CScreenWnd s;
+  owner.pScreen = &s;
+  s.Create(&owner, 1, 10, 8, 5, 5, 4, 5, Palette(), PALETTERGB(0, 85, 0));
+  s.OnSize(100, 80);
+  owner.under.push_back(CRect(0, 0, 99, 79));
+  for (int i = 0; i < 50; ++i) s.RequestRender();
+  EXPECT_EQ(owner.nRenders, 0);
+  EXPECT_TRUE(s.IsRenderPending());
+  CTarget target;
+  s.OnPaint(target);  // shown
+  EXPECT_EQ(owner.nRenders, 1);
+  s.OnPaint(target);  // shown again, nothing asked for
+  EXPECT_EQ(owner.nRenders, 1);
+  s.RequestRender();
+  s.GetSurface();  // read or saved
+  EXPECT_EQ(owner.nRenders, 2);
+  EXPECT_FALSE(s.IsRenderPending());
+  const int nCyan = s.GetDC().MapColor(PALETTERGB(0, 255, 255));
+  int nInk = 0;
+  for (int y = 25; y < 32; ++y) nInk += s.GetDC().GetPixel(35, y) == nCyan;
+  EXPECT_GE(nInk, 2) << "the line was drawn with its 2-pixel pen";
 }
 
 TEST(ScreenWnd, TruncPixelSaturates) {

@@ -335,11 +335,13 @@ TEST_F(SpectrumTest, TextPlacement) {
   CSurfaceDC& dc = view->GetScreen().GetDC();
   const int nYellow = dc.MapColor(PALETTERGB(255, 255, 0));
   // Bounding box of the yellow pixels in x0 <= x < x1, y0 <= y < y1.
+  // The picture as shown: drawn when it is wanted.
   auto Box = [&](int x0, int y0, int x1, int y1) {
+    CSurfaceDC& shown = view->GetScreen().GetDC();
     CRect rc(x1, y1, x0, y0);
     for (int y = y0; y < y1; ++y)
       for (int x = x0; x < x1; ++x)
-        if (dc.GetPixel(x, y) == nYellow) {
+        if (shown.GetPixel(x, y) == nYellow) {
           rc.left = std::min(rc.left, x), rc.top = std::min(rc.top, y);
           rc.right = std::max(rc.right, x + 1), rc.bottom = std::max(rc.bottom, y + 1);
         }
