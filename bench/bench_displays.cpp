@@ -1,9 +1,18 @@
 // The headless chain generator -> display -> End, one 512-sample record per
-// scheduler step, with the display's screen drawn at every record, side by
-// side with the same chain without a display: x_real_time is the multiple of
-// real time (11025 samples per second). Displays: 1 spectrum analyser,
-// 2 oscilloscope, 3 triggered oscilloscope at 1 ms/div, 4 the same at 1 s/div.
+// scheduler step, beside the plain computation of what the display shows
+// (nothing drawn) on the same generator's samples: x_real_time is the
+// multiple of real time (11025 samples per second). Displays: 1 spectrum
+// analyser (plain: FFT 512 with FFTW, |X|^2, log10), 2 oscilloscope (plain:
+// the samples' smallest and largest per column), 3 triggered oscilloscope at
+// 1 ms/div, 4 the same at 1 s/div (plain: a rising pass through 0, then the
+// sweep's columns). "paint" 0: never shown (a run without windows), 1: shown
+// at 30 frames a second of signal time, 2: shown after every record.
+// BM_DisplayOverPlain runs chain and plain computation in turns and reports
+// their ratio (plain time over chain time).
 #include <benchmark/benchmark.h>
+
+#include <functional>
+#include <memory>
 
 #include "bench/DisplayChainBench.h"
 
@@ -23,51 +32,121 @@ enum EDisplay : int { kNoDisplay = 0, kSpectrum = 1, kScope = 2, kTrigScope = 3,
 // A screen about the size a fresh panel gives it.
 constexpr int kScreenW = 307, kScreenH = 230;
 
+// The chain, run one step at a time with the screen showing it.
+class CDisplayChain {
+ public:
+  CDisplayChain(int eDisplay, int ePaint) : m_screen(ePaint) {
+    benchsupport::AddGenerator(m_list, 1000.0);
+    CActionTrigScope* pTrig = nullptr;
+    if (eDisplay == kSpectrum) {
+      auto* p = new CActionSpectrumView;
+      m_list.AddTail(p);
+      m_pScreen = &p->GetScreen();
+    } else if (eDisplay == kScope) {
+      auto* p = new CActionWaveView;
+      m_list.AddTail(p);
+      m_pScreen = &p->GetScreen();
+    } else if (eDisplay >= kTrigScope) {
+      pTrig = new CActionTrigScope;
+      m_list.AddTail(pTrig);
+      m_pScreen = &pTrig->GetScreen();
+    }
+    m_list.AddTail(new CActionEnd);
+    m_list.Renumber();
+    m_list.CreatePanels();
+    if (m_pScreen) m_pScreen->OnSize(kScreenW, kScreenH);
+    // 1 s/div: sweeps of 110250 samples, drawn while they are gathered.
+    if (eDisplay == kTrigScopeSlow)
+      if (auto* pSel = dynamic_cast<CUpDnCtl*>(pTrig->GetPanel()->GetCustom(IDC_WAVE_XSCALE))) pSel->SetIndex(0);
+    m_run = std::make_unique<CRunState>(&m_list);
+    m_bOK = m_run->Run();
+    for (int i = 0; i < 20 && m_bOK; ++i) Step();
+  }
+  ~CDisplayChain() {
+    if (!m_bOK) return;
+    m_run->Stop();
+    m_run->IdleStep();
+  }
+  void Step() {
+    m_run->IdleStep();
+    if (m_pScreen) m_screen.AfterRecord(*m_pScreen, m_pScreen->IsRenderPending(), CActionSigGen::kRecordSize);
+  }
+  bool m_bOK = false;
+
+ private:
+  CActionList m_list;
+  CScreenWnd* m_pScreen = nullptr;
+  benchsupport::CSimulatedScreen m_screen;
+  std::unique_ptr<CRunState> m_run;
+};
+
+// The generator's samples into the plain computation of a display.
+class CPlainDisplay {
+ public:
+  explicit CPlainDisplay(int eDisplay) : m_samples(CActionSigGen::kRecordSize) {
+    m_settings.dFrequency = 1000.0;
+    m_settings.dAmplitude = 0.5;
+    if (eDisplay == kSpectrum) {
+      m_fn = [p = std::make_shared<benchsupport::CPlainSpectrum>()](const double* s, int n) { p->Feed(s, n); };
+    } else if (eDisplay == kScope) {
+      m_fn = [p = std::make_shared<benchsupport::CPlainColumns>(kScreenW, 0.001)](const double* s, int n) {
+        p->Start();
+        p->Add(s, 0, n);
+      };
+    } else if (eDisplay >= kTrigScope) {
+      auto p = std::make_shared<benchsupport::CPlainTriggered>(kScreenW, eDisplay == kTrigScopeSlow ? 1.0 : 0.001);
+      m_fn = [p](const double* s, int n) { p->Feed(s, n); };
+    }
+  }
+  void Step() {
+    GenerateWave(m_settings, m_dPhase, nullptr, m_samples.data(), CActionSigGen::kRecordSize);
+    if (m_fn) m_fn(m_samples.data(), CActionSigGen::kRecordSize);
+    benchmark::DoNotOptimize(m_samples.data());
+  }
+
+ private:
+  CSigGenSettings m_settings;
+  double m_dPhase = 0.0;
+  std::vector<double> m_samples;
+  std::function<void(const double*, int)> m_fn;
+};
 
 void BM_ChainGeneratorDisplay(benchmark::State& state) {
   benchsupport::CDisplayBenchHost host;
-  CActionList list;
-  benchsupport::AddGenerator(list, 1000.0);
-  CScreenWnd* pScreen = nullptr;
-  CActionTrigScope* pTrig = nullptr;
-  if (state.range(0) == kSpectrum) {
-    auto* p = new CActionSpectrumView;
-    list.AddTail(p);
-    pScreen = &p->GetScreen();
-  } else if (state.range(0) == kScope) {
-    auto* p = new CActionWaveView;
-    list.AddTail(p);
-    pScreen = &p->GetScreen();
-  } else if (state.range(0) >= kTrigScope) {
-    pTrig = new CActionTrigScope;
-    list.AddTail(pTrig);
-    pScreen = &pTrig->GetScreen();
-  }
-  list.AddTail(new CActionEnd);
-  list.Renumber();
-  list.CreatePanels();
-  if (pScreen) pScreen->OnSize(kScreenW, kScreenH);
-  // 1 s/div: sweeps of 110250 samples, drawn while they are gathered.
-  if (state.range(0) == kTrigScopeSlow)
-    if (auto* pSel = dynamic_cast<CUpDnCtl*>(pTrig->GetPanel()->GetCustom(IDC_WAVE_XSCALE))) pSel->SetIndex(0);
-  CRunState run(&list);
-  if (!run.Run()) {
+  CDisplayChain chain(static_cast<int>(state.range(0)), static_cast<int>(state.range(1)));
+  if (!chain.m_bOK) {
     state.SkipWithError("refused");
     return;
   }
-  for (int i = 0; i < 20; ++i) run.IdleStep();
-  for (auto _ : state) run.IdleStep();
-  run.Stop();
-  run.IdleStep();
+  for (auto _ : state) chain.Step();
   benchsupport::CountRealTime(state);
 }
 BENCHMARK(BM_ChainGeneratorDisplay)
-    ->ArgName("display")
-    ->Arg(kNoDisplay)
-    ->Arg(kSpectrum)
-    ->Arg(kScope)
-    ->Arg(kTrigScope)
-    ->Arg(kTrigScopeSlow)
+    ->ArgNames({"display", "paint"})
+    ->Args({kNoDisplay, 0})
+    ->ArgsProduct({{kSpectrum, kScope, kTrigScope, kTrigScopeSlow}, {0, 1, 2}})
+    ->UseRealTime();
+
+void BM_PlainDisplay(benchmark::State& state) {
+  CPlainDisplay plain(static_cast<int>(state.range(0)));
+  for (auto _ : state) plain.Step();
+  benchsupport::CountRealTime(state);
+}
+BENCHMARK(BM_PlainDisplay)->ArgName("display")->DenseRange(kNoDisplay, kTrigScopeSlow)->UseRealTime();
+
+void BM_DisplayOverPlain(benchmark::State& state) {
+  benchsupport::CDisplayBenchHost host;
+  CDisplayChain chain(static_cast<int>(state.range(0)), static_cast<int>(state.range(1)));
+  CPlainDisplay plain(static_cast<int>(state.range(0)));
+  if (!chain.m_bOK) {
+    state.SkipWithError("refused");
+    return;
+  }
+  benchsupport::CompareInTurns(state, [&] { chain.Step(); }, [&] { plain.Step(); });
+}
+BENCHMARK(BM_DisplayOverPlain)
+    ->ArgNames({"display", "paint"})
+    ->ArgsProduct({{kSpectrum, kScope, kTrigScope, kTrigScopeSlow}, {1, 2}})
     ->UseRealTime();
 
 }  // namespace

@@ -78,6 +78,8 @@ class CWaterfallWnd : public CCoreWindow {
 
   // Draws the whole picture now (painting does this when anything changed).
   void Render();
+  // Something changed since the picture was last drawn.
+  bool IsRenderPending() const { return m_bDirty; }
   CDIBSurface& GetSurface() { return m_surface; }
   // The palette index of colour step i (0 the lowest level).
   uint8_t ColourIndex(int i) const { return m_colours[static_cast<size_t>(i)]; }
