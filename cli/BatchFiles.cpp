@@ -10,7 +10,7 @@
 #include <cstring>
 #include <set>
 
-#include "audio/SoundFileReader.h"
+#include "sound/SoundFileReader.h"
 
 namespace {
 

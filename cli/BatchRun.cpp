@@ -17,7 +17,7 @@
 #include <string>
 #include <vector>
 
-#include "audio/SoundFileReader.h"
+#include "sound/SoundFileReader.h"
 #include "cli/BatchFiles.h"
 
 extern char** environ;

@@ -5,9 +5,9 @@
 #include <cstdio>
 
 #include "app/QuibDoc.h"
-#include "audio/ActionWaveSave.h"
-#include "imaging/ActionImageView.h"
-#include "imaging/PictureFiles.h"
+#include "modules/audio/ActionWaveSave.h"
+#include "modules/imaging/ActionImageView.h"
+#include "pictures/PictureFiles.h"
 
 namespace {
 

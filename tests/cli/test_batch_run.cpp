@@ -17,16 +17,16 @@
 
 #include "app/AvailableProcesses.h"
 #include "app/QuibDoc.h"
-#include "audio/ActionWaveFile.h"
-#include "audio/ActionWaveSave.h"
+#include "modules/audio/ActionWaveFile.h"
+#include "modules/audio/ActionWaveSave.h"
 #include "framework/AppPalette.h"
 #include "framework/HeadlessHost.h"
-#include "imaging/ActionFAX.h"
-#include "imaging/ActionImageView.h"
-#include "imaging/DIB.h"
-#include "imaging/PictureFile.h"
+#include "modules/imaging/ActionFAX.h"
+#include "modules/imaging/ActionImageView.h"
+#include "pictures/DIB.h"
+#include "pictures/PictureFile.h"
 #include "tests/app/DocTestSupport.h"
-#include "tests/audio/AudioTestSupport.h"
+#include "tests/modules/audio/AudioTestSupport.h"
 
 namespace {
 
