@@ -219,7 +219,7 @@ void CControlPanel::TakeIdleSteps() {
 void CControlPanel::Run() {
   if (!m_run.CanRun()) return;
   TakeIdleSteps();
-  m_run.Run();
+  m_run.RunUnlessEmpty();
 }
 
 void CControlPanel::Pause() {

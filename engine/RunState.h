@@ -33,8 +33,9 @@ class CRunState {
 
   // TRUE when every action accepted the run (or a paused run resumed).
   bool Run();
-  // Run where nobody can press Stop (quib-run): a list of no module but the
-  // End would run forever doing nothing, so it is refused with kMsgEmptyList.
+  // Run as the user starts it (the Run command, quib-run): a list of no
+  // module but the End would run forever doing nothing, so it is refused
+  // with kMsgEmptyList.
   bool RunUnlessEmpty();
   void Pause();
   void Stop();

@@ -333,8 +333,16 @@ TEST_F(ControlPanelFixture, EmptyListKeepsInsertDisabled) {
   EXPECT_FALSE(view->GetEnable().bDelete);
   view->Insert();
   EXPECT_EQ(view->GetProcessCount(), 0);
-  // And a list of only the End runs and stops.
+  // Run refuses it, and a list of only the End too: either would run
+  // forever doing nothing. A module in it runs and stops.
+  view->Run();
+  EXPECT_FALSE(view->GetRunState().IsRunning());
   doc.m_list.AddTail(new CActionEnd);
+  doc.UpdateAllViews();
+  view->Run();
+  EXPECT_FALSE(view->GetRunState().IsRunning());
+  EXPECT_EQ(host->m_messages, (std::vector<std::string>(2, kMsgEmptyList)));
+  doc.m_list.Insert(new CAction, doc.m_list.GetAt(0));
   doc.UpdateAllViews();
   view->Run();
   EXPECT_TRUE(holder.OnIdle());

@@ -150,6 +150,14 @@ struct Workbench : ::testing::Test {
     ASSERT_TRUE(v->Button(IDC_INSERT)->isEnabled());
     v->Button(IDC_INSERT)->click();
   }
+  // A new document whose list holds a module that does nothing before the
+  // End: a run of it goes on until stopped (a list of only the End is refused).
+  CQtDocument* NewIdleDocument() {
+    CQtDocument* pDoc = app->OnFileNew();
+    pDoc->Doc().m_list.Insert(new CAction, pDoc->Doc().m_list.GetAt(0));
+    pDoc->UpdateAllViews();
+    return pDoc;
+  }
   void SelectProcess(CControlDlg* v, int n) {
     v->ProcessList()->setCurrentIndex(v->ProcessList()->model()->index(n, 0));
   }

@@ -86,7 +86,7 @@ struct LiveWorkbench : Workbench {
 // A running chain that only waits: after a step that moved nothing the idle
 // timer waits, and a second of it costs a small part of a core.
 TEST_F(LiveWorkbench, AnIdleRunWaitsInsteadOfSpinning) {
-  Build({});
+  pDoc = NewIdleDocument();
   Press(IDC_RUN);
   ASSERT_TRUE(Running());
   RunFor(100);

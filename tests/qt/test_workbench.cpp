@@ -179,7 +179,7 @@ TEST_F(Workbench, AboutBoxAndPrintSetup) {
 }
 
 TEST_F(Workbench, EnterPressesRun) {
-  app->OnFileNew();
+  NewIdleDocument();
   View()->ProcessList()->setFocus();
   QTest::keyClick(View()->ProcessList(), Qt::Key_Return);
   EXPECT_TRUE(View()->Panel().GetRunState().IsRunning());
@@ -247,8 +247,9 @@ TEST_F(Workbench, DescriptionShowsAnInformationBox) {
 }
 
 TEST_F(Workbench, RunPauseStopFromMenuAndButtons) {
-  app->OnFileNew();
+  NewIdleDocument();
   CControlDlg* v = View();
+  SelectProcess(v, 1);  // the End
   QAction* run = Frame()->Command(ID_CONTROL_RUN);
   QAction* pause = Frame()->Command(ID_CONTROL_PAUSE);
   QAction* stop = Frame()->Command(ID_CONTROL_STOP);
@@ -300,7 +301,7 @@ TEST_F(Workbench, ControlCommandsFollowTheActiveChild) {
 }
 
 TEST_F(Workbench, ClosingAnyControlViewStopsTheIdleSteps) {
-  CQtDocument* a = app->OnFileNew();
+  CQtDocument* a = NewIdleDocument();
   CControlDlg* va = View();
   va->Button(IDC_RUN)->click();
   EXPECT_TRUE(app->IsIdleActive());
