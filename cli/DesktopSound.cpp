@@ -26,6 +26,12 @@ class CDesktopSound : public CRunSound {
     m_timer.setTimerType(Qt::PreciseTimer);
     QObject::connect(&m_timer, &QTimer::timeout, [this] { m_bTimedOut = true; });
   }
+  ~CDesktopSound() override {
+    // Closed streams go with deleteLater: they are deleted here, while Qt's
+    // sound engine still runs, not torn down under its thread at exit.
+    m_pSystem.reset();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+  }
   bool Init(std::string& strError) {
     m_pSystem = MakeQtSoundSystem();
     if (!m_pSystem) strError = "quib-run was built without sound devices";

@@ -30,6 +30,9 @@ struct CSoundBuffer {
   uint8_t* pData = nullptr;
   int32_t nSize = 0;           // bytes
   int32_t nBytesRecorded = 0;  // input: bytes filled when it comes back
+  // Input: when the device took its last sample, on the host's clock
+  // (QueryPerformanceCounter ticks); 0 when the device cannot say.
+  int64_t nDoneTime = 0;
   void* pUser = nullptr;
   bool bPrepared = false;
   bool bQueued = false;  // on the device, not yet back

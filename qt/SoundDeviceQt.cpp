@@ -1,5 +1,7 @@
 #include "qt/SoundDeviceQt.h"
 
+#include "framework/CaptureClock.h"
+
 #if __has_include(<QAudioSink>)
 
 #include <QAudioDevice>
@@ -24,6 +26,9 @@ constexpr int kPollMs = 50;
 // to the queue the modules keep, large enough to ride out a busy moment.
 constexpr int kSinkBufferMs = 120;
 constexpr int kSourceBufferMs = 60;
+constexpr int kSourceBufferMaxMs = 1000;
+// How often an input looks for a dead stream between its bytes.
+constexpr int kWatchMs = 500;
 
 int BufferBytes(const CPcmFormat& f, int nMs) {
   const int n = static_cast<int>(static_cast<int64_t>(f.nAvgBytesPerSec) * nMs / 1000);
@@ -317,7 +322,8 @@ class CQtOutput : public CQtDevice {
   QElapsedTimer m_progress;  // since the stream last moved
 };
 
-// Input: the stream's bytes fill the queued buffers in order; each full one comes back.
+// Input: the stream's bytes fill the queued buffers in order; each full one
+// comes back stamped with the time its last sample was taken.
 class CQtInput : public CQtDevice {
  public:
   using CQtDevice::CQtDevice;
@@ -325,15 +331,23 @@ class CQtInput : public CQtDevice {
 
   bool Open() {
     m_pSource = std::make_unique<QAudioSource>(m_dev, ToQt(m_format));
-    m_pSource->setBufferSize(BufferBytes(m_format, kSourceBufferMs));
     QObject::connect(m_pSource.get(), &QAudioSource::stateChanged, [this](QAudio::State) {
       if (m_bStarted && m_pSource && IsFatal(m_pSource->error())) Lose();
     });
     return true;
   }
+  bool AddBuffer(CSoundBuffer* p) override {
+    if (!CQtDevice::AddBuffer(p)) return false;
+    p->nDoneTime = 0;
+    return true;
+  }
   bool Start() override {
     if (!m_bOpen || m_bLost) return false;
     if (m_pIO) return true;
+    // The stream hands its bytes over about once per its buffer: one the
+    // size of ours wakes the program once per buffer it fills.
+    const int nMin = BufferBytes(m_format, kSourceBufferMs), nMax = BufferBytes(m_format, kSourceBufferMaxMs);
+    m_pSource->setBufferSize(std::clamp(m_queue.empty() ? nMin : m_queue.front()->nSize, nMin, nMax));
     m_pIO = m_pSource->start();
     if (!m_pIO || m_pSource->error() != QAudio::NoError) {
       m_pIO = nullptr;
@@ -341,10 +355,12 @@ class CQtInput : public CQtDevice {
     }
     m_bStarted = true;
     m_bFlowed = false;
-    m_flowing.start();
+    m_nSilentNs = 0;
+    m_clock.Restart();
+    m_beat.start();
     // Bytes are taken as they arrive; the timer only looks for a dead stream.
     QObject::connect(m_pIO.data(), &QIODevice::readyRead, m_pIO.data(), [this] { Poll(); });
-    m_timer.start();
+    m_timer.start(kWatchMs);
     return true;
   }
 
@@ -352,7 +368,6 @@ class CQtInput : public CQtDevice {
   void StopStream() override {
     m_timer.stop();
     m_bStarted = false;
-    m_flowing.invalidate();
     if (m_pIO) QObject::disconnect(m_pIO.data(), nullptr, nullptr, nullptr);
     if (m_pSource) m_pSource->stop();
     m_pIO = nullptr;
@@ -370,31 +385,55 @@ class CQtInput : public CQtDevice {
       Lose();
       return;
     }
-    // Once bytes have flowed, a silence of kStallMs means the server has gone.
-    if (m_bStarted && m_flowing.isValid() && m_flowing.elapsed() > (m_bFlowed ? kStallMs : kFirstBytesMs)) {
-      Lose();
-      return;
-    }
+    if (!m_bStarted) return;
+    // What is waiting is read before the silence is judged: after a pause of
+    // the process the bytes of the pause are there.
+    const bool bRead = ReadWaiting();
+    CountSilence(bRead);
+    if (m_nSilentNs > static_cast<int64_t>(m_bFlowed ? kStallMs : kFirstBytesMs) * 1000000) Lose();
+  }
+
+ private:
+  // Takes every byte the stream holds into the queued buffers; TRUE if there were any.
+  bool ReadWaiting() {
+    bool bAny = false;
     while (m_bOpen && m_pIO && !m_queue.empty()) {
       CSoundBuffer* p = m_queue.front();
       const qint64 n = m_pIO->read(reinterpret_cast<char*>(p->pData) + p->nBytesRecorded, p->nSize - p->nBytesRecorded);
-      if (n <= 0) return;
-      m_flowing.start();
-      m_bFlowed = true;
+      if (n <= 0) break;
+      if (!bAny) m_clock.Arrived(m_nBytes + n, m_format.nAvgBytesPerSec);
+      bAny = true;
+      m_nBytes += n;
       p->nBytesRecorded += static_cast<int32_t>(n);
       if (p->nBytesRecorded < p->nSize) continue;
       m_queue.pop_front();
       p->bQueued = false;
+      p->nDoneTime = m_clock.TimeOf(m_nBytes, m_format.nAvgBytesPerSec);
       m_pNotify->OnBufferDone(p);
     }
+    if (bAny) {
+      m_bFlowed = true;
+      m_nSilentNs = 0;
+    }
+    return bAny;
+  }
+  // Time without bytes counts only while the process ran: a gap between two
+  // of our own looks far longer than their beat was a pause (the process
+  // stopped, a swapping or starved machine), not the stream's silence.
+  void CountSilence(bool bRead) {
+    const int64_t nGap = m_beat.nsecsElapsed();
+    m_beat.start();
+    if (!bRead) m_nSilentNs += std::min<int64_t>(nGap, static_cast<int64_t>(kWatchMs) * 2 * 1000000);
   }
 
- private:
   std::unique_ptr<QAudioSource> m_pSource;
   QPointer<QIODevice> m_pIO;
   bool m_bStarted = false;
-  QElapsedTimer m_flowing;  // since bytes last arrived, or the start
   bool m_bFlowed = false;
+  int64_t m_nSilentNs = 0;  // running time since bytes last came (or the start)
+  QElapsedTimer m_beat;     // since our last look
+  int64_t m_nBytes = 0;     // read since the start
+  CCaptureClock m_clock;
 };
 
 std::unique_ptr<CSoundDevice> CQtSoundSystem::OpenOutput(int nDevice, const CPcmFormat& format,

@@ -32,6 +32,8 @@ class CWaveBlock {
   std::unique_ptr<uint8_t[]> m_pData;
   int32_t m_nSize = 0;
   int32_t m_nSampleCount = 0;
+  // Recorded blocks: when the device took the last sample (host clock ticks), 0 if unknown.
+  int64_t m_nDoneTime = 0;
 };
 
 // The blocks of a wave in order; it owns them.

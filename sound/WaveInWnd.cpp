@@ -69,8 +69,9 @@ void CWaveInWnd::OnBufferDone(CSoundBuffer* pBuffer) {
   const int nBytes = bKeep ? pWave->m_format.wBitsPerSample / 8 : 0;
   if (bKeep && nBytes > 0 && pBuffer->nBytesRecorded > 0) {
     const int32_t nRecorded = std::min(pBuffer->nBytesRecorded, pBuffer->nSize);
-    pWave->m_blocks.AddTail(
-        std::make_unique<CWaveBlock>(std::move(pFilled->pData), pBuffer->nSize, nRecorded / nBytes));
+    auto pBlock = std::make_unique<CWaveBlock>(std::move(pFilled->pData), pBuffer->nSize, nRecorded / nBytes);
+    pBlock->m_nDoneTime = pBuffer->nDoneTime;
+    pWave->m_blocks.AddTail(std::move(pBlock));
     pWave->BlockReceived(pWave->m_blocks.GetTail());
   }
   --m_nInNotice;

@@ -196,8 +196,12 @@ void CActionWaveIn::CNotify::OnBlockReceived(CWave* pWave, CWaveBlock* pBlock) {
   m_pOwner->OnBlockReceived(pWave, pBlock);
 }
 
-void CActionWaveIn::OnBlockReceived(CWave* pWave, CWaveBlock*) {
-  const int64_t nNow = QuibHost().QueryPerformanceCounter();
+void CActionWaveIn::OnBlockReceived(CWave* pWave, CWaveBlock* pBlock) {
+  // The device's own time of the buffer, where it gives one: when it reaches
+  // the program depends on how the sound server hands buffers over, and the
+  // rate of an arrival that keeps to a coarse beat reads high.
+  const int64_t nNow =
+      pBlock && pBlock->m_nDoneTime != 0 ? pBlock->m_nDoneTime : QuibHost().QueryPerformanceCounter();
   const double t = static_cast<double>(nNow - m_nLastBufferTime) / m_dClockFrequency;
   m_nLastBufferTime = nNow;
   const double m = kBufferSamples / t;
