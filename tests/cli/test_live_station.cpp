@@ -7,7 +7,7 @@
 #include <regex>
 
 #include "app/QuibDoc.h"
-#include "audio/ActionWaveIn.h"
+#include "modules/audio/ActionWaveIn.h"
 #include "tests/cli/LiveTestSupport.h"
 
 using livetest::CChild;
