@@ -1,28 +1,6 @@
 #include "kernels/RealFFT.h"
 
-#include <fftw3.h>
-
-#include <map>
-
-namespace {
-// One plan per size for the life of the program: FFTW's planner is slow and
-// not re-entrant, and every waterfall of a size shares the same plan.
-fftw_plan PlanFor(int32_t n) {
-  static std::map<int32_t, fftw_plan> plans;
-  auto it = plans.find(n);
-  if (it != plans.end()) return it->second;
-  // Planned on scratch arrays; FFTW_ESTIMATE leaves them untouched and new-
-  // array execution works on any arrays of fftw_malloc's alignment.
-  double* pIn = fftw_alloc_real(static_cast<size_t>(n));
-  fftw_complex* pOut = fftw_alloc_complex(static_cast<size_t>(n / 2 + 1));
-  fftw_plan p = nullptr;
-  if (pIn && pOut) p = fftw_plan_dft_r2c_1d(n, pIn, pOut, FFTW_ESTIMATE | FFTW_PRESERVE_INPUT);
-  fftw_free(pIn);
-  fftw_free(pOut);
-  if (p) plans.emplace(n, p);
-  return p;
-}
-}  // namespace
+#include "kernels/FftwPlans.h"
 
 CRealFFT::~CRealFFT() { Free(); }
 
@@ -37,7 +15,7 @@ void CRealFFT::Free() {
 bool CRealFFT::SetSize(int32_t n) {
   if (!IsValidSize(n)) return false;
   if (n == m_nSize) return true;
-  fftw_plan p = PlanFor(n);
+  fftw_plan p = FftwPlans::RealToComplex(n, FFTW_ESTIMATE | FFTW_PRESERVE_INPUT);
   double* pIn = fftw_alloc_real(static_cast<size_t>(n));
   double* pOut = reinterpret_cast<double*>(fftw_alloc_complex(static_cast<size_t>(n / 2 + 1)));
   if (!p || !pIn || !pOut) {

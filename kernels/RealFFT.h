@@ -1,5 +1,5 @@
-// A real-input FFT of a power-of-two size, done by FFTW. Plans are made once
-// per size for the whole program and kept; callers never see FFTW's types.
+// A real-input FFT of a power-of-two size, done by FFTW with the program's
+// shared plan of that size; callers never see FFTW's types.
 #pragma once
 
 #include <cstdint>

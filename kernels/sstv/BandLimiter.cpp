@@ -1,10 +1,10 @@
 #include "kernels/sstv/BandLimiter.h"
 
-#include <fftw3.h>
-
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+
+#include "kernels/FftwPlans.h"
 
 namespace sstv {
 
@@ -45,17 +45,15 @@ CBandLimiter::CBandLimiter(double dRate, double dLowHz, double dHighHz, int nTap
   auto* pTapsFreq = fftw_alloc_complex(static_cast<size_t>(nBins));
   m_pFreq = pFreq;
   m_pTapsFreq = pTapsFreq;
-  m_pForward = fftw_plan_dft_r2c_1d(m_nFft, m_pTime, pFreq, FFTW_ESTIMATE);
-  m_pInverse = fftw_plan_dft_c2r_1d(m_nFft, pFreq, m_pTime, FFTW_ESTIMATE);
+  m_pForward = FftwPlans::RealToComplex(m_nFft, FFTW_ESTIMATE);
+  m_pInverse = FftwPlans::ComplexToReal(m_nFft, FFTW_ESTIMATE);
   std::fill_n(m_pTime, m_nFft, 0.0);
   std::copy(m_taps.begin(), m_taps.end(), m_pTime);
-  fftw_execute(static_cast<fftw_plan>(m_pForward));
+  fftw_execute_dft_r2c(static_cast<fftw_plan>(m_pForward), m_pTime, pFreq);
   std::memcpy(pTapsFreq, pFreq, sizeof(fftw_complex) * static_cast<size_t>(nBins));
 }
 
 CBandLimiter::~CBandLimiter() {
-  fftw_destroy_plan(static_cast<fftw_plan>(m_pForward));
-  fftw_destroy_plan(static_cast<fftw_plan>(m_pInverse));
   fftw_free(m_pTime);
   fftw_free(m_pFreq);
   fftw_free(m_pTapsFreq);
@@ -64,8 +62,8 @@ CBandLimiter::~CBandLimiter() {
 void CBandLimiter::RunBlock(size_t nValid, std::vector<double>& out) {
   const size_t nHist = m_taps.size() - 1;
   std::copy(m_buffer.begin(), m_buffer.end(), m_pTime);
-  fftw_execute(static_cast<fftw_plan>(m_pForward));
   auto* pFreq = static_cast<fftw_complex*>(m_pFreq);
+  fftw_execute_dft_r2c(static_cast<fftw_plan>(m_pForward), m_pTime, pFreq);
   auto* pTaps = static_cast<fftw_complex*>(m_pTapsFreq);
   const double dScale = 1.0 / m_nFft;
   for (int k = 0; k <= m_nFft / 2; ++k) {
@@ -74,7 +72,7 @@ void CBandLimiter::RunBlock(size_t nValid, std::vector<double>& out) {
     pFreq[k][0] = re * dScale;
     pFreq[k][1] = im * dScale;
   }
-  fftw_execute(static_cast<fftw_plan>(m_pInverse));
+  fftw_execute_dft_c2r(static_cast<fftw_plan>(m_pInverse), pFreq, m_pTime);
   // Outputs nHist .. nHist + nValid - 1 are whole convolutions.
   for (size_t i = 0; i < nValid; ++i) {
     if (m_nSkip > 0) {

@@ -37,7 +37,7 @@ class CBandLimiter {
   double* m_pTime = nullptr;
   void* m_pFreq = nullptr;  // fftw_complex[m_nFft / 2 + 1]
   void* m_pTapsFreq = nullptr;
-  void* m_pForward = nullptr;
+  void* m_pForward = nullptr;  // shared plans (FftwPlans)
   void* m_pInverse = nullptr;
 };
 

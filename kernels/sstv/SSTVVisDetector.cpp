@@ -1,37 +1,22 @@
 #include "kernels/sstv/SSTVVisDetector.h"
 
-#include <fftw3.h>
-
 #include <algorithm>
 #include <cmath>
-#include <mutex>
 
+#include "kernels/FftwPlans.h"
 #include "kernels/sstv/SSTVDemodulator.h"
 #include "kernels/sstv/SSTVModes.h"
 
 namespace sstv {
 
-namespace {
-
-std::mutex g_planMutex;  // the FFTW planner is not re-entrant
-
-}  // namespace
-
-CFftWork::~CFftWork() {
-  std::lock_guard<std::mutex> lock(g_planMutex);
-  if (plan) fftw_destroy_plan(static_cast<fftw_plan>(plan));
-  if (buf) fftw_free(buf);
-}
+CFftWork::~CFftWork() { fftw_free(buf); }
 
 // Power spectrum of n complex samples zero-padded to nFft.
 void CFftWork::PowerSpectrum(const std::complex<float>* p, int32_t n, int32_t nFft, std::vector<double>& out) {
   if (nSize != nFft) {
-    std::lock_guard<std::mutex> lock(g_planMutex);
-    if (plan) fftw_destroy_plan(static_cast<fftw_plan>(plan));
-    if (buf) fftw_free(buf);
+    fftw_free(buf);
     buf = fftw_alloc_complex(static_cast<size_t>(nFft));
-    plan = fftw_plan_dft_1d(nFft, static_cast<fftw_complex*>(buf), static_cast<fftw_complex*>(buf), FFTW_FORWARD,
-                            FFTW_ESTIMATE);
+    plan = FftwPlans::ComplexInPlace(nFft, FFTW_FORWARD, FFTW_ESTIMATE);
     nSize = nFft;
   }
   auto* b = static_cast<fftw_complex*>(buf);
@@ -39,7 +24,7 @@ void CFftWork::PowerSpectrum(const std::complex<float>* p, int32_t n, int32_t nF
     b[i][0] = i < n ? p[i].real() : 0.0;
     b[i][1] = i < n ? p[i].imag() : 0.0;
   }
-  fftw_execute(static_cast<fftw_plan>(plan));
+  fftw_execute_dft(static_cast<fftw_plan>(plan), b, b);
   out.resize(static_cast<size_t>(nFft));
   for (int32_t i = 0; i < nFft; ++i) out[static_cast<size_t>(i)] = b[i][0] * b[i][0] + b[i][1] * b[i][1];
 }
