@@ -105,6 +105,8 @@ bool CActionImageView::Process(int32_t, int32_t) {
   return true;
 }
 
+bool CActionImageView::Finishing() { return !m_qIn.IsEmpty(); }
+
 void CActionImageView::OnCommand(int nID, int nCode) {
   CAction::OnCommand(nID, nCode);
   CDialogModel* p = GetPanel();

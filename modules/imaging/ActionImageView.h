@@ -20,6 +20,9 @@ class CActionImageView : public CAction {
   void CreatePanel() override;
   bool Start(int32_t nStep, bool bHasInput) override;
   bool Process(int32_t nPosition, int32_t nReserved) override;
+  // It takes one line per step: lines a finishing receiver sent last are
+  // still shown after the input has ended.
+  bool Finishing() override;
   const char* GetTitle() override;
   void Serialize(CArchive& ar) override;
 

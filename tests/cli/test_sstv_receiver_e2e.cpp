@@ -41,6 +41,7 @@ struct CRun {
   std::vector<std::string> pngs;
   CDIB dib;
   bool bBmp = false;
+  int32_t nViewerRows = -1;  // rows the viewer received, from its PNG
 };
 
 void RunChain(const std::string& strWave, const std::string& strDir, int32_t nBufferLines, CRun& r) {
@@ -66,12 +67,14 @@ void RunChain(const std::string& strWave, const std::string& strDir, int32_t nBu
   // Under the sanitizers the FFTW tables are suppressed; the list of
   // suppressions used must not count as output.
   const std::string strCmd = "LSAN_OPTIONS=\"${LSAN_OPTIONS:-}:print_suppressions=0\" '" + kQuibRun + "' '" + strDoc +
-                             "' --quiet --save-image 3='" + strBmp + "' 2>'" + strDir + "/err.txt'";
+                             "' --quiet --save-image 3='" + strBmp + "' --save-image 3='" + strDir + "/viewer.png' 2>'" + strDir + "/err.txt'";
   EXPECT_EQ(std::system(strCmd.c_str()), 0);
   EXPECT_EQ(ReadBytes(strDir + "/err.txt"), std::vector<uint8_t>{});
   for (const auto& e : std::filesystem::directory_iterator(strPics)) r.pngs.push_back(e.path().string());
   CScopedHeadlessHost host;
   r.bBmp = r.dib.Load(strBmp);
+  CPngPicture viewer;
+  if (ReadPngFile(strDir + "/viewer.png", viewer)) r.nViewerRows = viewer.nHeight;
 }
 
 // nPictures Robot 36 transmissions at fs, half a second of silence around each.
@@ -114,30 +117,38 @@ std::string Text(const std::string& strPath) {
   return std::string(v.begin(), v.end());
 }
 
+// Also when the file ends on the picture's last line: the viewer shows as
+// many rows as the saved picture has.
 TEST(SSTVReceiverEndToEnd, OurRobot36BecomesASavedPicture) {
   ASSERT_EQ(access(kQuibRun.c_str(), X_OK), 0) << kQuibRun << " is not built";
   RegisterAllActionClasses();
   const sstv::SMode& m = *sstv::FindMode(8);
   const sstv::SPicture pic = sstvtest::TestPicture(m.nWidth, m.nHeight);
   const double fs = 15000.0;
-  CScratchDir dir;
-  const std::string strWave = dir / "robot36.wav";
-  WriteWave16(strWave, fs, Robot36Signal(fs, pic, 1));
-  CRun r;
-  RunChain(strWave, DirOf(dir), 240, r);
-  ASSERT_TRUE(r.bBmp);
-  EXPECT_EQ(r.dib.GetWidth(), 320);
-  EXPECT_EQ(r.dib.GetHeight(), 240);
-  ASSERT_EQ(r.pngs.size(), 1u);
-  EXPECT_NE(r.pngs[0].find("-Robot36.png"), std::string::npos) << r.pngs[0];
-  CPngPicture png;
-  ASSERT_TRUE(ReadPngFile(r.pngs[0], png));
-  ASSERT_EQ(png.nWidth, 320);
-  ASSERT_EQ(png.nHeight, 240);
-  ASSERT_EQ(png.nChannels, 3);
-  const double dPsnr = channel::Psnr(pic.rgb, png.pixels);
-  std::printf("  Robot 36 through quib-run at 15000 Hz: PSNR %.1f dB\n", dPsnr);
-  EXPECT_GE(dPsnr, 30.0);
+  for (double dSilenceAfterMs : {500.0, 0.0}) {
+    SCOPED_TRACE(dSilenceAfterMs);
+    std::vector<double> x = Robot36Signal(fs, pic, 1);
+    x.resize(x.size() - static_cast<size_t>(fs * (500.0 - dSilenceAfterMs) / 1000.0));
+    CScratchDir dir;
+    const std::string strWave = dir / "robot36.wav";
+    WriteWave16(strWave, fs, x);
+    CRun r;
+    RunChain(strWave, DirOf(dir), 240, r);
+    ASSERT_TRUE(r.bBmp);
+    EXPECT_EQ(r.dib.GetWidth(), 320);
+    EXPECT_EQ(r.dib.GetHeight(), 240);
+    ASSERT_EQ(r.pngs.size(), 1u);
+    EXPECT_NE(r.pngs[0].find("-Robot36.png"), std::string::npos) << r.pngs[0];
+    CPngPicture png;
+    ASSERT_TRUE(ReadPngFile(r.pngs[0], png));
+    ASSERT_EQ(png.nWidth, 320);
+    ASSERT_EQ(png.nHeight, 240);
+    ASSERT_EQ(png.nChannels, 3);
+    EXPECT_EQ(r.nViewerRows, 240);
+    const double dPsnr = channel::Psnr(pic.rgb, png.pixels);
+    std::printf("  Robot 36 through quib-run at 15000 Hz, %.0f ms after: PSNR %.1f dB\n", dSilenceAfterMs, dPsnr);
+    EXPECT_GE(dPsnr, 30.0);
+  }
 }
 
 // A picture auto save cannot keep (a full disk, a read-only folder, for
@@ -205,23 +216,35 @@ TEST(SSTVReceiverEndToEnd, ParallelStationsKeepEveryPicture) {
   EXPECT_EQ(nPictures, kStations * kPictures);
 }
 
-// A third party's Scottie 1: the mode from its header, the whole picture.
-TEST(SSTVReceiverEndToEnd, ARecordingFromElsewhere) {
+// A third party's recordings: the mode from each header, one whole picture,
+// and the viewer with every row of it (pd90 and robot36 end on their last
+// line).
+TEST(SSTVReceiverEndToEnd, RecordingsFromElsewhere) {
   const std::string strDir = SstvRecordingsDir();
   if (strDir.empty()) GTEST_SKIP() << "the SSTV recordings are not here";
   ASSERT_EQ(access(kQuibRun.c_str(), X_OK), 0) << kQuibRun << " is not built";
   RegisterAllActionClasses();
-  CScratchDir dir;
-  CRun r;
-  RunChain(strDir + "/scottie1.wav", DirOf(dir), 256, r);
-  ASSERT_EQ(r.pngs.size(), 1u);
-  EXPECT_NE(r.pngs[0].find("-Scottie1.png"), std::string::npos) << r.pngs[0];
-  CPngPicture png;
-  ASSERT_TRUE(ReadPngFile(r.pngs[0], png));
-  EXPECT_EQ(png.nWidth, 320);
-  EXPECT_EQ(png.nHeight, 256);
-  ASSERT_TRUE(r.bBmp);
-  EXPECT_EQ(r.dib.GetWidth(), 320);
+  struct {
+    const char *pszFile, *pszTag;
+    int32_t nHeight;
+  } cases[] = {{"scottie1.wav", "-Scottie1.png", 256}, {"martin1.wav", "-Martin1.png", 256},
+               {"pd90.wav", "-PD90.png", 256}, {"robot36.wav", "-Robot36.png", 240},
+               {"wraase-sc2-120.wav", "-WraaseSC2-120.png", 256}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.pszFile);
+    CScratchDir dir;
+    CRun r;
+    RunChain(strDir + "/" + c.pszFile, DirOf(dir), 256, r);
+    ASSERT_EQ(r.pngs.size(), 1u);
+    EXPECT_NE(r.pngs[0].find(c.pszTag), std::string::npos) << r.pngs[0];
+    CPngPicture png;
+    ASSERT_TRUE(ReadPngFile(r.pngs[0], png));
+    EXPECT_EQ(png.nWidth, 320);
+    EXPECT_EQ(png.nHeight, c.nHeight);
+    EXPECT_EQ(r.nViewerRows, c.nHeight);
+    ASSERT_TRUE(r.bBmp);
+    EXPECT_EQ(r.dib.GetWidth(), 320);
+  }
 }
 
 }  // namespace
