@@ -31,19 +31,31 @@ void CFftWork::PowerSpectrum(const std::complex<float>* p, int32_t n, int32_t nF
 
 namespace {
 
-// Share of the power of the samples [p, p+n) that lies at frequency w
-// (radians per sample): 1 for a pure tone there.
-double ToneShare(const std::complex<float>* p, int32_t n, double w) {
+// The SSTV band: tones and pictures lie within it, and shares of power are
+// taken of what lies within it, so that noise beside it (an SDR program's
+// wide audio) does not drown a header.
+constexpr double kBandLowHz = 1000.0, kBandHighHz = 2500.0;
+
+// Power of a window's spectrum (nFft bins of a baseband at dRate) inside the band.
+double BandPower(const std::vector<double>& spec, int32_t nFft, double dRate) {
+  const int32_t a = static_cast<int32_t>(std::ceil((kBandLowHz - CDemodulator::kCentreHz) * nFft / dRate));
+  const int32_t b = static_cast<int32_t>(std::floor((kBandHighHz - CDemodulator::kCentreHz) * nFft / dRate));
+  double s = 0.0;
+  for (int32_t k = std::max(a, -nFft / 2); k <= std::min(b, nFft / 2 - 1); ++k) s += spec[static_cast<size_t>((k + nFft) % nFft)];
+  return s;
+}
+
+// Share of the in-band power dBandPower of the samples [p, p+n) that lies at
+// frequency w (radians per sample): 1 for a pure tone there.
+double ToneShare(const std::complex<float>* p, int32_t n, double w, double dBandPower) {
   std::complex<double> s(0, 0), r(1, 0);
   const std::complex<double> step = std::polar(1.0, -w);
-  double dTotal = 0.0;
   for (int32_t i = 0; i < n; ++i) {
     const std::complex<double> v(p[i].real(), p[i].imag());
     s += v * r;
     r *= step;
-    dTotal += std::norm(v);
   }
-  return dTotal > 0.0 ? std::norm(s) / (n * dTotal) : 0.0;
+  return dBandPower > 0.0 ? std::min(1.0, std::norm(s) / (n * dBandPower)) : 0.0;
 }
 
 constexpr int kLeaderHops = 28;
@@ -67,6 +79,7 @@ void CVisDetector::Reset() {
   m_hopEnd.clear();
   m_score.clear();
   m_nLastEnd = -1000000000;
+  m_dBandShare = 0.0;
 }
 
 void CVisDetector::Process(const std::complex<float>* p, int32_t n, std::vector<SVisResult>& out) {
@@ -111,6 +124,10 @@ void CVisDetector::Hop() {
   m_fftHop.PowerSpectrum(&At(m_nCount - m_nWin), m_nWin, m_nFft, spec);
   double dTotal = 0.0;
   for (double v : spec) dTotal += v;
+  const double dInBand = BandPower(spec, m_nFft, m_dRate);
+  // Signal or not: an SSTV signal keeps nearly all its power in the band,
+  // noise only the band's part of the baseband.
+  m_dBandShare = 0.95 * m_dBandShare + 0.05 * (dTotal > 0.0 ? dInBand / dTotal : 0.0);
   // The strongest three bins within 150 Hz of the leader tone.
   const int32_t nReach = static_cast<int32_t>(150.0 * m_nFft / m_dRate) + 1;
   double dBest = 0.0;
@@ -119,7 +136,7 @@ void CVisDetector::Hop() {
     for (int32_t d = -1; d <= 1; ++d) s += spec[static_cast<size_t>((b + d + m_nFft) % m_nFft)];
     dBest = std::max(dBest, s);
   }
-  m_share.push_back(dTotal > 0.0 ? dBest / dTotal : 0.0);
+  m_share.push_back(dInBand > 0.0 ? std::min(1.0, dBest / dInBand) : 0.0);
   m_hopEnd.push_back(m_nCount);
   // Score for "a stop bit ends with this hop": hops are 10 ms apart.
   const size_t h = m_share.size() - 1;
@@ -135,6 +152,14 @@ void CVisDetector::Hop() {
   // Bits: windows ending 0 .. 270 ms back; leader 2: 300 .. 570; leader 1: 610 .. 880.
   const double dBits = Mean(0, kLeaderHops), dLead2 = Mean(30, kLeaderHops), dLead1 = Mean(61, kLeaderHops);
   m_score.push_back(std::min(dLead1, dLead2) - dBits);
+}
+
+double CVisDetector::WindowBandPower(const std::complex<float>* p, int32_t n) {
+  int32_t nFft = 16;
+  while (nFft < n) nFft *= 2;
+  m_fftBits.PowerSpectrum(p, n, nFft, m_bitSpec);
+  // A zero-padded transform holds nFft times the samples' power.
+  return BandPower(m_bitSpec, nFft, m_dRate) / nFft;
 }
 
 double CVisDetector::LeaderPeakHz(int64_t nFrom, int64_t nTo) {
@@ -173,8 +198,9 @@ bool CVisDetector::Decode(int64_t nEnd, SVisResult& r) {
     double dScore = 0.0;
     for (int b = 0; b < 10; ++b) {
       const std::complex<float>* p = &At(e - Ms(300 - 30.0 * b));
-      dScore += (b == 0 || b == 9) ? ToneShare(p, nBit, wSync)
-                                   : std::max(ToneShare(p, nBit, wOne), ToneShare(p, nBit, wZero));
+      const double dBand = WindowBandPower(p, nBit);
+      dScore += (b == 0 || b == 9) ? ToneShare(p, nBit, wSync, dBand)
+                                   : std::max(ToneShare(p, nBit, wOne, dBand), ToneShare(p, nBit, wZero, dBand));
     }
     if (dScore > dBestScore) dBestScore = dScore, nBestEnd = e;
   }
@@ -186,10 +212,11 @@ bool CVisDetector::Decode(int64_t nEnd, SVisResult& r) {
   for (int b = 0; b < 10; ++b) {
     const std::complex<float>* p = &At(nBestEnd - Ms(300 - 30.0 * b));
     if (b == 0 || b == 9) {
-      dWorst = std::min(dWorst, ToneShare(p, nBit, wSync));
+      dWorst = std::min(dWorst, ToneShare(p, nBit, wSync, WindowBandPower(p, nBit)));
       continue;
     }
-    const double e1 = ToneShare(p, nBit, wOne), e0 = ToneShare(p, nBit, wZero);
+    const double dBand = WindowBandPower(p, nBit);
+    const double e1 = ToneShare(p, nBit, wOne, dBand), e0 = ToneShare(p, nBit, wZero, dBand);
     if (e1 > e0) nBits |= 1u << (b - 1);
     dWorst = std::min(dWorst, std::max(e1, e0));
   }
@@ -197,7 +224,8 @@ bool CVisDetector::Decode(int64_t nEnd, SVisResult& r) {
   double dBreak = 0.0;
   for (double d = -6.0; d <= 6.0; d += 1.0) {
     const int64_t a = nBestEnd - Ms(610 - d);
-    if (a >= m_nHistBase) dBreak = std::max(dBreak, ToneShare(&At(a), static_cast<int32_t>(Ms(10)), wSync));
+    const int32_t nBreak = static_cast<int32_t>(Ms(10));
+    if (a >= m_nHistBase) dBreak = std::max(dBreak, ToneShare(&At(a), nBreak, wSync, WindowBandPower(&At(a), nBreak)));
   }
   const double dQuality = dBestScore / 10.0;
   if (dQuality < 0.3 || dWorst < 0.15 || dBreak < 0.15) return false;

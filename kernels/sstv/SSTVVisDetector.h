@@ -2,6 +2,7 @@
 // their code. Tone energies, not the discriminator, decide, so a header is
 // read well below the signal-to-noise ratio where FM demodulation fails.
 //
+// Shares of power are of the power inside the SSTV band (1000 .. 2500 Hz).
 // Coarse: every 10 ms the share of the power near the leader tone in a 30 ms
 // window; a header ends where the 610 ms of leader before the last 300 ms
 // are strong and those 300 ms are not leader. Fine: the tuning offset from
@@ -42,6 +43,10 @@ class CVisDetector {
   void Process(const std::complex<float>* p, int32_t n, std::vector<SVisResult>& out);
   void Reset();
 
+  // Share of the baseband's power inside the SSTV band lately (about half
+  // a second): near 1 while a signal is there, the band's width over the
+  // baseband's for noise alone, 0 for silence.
+  double BandShare() const { return m_dBandShare; }
   // Baseband samples seen so far.
   int64_t Count() const { return m_nCount; }
 
@@ -49,6 +54,7 @@ class CVisDetector {
   void Hop();
   bool Decode(int64_t nEnd, SVisResult& r);
   double LeaderPeakHz(int64_t nFrom, int64_t nTo);
+  double WindowBandPower(const std::complex<float>* p, int32_t n);
   const std::complex<float>& At(int64_t n) const { return m_hist[static_cast<size_t>(n - m_nHistBase)]; }
 
   double m_dRate;
@@ -61,8 +67,9 @@ class CVisDetector {
   std::vector<int64_t> m_hopEnd;
   std::vector<double> m_score;
   int64_t m_nLastEnd = -1000000000;
-  CFftWork m_fftHop, m_fftLeader;
-  std::vector<double> m_spec;
+  CFftWork m_fftHop, m_fftLeader, m_fftBits;
+  std::vector<double> m_spec, m_bitSpec;
+  double m_dBandShare = 0.0;
 };
 
 }  // namespace sstv

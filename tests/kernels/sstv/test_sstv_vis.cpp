@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdio>
+#include <string>
 #include <random>
 #include <vector>
 
@@ -117,4 +119,40 @@ TEST(SSTVVisDetector, FindsNothingInNoiseSilenceOrCarrier) {
   sstv::CEncoder lead(fs, 0.5);
   lead.Tone(1900, 5000);
   EXPECT_TRUE(Detect(lead.Take(), fs).empty());
+}
+
+// Noise across the whole band (an SDR program's wide audio) at -4 dB in the
+// 3 kHz channel: shares of power are taken within the SSTV band, so the
+// noise beside it does not hide the headers.
+TEST(SSTVVisDetector, ReadsHeadersWithWideNoiseAtMinusFourDb) {
+  for (double fs : {11025.0, 48000.0}) {
+    SCOPED_TRACE(fs);
+    int nRight = 0, nFalse = 0;
+    const std::vector<sstv::SMode>& modes = sstv::Modes();
+    for (int t = 0; t < 30; ++t) {
+      const sstv::SMode& m = modes[static_cast<size_t>(t) % modes.size()];
+      std::vector<double> x = sstvtest::Silence(fs, 300);
+      sstvtest::Append(x, Header(m.nVis, fs));
+      x = channel::AddWideNoise(x, fs, -4.0, static_cast<uint32_t>(300 + t));
+      for (const sstv::SVisResult& r : Detect(x, fs)) (r.nVis == m.nVis ? nRight : nFalse)++;
+    }
+    std::printf("  %.0f Hz, wide noise at -4 dB: %d of 30 headers, %d wrong\n", fs, nRight, nFalse);
+    EXPECT_GE(nRight, 25);
+    EXPECT_EQ(nFalse, 0);
+  }
+}
+
+// A sound card's clock a per cent off stretches the header's bits and the
+// break; every mode's header is still read (what follows it differs).
+TEST(SSTVVisDetector, ReadsEveryModesHeaderWithTheClockAPerCentOff) {
+  const double fs = 11025.0;
+  for (const sstv::SMode& m : sstv::Modes())
+    for (double dPpm : {-10000.0, -5000.0, 5000.0, 10000.0}) {
+      SCOPED_TRACE(std::string(m.pszName) + " " + std::to_string(dPpm));
+      std::vector<double> x = sstvtest::Silence(fs, 300);
+      sstvtest::Append(x, Header(m.nVis, fs, 3));
+      std::vector<sstv::SVisResult> r = Detect(channel::ClockError(x, dPpm), fs);
+      ASSERT_EQ(r.size(), 1u);
+      EXPECT_EQ(r[0].nVis, m.nVis);
+    }
 }
