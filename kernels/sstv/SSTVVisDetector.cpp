@@ -80,6 +80,7 @@ void CVisDetector::Reset() {
   m_score.clear();
   m_nLastEnd = -1000000000;
   m_dBandShare = 0.0;
+  m_pending.clear();
 }
 
 void CVisDetector::Process(const std::complex<float>* p, int32_t n, std::vector<SVisResult>& out) {
@@ -94,12 +95,26 @@ void CVisDetector::Process(const std::complex<float>* p, int32_t n, std::vector<
     if (k >= 3) {
       const double s0 = m_score[k - 3], s1 = m_score[k - 2], s2 = m_score[k - 1];
       const int64_t nEnd = m_hopEnd[m_hopEnd.size() - 2];
-      if (s1 > 0.2 && s1 > s0 && s1 >= s2 && nEnd - m_nLastEnd > static_cast<int64_t>(m_dRate * 0.5)) {
-        SVisResult r;
-        if (Decode(nEnd, r)) {
-          m_nLastEnd = r.nEnd;
-          out.push_back(r);
-        }
+      if (s1 > 0.2 && s1 > s0 && s1 >= s2) m_pending.push_back(nEnd);
+    }
+    // A candidate is read once the signal holds the end a clock 2 % slow
+    // gives it; one whose ninth bit is no stop bit waits for a 16-bit
+    // header's end.
+    for (size_t k = 0; k < m_pending.size();) {
+      const int64_t nEnd = m_pending[k];
+      if (m_nCount < nEnd + static_cast<int64_t>(m_dRate * 0.035)) break;
+      SVisResult r;
+      const EDecode d = nEnd - m_nLastEnd > static_cast<int64_t>(m_dRate * 0.5)
+                            ? Decode(nEnd, r, m_nCount >= nEnd + static_cast<int64_t>(m_dRate * 0.3))
+                            : EDecode::None;
+      if (d == EDecode::Wait) {
+        ++k;
+        continue;
+      }
+      m_pending.erase(m_pending.begin() + static_cast<std::ptrdiff_t>(k));
+      if (d == EDecode::Found) {
+        m_nLastEnd = r.nEnd;
+        out.push_back(r);
       }
     }
   }
@@ -180,61 +195,103 @@ double CVisDetector::LeaderPeakHz(int64_t nFrom, int64_t nTo) {
   return (bBest + dFrac) * m_dRate / nFft;
 }
 
-bool CVisDetector::Decode(int64_t nEnd, SVisResult& r) {
+CVisDetector::EDecode CVisDetector::Decode(int64_t nEnd, SVisResult& r, bool bWideToo) {
   const double fs = m_dRate;
   auto Ms = [fs](double ms) { return static_cast<int64_t>(std::lround(ms * fs / 1000.0)); };
-  if (nEnd - Ms(620) < m_nHistBase || nEnd > m_nCount) return false;
-  const double dOffset = LeaderPeakHz(nEnd - Ms(590), nEnd - Ms(320));
-  const double w = 2 * M_PI / fs;
-  const double wSync = w * (kSyncHz - CDemodulator::kCentreHz + dOffset);
-  const double wOne = w * (kVisOneHz - CDemodulator::kCentreHz + dOffset);
-  const double wZero = w * (kVisZeroHz - CDemodulator::kCentreHz + dOffset);
-  const int32_t nBit = static_cast<int32_t>(Ms(30));
-  double dBestScore = -1.0;
+  if (nEnd - Ms(620) < m_nHistBase || nEnd > m_nCount) return EDecode::None;
+  const double dLeader = LeaderPeakHz(nEnd - Ms(590), nEnd - Ms(320));
+  // A clock that stretches the header's times by c scales every tone by
+  // 1 / c; the leader's peak shows that and the tuning together. Tones (as
+  // offsets in the baseband) per stretch:
+  struct STones {
+    double wSync, wOne, wZero, wOneWide, wZeroWide;
+  };
+  auto TonesFor = [&](double c) {
+    const double w = 2 * M_PI / fs;
+    auto W = [&](double hz) { return w * ((hz - CDemodulator::kCentreHz) / c + dLeader); };
+    return STones{W(kSyncHz), W(kVisOneHz), W(kVisZeroHz), W(kVisOneWideHz), W(kVisZeroWideHz)};
+  };
+  // A data bit's tone: the usual 1100 / 1300 Hz or the 16-bit header's 1080 / 1320 Hz.
+  auto Bit = [&](const std::complex<float>* p, int32_t n, const STones& t, double& e1, double& e0) {
+    const double dBand = WindowBandPower(p, n);
+    e1 = std::max(ToneShare(p, n, t.wOne, dBand), ToneShare(p, n, t.wOneWide, dBand));
+    e0 = std::max(ToneShare(p, n, t.wZero, dBand), ToneShare(p, n, t.wZeroWide, dBand));
+  };
+  // The timing, and the clock (a sound card's, up to 2 % off), from the
+  // start bit and the first eight data bits: the stop bit runs on into a
+  // sync in most modes, so its end is no mark. e is where an 8-bit header's
+  // stop bit ends.
+  double dBestScore = -1.0, dScale = 1.0;
   int64_t nBestEnd = nEnd;
   const int64_t nStep = std::max<int64_t>(1, Ms(1));
-  for (int64_t e = nEnd - Ms(10); e <= nEnd + Ms(10); e += nStep) {
-    if (e - Ms(300) < m_nHistBase || e > m_nCount) continue;
-    double dScore = 0.0;
-    for (int b = 0; b < 10; ++b) {
-      const std::complex<float>* p = &At(e - Ms(300 - 30.0 * b));
-      const double dBand = WindowBandPower(p, nBit);
-      dScore += (b == 0 || b == 9) ? ToneShare(p, nBit, wSync, dBand)
-                                   : std::max(ToneShare(p, nBit, wOne, dBand), ToneShare(p, nBit, wZero, dBand));
+  for (double c : {1.0, 0.99, 1.01, 0.98, 1.02}) {
+    const STones t = TonesFor(c);
+    const int32_t nLen = static_cast<int32_t>(Ms(30 * c));
+    for (int64_t e = nEnd - Ms(30); e <= nEnd + Ms(30); e += nStep) {
+      if (e - Ms(300 * c) < m_nHistBase || e > m_nCount) continue;
+      double dScore = 0.0;
+      for (int b = 0; b < 9; ++b) {
+        const std::complex<float>* p = &At(e - Ms((300 - 30.0 * b) * c));
+        if (b == 0) {
+          dScore += ToneShare(p, nLen, t.wSync, WindowBandPower(p, nLen));
+        } else {
+          double e1, e0;
+          Bit(p, nLen, t, e1, e0);
+          dScore += std::max(e1, e0);
+        }
+      }
+      if (dScore > dBestScore) dBestScore = dScore, nBestEnd = e, dScale = c;
     }
-    if (dScore > dBestScore) dBestScore = dScore, nBestEnd = e;
   }
-  if (dBestScore < 0.0) return false;
+  if (dBestScore < 0.0) return EDecode::None;
+  const STones t = TonesFor(dScale);
+  const int32_t nLen = static_cast<int32_t>(Ms(30 * dScale));
+  const int64_t nStart = nBestEnd - Ms(300 * dScale);  // the start bit's beginning
+  auto BitAt = [&](int i) { return &At(nStart + Ms(30.0 * i * dScale)); };  // 0: start bit
+  auto SyncShare = [&](int i) {
+    if (nStart + Ms(30.0 * (i + 1) * dScale) > m_nCount) return 0.0;
+    return ToneShare(BitAt(i), nLen, t.wSync, WindowBandPower(BitAt(i), nLen));
+  };
   // Every bit, the start and stop bits and the break must stand out: picture
   // content with leader-like grey and a sync pulse must not pass for a header.
-  uint32_t nBits = 0;
-  double dWorst = 1.0;
-  for (int b = 0; b < 10; ++b) {
-    const std::complex<float>* p = &At(nBestEnd - Ms(300 - 30.0 * b));
-    if (b == 0 || b == 9) {
-      dWorst = std::min(dWorst, ToneShare(p, nBit, wSync, WindowBandPower(p, nBit)));
-      continue;
-    }
-    const double dBand = WindowBandPower(p, nBit);
-    const double e1 = ToneShare(p, nBit, wOne, dBand), e0 = ToneShare(p, nBit, wZero, dBand);
-    if (e1 > e0) nBits |= 1u << (b - 1);
-    dWorst = std::min(dWorst, std::max(e1, e0));
-  }
-  // The break, where a clock a per cent off puts it (six ms either way).
   double dBreak = 0.0;
   for (double d = -6.0; d <= 6.0; d += 1.0) {
-    const int64_t a = nBestEnd - Ms(610 - d);
+    const int64_t a = nBestEnd - Ms(610 * dScale - d);
     const int32_t nBreak = static_cast<int32_t>(Ms(10));
-    if (a >= m_nHistBase) dBreak = std::max(dBreak, ToneShare(&At(a), nBreak, wSync, WindowBandPower(&At(a), nBreak)));
+    if (a >= m_nHistBase) dBreak = std::max(dBreak, ToneShare(&At(a), nBreak, t.wSync, WindowBandPower(&At(a), nBreak)));
   }
-  const double dQuality = dBestScore / 10.0;
-  if (dQuality < 0.3 || dWorst < 0.15 || dBreak < 0.15) return false;
-  if (VisBits(static_cast<int32_t>(nBits & 0x7F)) != nBits) return false;  // parity
-  r.nVis = static_cast<int32_t>(nBits & 0x7F);
-  r.dOffsetHz = dOffset;
+  const double dQuality = dBestScore / 9.0;
+  if (dQuality < 0.3 || dBreak < 0.15 || SyncShare(0) < 0.15) return EDecode::None;
+  // Seven data bits and even parity, or (where the ninth bit is no stop bit)
+  // sixteen data bits, low byte first, then the stop bit.
+  auto ReadBits = [&](int nBits, uint32_t& nCode) {
+    nCode = 0;
+    double dWorst = 1.0;
+    for (int i = 0; i < nBits; ++i) {
+      if (nStart + Ms(30.0 * (i + 2) * dScale) > m_nCount) return 0.0;
+      double e1, e0;
+      Bit(BitAt(i + 1), nLen, t, e1, e0);
+      if (e1 > e0) nCode |= 1u << i;
+      dWorst = std::min(dWorst, std::max(e1, e0));
+    }
+    return std::min(dWorst, SyncShare(nBits + 1));
+  };
+  uint32_t nCode = 0;
+  if (ReadBits(8, nCode) >= 0.15) {
+    if (VisBits(static_cast<int32_t>(nCode & 0x7F)) != nCode) return EDecode::None;  // parity
+    r.nVis = static_cast<int32_t>(nCode & 0x7F);
+  } else if (!bWideToo) {
+    return EDecode::Wait;
+  } else if (ReadBits(16, nCode) >= 0.15 && (nCode & 0xFF) == kVisWidePrefix) {
+    r.nVis = static_cast<int32_t>(nCode);
+    nBestEnd += Ms(240 * dScale);
+  } else {
+    return EDecode::None;
+  }
+  r.dOffsetHz = dLeader;
   r.nEnd = nBestEnd;
   r.dQuality = dQuality;
-  return true;
+  return EDecode::Found;
 }
 
 }  // namespace sstv

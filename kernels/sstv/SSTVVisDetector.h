@@ -18,7 +18,7 @@
 namespace sstv {
 
 struct SVisResult {
-  int32_t nVis = 0;          // 7-bit code (parity checked)
+  int32_t nVis = 0;          // 7-bit code (parity checked), or a 16-bit one (low byte 0x23)
   double dOffsetHz = 0.0;    // tuning offset measured on the leader
   int64_t nEnd = 0;          // baseband sample index of the end of the stop bit
   double dQuality = 0.0;     // 0 .. 1, how clearly the bits stood out
@@ -52,7 +52,10 @@ class CVisDetector {
 
  private:
   void Hop();
-  bool Decode(int64_t nEnd, SVisResult& r);
+  enum class EDecode { None, Found, Wait };
+  // Reads a header whose 8-bit stop bit would end at nEnd; Wait while a
+  // 16-bit one might be there and bWideToo says its end has not come yet.
+  EDecode Decode(int64_t nEnd, SVisResult& r, bool bWideToo);
   double LeaderPeakHz(int64_t nFrom, int64_t nTo);
   double WindowBandPower(const std::complex<float>* p, int32_t n);
   const std::complex<float>& At(int64_t n) const { return m_hist[static_cast<size_t>(n - m_nHistBase)]; }
@@ -67,6 +70,7 @@ class CVisDetector {
   std::vector<int64_t> m_hopEnd;
   std::vector<double> m_score;
   int64_t m_nLastEnd = -1000000000;
+  std::vector<int64_t> m_pending;  // candidate ends not yet read
   CFftWork m_fftHop, m_fftLeader, m_fftBits;
   std::vector<double> m_spec, m_bitSpec;
   double m_dBandShare = 0.0;

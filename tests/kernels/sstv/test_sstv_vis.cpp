@@ -147,7 +147,7 @@ TEST(SSTVVisDetector, ReadsHeadersWithWideNoiseAtMinusFourDb) {
 TEST(SSTVVisDetector, ReadsEveryModesHeaderWithTheClockAPerCentOff) {
   const double fs = 11025.0;
   for (const sstv::SMode& m : sstv::Modes())
-    for (double dPpm : {-10000.0, -5000.0, 5000.0, 10000.0}) {
+    for (double dPpm : {-20000.0, -10000.0, -5000.0, 5000.0, 10000.0, 20000.0}) {
       SCOPED_TRACE(std::string(m.pszName) + " " + std::to_string(dPpm));
       std::vector<double> x = sstvtest::Silence(fs, 300);
       sstvtest::Append(x, Header(m.nVis, fs, 3));
