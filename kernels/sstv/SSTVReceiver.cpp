@@ -11,7 +11,11 @@ namespace {
 
 constexpr double kSyncThreshold = 0.3;  // matched-filter strength that counts as a sync
 constexpr int32_t kSlantLines = 8;       // syncs measured before the first line is drawn
-constexpr int32_t kLostLines = 16;       // consecutive syncs missing: the signal is gone
+constexpr double kGoneSeconds = 15.0;   // this long without a signal ends a picture
+constexpr double kSignalShare = 0.65;   // share of the power in the SSTV band that is a signal
+constexpr int32_t kMissedForOther = 4;  // syncs missed in a row before another line period may take over
+constexpr double kOtherPeriod = 0.02;   // a line period this much (relative) off is another transmission
+constexpr int32_t kLookBackMisses = 3;  // looking back for a picture's first lines stops after these
 
 }  // namespace
 
@@ -46,32 +50,34 @@ void CReceiver::Process(const double* pIn, int32_t n) {
   m_stream.Append(m_freq.data(), m_sync.data(), nOut, m_dOffset);
   m_visFound.clear();
   m_vis.Process(m_base.data(), static_cast<int32_t>(m_base.size()), m_visFound);
+  if (m_vis.BandShare() > kSignalShare) m_nLastSignal = m_stream.End();
   for (const SVisResult& r : m_visFound) {
     const SMode* pMode = m_opt.nMode != 0 ? FindMode(m_opt.nMode) : FindMode(r.nVis);
     if (!pMode) {
       m_strNotice = "VIS code " + std::to_string(r.nVis) + " is no mode this receiver knows";
       continue;
     }
-    // A new header ends the picture being received.
+    // A new header ends the picture being received, at its leader.
+    const double dEnd = static_cast<double>(r.nEnd * m_demod.Decimation() + m_demod.SyncDelay());
     if (InPicture()) {
       RunPicture();
-      if (InPicture()) EndPicture();
+      if (InPicture()) CutPicture(dEnd - 910.0 * NominalSamplesPerMs());
     }
     m_dOffset = r.dOffsetHz;
     m_dRefHz = kLeaderHz;
     m_dRefMeasured = kLeaderHz + r.dOffsetHz;
     m_demod.SetSyncOffset(m_dOffset);
     m_bOffsetFromVis = true;
-    const double dEnd = static_cast<double>(r.nEnd * m_demod.Decimation() + m_demod.SyncDelay());
     const double spm = NominalSamplesPerMs();
     StartPicture(*pMode, dEnd + (pMode->dLeadSyncMs + pMode->SyncStartMs()) * spm, 0, true,
                  pMode->dLineMs * spm);
   }
   RunPicture();
   if (m_state == EState::Searching) Search();
-  // Keep what the picture still needs, or some seconds to find a mode in.
+  // Keep the whole picture (it is drawn again when it ends), or some seconds
+  // to find a mode and a picture's first lines in.
   if (InPicture()) {
-    const double dNeed = m_clock.At(m_nNextLine) - (m_pMode->dLineMs + 50.0) * NominalSamplesPerMs();
+    const double dNeed = m_clock.At(m_nFirstLine) - (2 * m_pMode->dLineMs + 50.0) * NominalSamplesPerMs();
     m_stream.Trim(static_cast<int64_t>(std::max(0.0, dNeed)));
   } else {
     m_stream.Trim(m_stream.End() - static_cast<int64_t>(16.0 * m_dRate));
@@ -88,8 +94,21 @@ void CReceiver::RunPicture() {
 
 void CReceiver::Reset() {
   if (InPicture()) EndPicture();
-  m_pulses.Restart(m_stream.End());
+  RestartSearch();
   m_strNotice.clear();
+}
+
+void CReceiver::RestartSearch() {
+  m_pulses.Restart(m_stream.End());
+  m_nSearchFrom = m_stream.End();
+}
+
+void CReceiver::CutPicture(double dAt) {
+  const int64_t nSignal = m_nLastSignal;
+  m_nLastSignal = std::min(m_nLastSignal, static_cast<int64_t>(dAt));
+  m_state = EState::Draining;
+  Drain();
+  m_nLastSignal = nSignal;
 }
 
 void CReceiver::Finish() {
@@ -109,8 +128,10 @@ void CReceiver::StartPicture(const SMode& mode, double dSync0, int32_t nFirstLin
   m_clock.SetLine(dSync0 - nFirstLine * dPeriod, dPeriod);
   m_nFirstLine = m_nNextSync = m_nNextLine = nFirstLine;
   m_nMissed = 0;
+  m_nFoundEarly = 0;
   m_nLastFound = nFirstLine;
   m_nRowsDone = 0;
+  m_nLastSignal = std::max(m_nLastSignal, static_cast<int64_t>(dSync0));
   m_dQuality = 0.0;
   m_syncHz.clear();
   m_nNoiseCount = 0;
@@ -123,11 +144,22 @@ void CReceiver::StartPicture(const SMode& mode, double dSync0, int32_t nFirstLin
   m_events.push_back(std::move(e));
 }
 
+// The lines drawn live had the fit of their time; the saved picture has the
+// last one, from every sync of the picture, for every line.
+std::shared_ptr<SPicture> CReceiver::RenderAgain() {
+  auto pic = std::make_shared<SPicture>(m_pMode->nWidth, m_pMode->nHeight);
+  CLineDecoder decoder;
+  decoder.Begin(*m_pMode);
+  std::vector<int32_t> rows;
+  for (int32_t k = m_nFirstLine; k < m_nNextLine; ++k) decoder.Decode(m_stream, k, LineTiming(k), *pic, rows);
+  return pic;
+}
+
 void CReceiver::EndPicture() {
   SReceiverEvent e;
   e.kind = SReceiverEvent::End;
   e.pMode = m_pMode;
-  e.pic = m_pic;
+  e.pic = RenderAgain();
   e.nRows = m_nRowsDone;
   e.bComplete = m_nNextLine >= m_pMode->SentLines();
   m_events.push_back(std::move(e));
@@ -135,7 +167,7 @@ void CReceiver::EndPicture() {
   m_pic.reset();
   m_bOffsetFromVis = false;
   // Pulses of this picture must not start another one.
-  m_pulses.Restart(m_stream.End());
+  RestartSearch();
 }
 
 bool CReceiver::SearchSync() {
@@ -143,8 +175,17 @@ bool CReceiver::SearchSync() {
   const int32_t k = m_nNextSync;
   const double spm = NominalSamplesPerMs();
   const double dLen = m.SyncMs() * spm;
-  const double dWindow = (m_clock.Clock().nUsed < 4 ? 0.015 : 0.004) * m_dNominalPeriod + 2.0 * spm;
-  const double dPredicted = m_clock.At(k);
+  // Until the fit has a slope of its own, a clock up to 2 % off (the manual
+  // clock's range) moves each sync by up to that much of a line: the first
+  // syncs are looked for that widely, from the last two found.
+  const bool bEarly = m_opt.bAutoSlant && m_clock.Clock().nUsed < 3;
+  const double dWindow = (bEarly ? 0.025 : m_clock.Clock().nUsed < 4 ? 0.015 : 0.004) * m_dNominalPeriod + 2.0 * spm;
+  double dPredicted = m_clock.At(k);
+  if (bEarly && m_nFoundEarly >= 1) {
+    const double dSlope = m_nFoundEarly >= 2 ? (m_dEarlyPos[1] - m_dEarlyPos[0]) / (m_nEarlyLine[1] - m_nEarlyLine[0])
+                                             : m_dNominalPeriod;
+    dPredicted = m_dEarlyPos[m_nFoundEarly - 1] + (k - m_nEarlyLine[m_nFoundEarly - 1]) * dSlope;
+  }
   if (static_cast<double>(m_stream.End()) < dPredicted + dWindow + dLen + 2) return false;
   // A sync at the very start of the first line runs on from the header's
   // stop bit (the same tone): its start cannot be seen, the header placed it.
@@ -159,6 +200,11 @@ bool CReceiver::SearchSync() {
     m_nLastFound = k;
     MeasureNoise(s.dPos, dLen);
     m_clock.Add(k, s.dPos, s.dStrength * s.dStrength);
+    if (m_nFoundEarly < 2) {
+      m_dEarlyPos[m_nFoundEarly] = s.dPos;
+      m_nEarlyLine[m_nFoundEarly] = k;
+      ++m_nFoundEarly;
+    }
     m_clock.FitDropping(m_opt.bAutoSlant, m_dNominalPeriod, 1.5 * spm);
     // Without a header's measurement, the sync tone tells the tuning.
     if (!m_bOffsetFromVis && s.dStrength > 0.7) {
@@ -217,66 +263,47 @@ double CReceiver::SmoothingPixels() const {
 void CReceiver::Receive() {
   const int32_t nLines = m_pMode->SentLines();
   for (;;) {
-    bool bProgress = false;
-    // Syncs run ahead of the lines drawn, up to one past the last line.
-    if (m_nNextSync <= nLines && SearchSync()) {
-      bProgress = true;
-      if (m_nMissed >= kLostLines) {
-        // The signal is gone: draw the lines up to the last sync seen.
-        m_state = EState::Draining;
-        Drain();
-        if (InPicture()) EndPicture();
-        return;
-      }
-    }
-    bProgress = DrawReadyLines(false) || bProgress;
+    // Syncs run ahead of the lines drawn, up to one past the last line;
+    // lines are drawn on the fit whether their syncs were found or not.
+    const bool bSearched = m_nNextSync <= nLines && SearchSync();
+    const bool bDrew = DrawReadyLines(false);
     if (m_nNextLine >= nLines) {
       EndPicture();
       return;
     }
-    if (!bProgress) return;
+    if (!bSearched && !bDrew) break;
   }
+  if (static_cast<double>(m_stream.End() - m_nLastSignal) > kGoneSeconds * m_dRate) {
+    // The signal is gone: the lines up to its end, then the picture ends.
+    m_state = EState::Draining;
+    Drain();
+    return;
+  }
+  if (m_nMissed >= kMissedForOther) TakeOverByOtherPeriod();
 }
 
 void CReceiver::Drain() {
-  const int32_t nLines = m_pMode->SentLines();
-  for (;;) {
-    bool bProgress = false;
-    if (m_nNextSync <= nLines && SearchSync()) {
-      bProgress = true;
-      if (m_nMissed >= kLostLines) {
-        EndPicture();
-        return;
-      }
-    }
-    bProgress = DrawReadyLines(true) || bProgress;
-    if (m_nNextLine >= nLines) {
-      EndPicture();
-      return;
-    }
-    if (!bProgress) return;
-  }
+  DrawReadyLines(true);
+  EndPicture();
 }
 
 bool CReceiver::DrawReadyLines(bool bDraining) {
   const SMode& m = *m_pMode;
   const int32_t nLines = m.SentLines();
+  const int32_t nSettle = m_opt.bAutoSlant ? std::min(m_nFirstLine + kSlantLines, nLines) : 0;
   bool bDrew = false;
   while (m_nNextLine < nLines) {
     const int32_t k = m_nNextLine;
-    const int32_t nSettle = m_opt.bAutoSlant ? std::min(m_nFirstLine + kSlantLines, nLines) : 0;
-    // A line is drawn once a later sync has been seen (after the signal's
-    // end there is no picture), or at the end of the picture when the
-    // signal ran almost to it, or, when draining, up to the last sync seen.
-    const bool bTail = m_nNextSync > nLines && m_nLastFound >= nLines - 8;
-    const bool bSeen = k < m_nLastFound || bTail || (bDraining && k <= m_nLastFound);
-    if (!bSeen) break;
+    // Live, a line waits for the search of the next sync (and, with auto
+    // slant, for the first syncs' fit); draining takes what there is.
     if (!bDraining && (m_nNextSync <= std::min(k + 1, nLines) || m_nNextSync < nSettle)) break;
     const double spm = FittedSamplesPerMs();
-    // The line's end and a little more, for the demodulator's delay; when
-    // draining, a recording cut off in the last line keeps what it has of
-    // it (the rest of the line is black).
-    const double dEnd = m_clock.At(k) + (m.dLineMs - m.SyncStartMs()) * spm + (bDraining ? -0.25 * m.dLineMs : 2.0) * spm;
+    const double dLineEnd = m_clock.At(k) + (m.dLineMs - m.SyncStartMs()) * spm;
+    // A line lost in noise waits for the signal to come back (and is not
+    // drawn at all when it does not). When draining, a recording cut off in
+    // the last line keeps what it has of it (the rest of the line is black).
+    if (static_cast<double>(m_nLastSignal) < dLineEnd - (bDraining ? 0.25 * m.dLineMs * spm : 0.0)) break;
+    const double dEnd = dLineEnd + (bDraining ? -0.25 * m.dLineMs : 2.0) * spm;
     if (static_cast<double>(m_stream.End()) < dEnd) break;
     DecodeLine(k);
     ++m_nNextLine;
@@ -285,7 +312,7 @@ bool CReceiver::DrawReadyLines(bool bDraining) {
   return bDrew;
 }
 
-void CReceiver::DecodeLine(int32_t k) {
+SLineTiming CReceiver::LineTiming(int32_t k) const {
   // A sample clock that is off scales every frequency as well: undo that,
   // then the tuning offset measured on the reference tone.
   SLineTiming t;
@@ -294,8 +321,12 @@ void CReceiver::DecodeLine(int32_t k) {
   t.dSmoothMs = SmoothingPixels() * RefPixelMs();
   t.dClock = ClockFactor();
   t.dShiftHz = m_dRefMeasured * t.dClock - m_dRefHz;
+  return t;
+}
+
+void CReceiver::DecodeLine(int32_t k) {
   m_rows.clear();
-  m_decoder.Decode(m_stream, k, t, *m_pic, m_rows);
+  m_decoder.Decode(m_stream, k, LineTiming(k), *m_pic, m_rows);
   for (int32_t y : m_rows) {
     SReceiverEvent e;
     e.kind = SReceiverEvent::Row;
@@ -309,11 +340,30 @@ void CReceiver::DecodeLine(int32_t k) {
 
 void CReceiver::Search() {
   m_pulses.Process(m_stream);
-  std::vector<SPulse>& pulses = m_pulses.Pulses();
+  const std::vector<SPulse>& pulses = m_pulses.Pulses();
   if (pulses.size() < 5) return;
   const SMode* pOnly = m_opt.nMode != 0 ? FindMode(m_opt.nMode) : nullptr;
   const SModeGuess g = GuessMode(pulses, m_dRate * m_opt.dClock, 4, 0.012, pOnly);
-  if (!g.pMode) return;
+  if (g.pMode) StartFromPulses(g, pulses);
+}
+
+// Syncs lost for some lines, and a run of pulses at a line period clearly
+// not this picture's: another transmission without a header has begun.
+void CReceiver::TakeOverByOtherPeriod() {
+  m_pulses.Process(m_stream);
+  const double dAfter = m_clock.At(m_nLastFound) + 0.5 * m_clock.Clock().dPeriod;
+  std::vector<SPulse> recent;
+  for (const SPulse& p : m_pulses.Pulses())
+    if (p.dStart > dAfter) recent.push_back(p);
+  if (recent.size() < 5) return;
+  const SMode* pOnly = m_opt.nMode != 0 ? FindMode(m_opt.nMode) : nullptr;
+  const SModeGuess g = GuessMode(recent, m_dRate * m_opt.dClock, 4, 0.012, pOnly);
+  if (!g.pMode || std::abs(g.dPeriod / m_clock.Clock().dPeriod - 1.0) <= kOtherPeriod) return;
+  CutPicture(recent[g.nFirstPulse].dStart - m_pMode->SyncStartMs() * NominalSamplesPerMs());
+  StartFromPulses(g, recent);
+}
+
+void CReceiver::StartFromPulses(const SModeGuess& g, const std::vector<SPulse>& pulses) {
   const SPulse first = pulses[g.nFirstPulse];
   // The tuning from the sync tone of the pulses that made the guess.
   std::vector<double> hz;
@@ -343,8 +393,28 @@ void CReceiver::Search() {
       dAt += s.dMs;
     }
   }
+  // The pulses found first need not be the picture's first: look back in
+  // the signal kept for earlier syncs one period apart, not before the
+  // search began (the last picture's end).
+  const double spm = g.dPeriod / m.dLineMs;
+  const double dLen = m.SyncMs() * spm;
+  int32_t nBack = 0, nMisses = 0;
+  for (int32_t j = 1; j < m.SentLines() && nMisses < kLookBackMisses; ++j) {
+    const double dAt = first.dStart - j * g.dPeriod;
+    const double dWindow = 0.004 * g.dPeriod + 2.0 * spm;
+    if (dAt - dWindow - 2.0 * dLen < static_cast<double>(std::max(m_stream.Begin(), m_nSearchFrom))) break;
+    const SSyncMatch s = FindSync(m_stream, dAt, dWindow, dLen, 1.0 * spm, m_demod.SyncDelay());
+    if (s.dStrength >= kSyncThreshold) {
+      nBack = j;
+      nMisses = 0;
+    } else {
+      ++nMisses;
+    }
+  }
+  // Line numbers keep Robot 36's parity: the earliest line is 0 or 1.
+  const int32_t nFirstLine = ((nFirst - nBack) % 2 + 2) % 2 * (m.colour == EColour::YuvRobot ? 1 : 0);
   m_bOffsetFromVis = false;
-  StartPicture(m, first.dStart, nFirst, false, g.dPeriod);
+  StartPicture(m, first.dStart - nBack * g.dPeriod, nFirstLine, false, g.dPeriod);
   m_syncHz.clear();
 }
 

@@ -16,6 +16,7 @@
 #include "kernels/sstv/SSTVDemodulator.h"
 #include "kernels/sstv/SSTVEncoder.h"
 #include "kernels/sstv/SSTVLineDecoder.h"
+#include "kernels/sstv/SSTVModeFinder.h"
 #include "kernels/sstv/SSTVModes.h"
 #include "kernels/sstv/SSTVStream.h"
 #include "kernels/sstv/SSTVSyncDetector.h"
@@ -34,7 +35,7 @@ struct SReceiverEvent {
   const SMode* pMode = nullptr;
   int32_t nRow = 0;                  // Row: picture row
   std::vector<uint8_t> rgb;          // Row: its pixels, three bytes each
-  std::shared_ptr<SPicture> pic;     // End: the picture (rows not received are black)
+  std::shared_ptr<SPicture> pic;     // End: the picture drawn again on the final fit (rows not received are black)
   int32_t nRows = 0;                 // End: rows received
   bool bComplete = false;            // End: every line was received
   bool bFromVis = false;             // Start: begun by a VIS header
@@ -83,11 +84,18 @@ class CReceiver {
   void Receive();
   void Drain();
   void RunPicture();
+  // Draws the lines that end before dAt, then ends the picture.
+  void CutPicture(double dAt);
+  void TakeOverByOtherPeriod();
+  void StartFromPulses(const SModeGuess& g, const std::vector<SPulse>& pulses);
+  void RestartSearch();
   // Draws the lines that are ready; true when it drew any. Draining draws up
   // to the last sync seen and takes what the stream holds of the last line.
   bool DrawReadyLines(bool bDraining);
   bool SearchSync();
   void DecodeLine(int32_t k);
+  SLineTiming LineTiming(int32_t k) const;
+  std::shared_ptr<SPicture> RenderAgain();
   void MeasureNoise(double dPos, double dLen);
   double SmoothingPixels() const;
   double RefPixelMs() const;
@@ -121,7 +129,12 @@ class CReceiver {
   int32_t m_nNextSync = 0;        // sent line whose sync is looked for next
   int32_t m_nNextLine = 0;        // sent line drawn next
   int32_t m_nMissed = 0;          // syncs missed in a row
+  int32_t m_nFoundEarly = 0;      // of the first two syncs found, and where
+  int32_t m_nEarlyLine[2] = {0, 0};
+  double m_dEarlyPos[2] = {0.0, 0.0};
   int32_t m_nRowsDone = 0;
+  int64_t m_nLastSignal = 0;  // stream sample up to which a signal was there
+  int64_t m_nSearchFrom = 0;  // where the search for a picture began
   double m_dOffset = 0.0;  // as measured, for the sync detector
   double m_dRefHz = kSyncHz, m_dRefMeasured = kSyncHz;
   bool m_bOffsetFromVis = false;

@@ -227,3 +227,116 @@ TEST(SSTVReceiver, NoPictureFromSilenceNoiseCarrierOrNaN) {
   ASSERT_EQ(r.pMode, &m);
   EXPECT_GE(sstvtest::RowsPsnr(pic, r.pic, 0, 4), 30.0);
 }
+
+namespace {
+
+// Every picture the receiver ended, as saved (drawn again on the final fit).
+struct SPictureOut {
+  const sstv::SMode* pMode = nullptr;
+  bool bFromVis = false;
+  int32_t nRows = 0, nFirstRow = -1;
+  std::shared_ptr<sstv::SPicture> pic;
+};
+
+std::vector<SPictureOut> Pictures(const std::vector<double>& x, const sstv::SReceiverOptions& opt = {}) {
+  sstvtest::SReceived r = sstvtest::Receive(x, kFs, opt);
+  std::vector<SPictureOut> out;
+  for (const auto& e : r.events) {
+    if (e.kind == sstv::SReceiverEvent::Start) out.push_back({e.pMode, e.bFromVis, 0, -1, nullptr});
+    if (e.kind == sstv::SReceiverEvent::Row && !out.empty() && out.back().nFirstRow < 0) out.back().nFirstRow = e.nRow;
+    if (e.kind == sstv::SReceiverEvent::End && !out.empty()) {
+      out.back().nRows = e.nRows;
+      out.back().pic = e.pic;
+    }
+  }
+  return out;
+}
+
+// A whole transmission: header, every line, nothing after.
+std::vector<double> Whole(const sstv::SMode& m, const sstv::SPicture& pic, bool bVis = true) {
+  return sstv::Encode(m, pic, kFs, bVis, 0.5);
+}
+
+// The sync pulses of sent lines [nFrom, nTo) replaced by the black tone, as
+// a fade or interference takes them (the picture's scans kept).
+std::vector<double> WithoutSyncs(const sstv::SMode& m, const sstv::SPicture& pic, int32_t nFrom, int32_t nTo) {
+  sstv::SMode noSync = m;
+  for (sstv::SSegment& s : noSync.segments)
+    if (s.bSync) s.dHz = sstv::kBlackHz;
+  sstv::CEncoder enc(kFs, 0.5);
+  enc.Vis(m.nVis);
+  if (m.dLeadSyncMs > 0) enc.Tone(sstv::kSyncHz, m.dLeadSyncMs);
+  for (int32_t n = 0; n < m.SentLines(); ++n) enc.Line(n >= nFrom && n < nTo ? noSync : m, pic, n);
+  return enc.Take();
+}
+
+// Silence over [dFromMs, dToMs) of the signal: the station fades out and back.
+std::vector<double> Gap(std::vector<double> x, double dFromMs, double dToMs) {
+  for (size_t i = static_cast<size_t>(dFromMs * kFs / 1000); i < std::min(x.size(), static_cast<size_t>(dToMs * kFs / 1000)); ++i)
+    x[i] = 0.0;
+  return x;
+}
+
+std::vector<double> Then(std::vector<double> a, const std::vector<double>& b) {
+  sstvtest::Append(a, b);
+  return a;
+}
+
+struct SWholeCase {
+  const char* pszName;
+  std::vector<double> x;
+  sstv::SReceiverOptions opt;
+  int32_t nPictures;
+  double dMinPsnr;  // each picture against the one sent (0: not measured, the clock not followed)
+};
+
+}  // namespace
+
+// One transmission, one picture to its last line; back to back, one each
+// with nothing of the first in the second. Each also with the receiver's
+// wide audio noise (up to Nyquist) at 20 dB.
+TEST(SSTVReceiver, WholePicturesThroughFadesLostSyncsAndClockErrors) {
+  const sstv::SMode& s1 = *sstv::FindMode(60);
+  const sstv::SMode& m2 = *sstv::FindMode(40);
+  const sstv::SPicture pic = sstvtest::TestPicture(320, 256);
+  const std::vector<double> scottie = Whole(s1, pic), martin = Whole(m2, pic);
+  auto Opt = [](bool bSlant, double dClock) {
+    sstv::SReceiverOptions o;
+    o.bAutoSlant = bSlant;
+    o.dClock = dClock;
+    return o;
+  };
+  std::vector<SWholeCase> cases = {
+      {"a fade of 6 s to nothing", Gap(martin, 20000, 26000), {}, 1, 0},
+      {"30 syncs lost", WithoutSyncs(m2, pic, 60, 90), {}, 1, 30},
+      {"back to back", Then(scottie, scottie), {}, 2, 30},
+      {"back to back, 3 s apart", Then(Then(scottie, sstvtest::Silence(kFs, 3000)), scottie), {}, 2, 30},
+      {"auto slant off, 200 ppm", channel::ClockError(martin, 200), Opt(false, 1.0), 1, 0},
+      {"auto slant off, 5000 ppm", channel::ClockError(martin, 5000), Opt(false, 1.0), 1, 0},
+      {"manual clock 0.99", martin, Opt(false, 0.99), 1, 0},
+      {"manual clock 1.01", martin, Opt(false, 1.01), 1, 0},
+      {"manual clock 1.01, auto slant", martin, Opt(true, 1.01), 1, 25},
+      {"auto slant, Scottie 1 at clock 1.02", channel::ClockError(scottie, 20000), {}, 1, 25},
+      {"auto slant, Robot 36 at clock 0.98", channel::ClockError(Whole(*sstv::FindMode(8), pic), -20000), {}, 1, 20},
+  };
+  for (const SWholeCase& c : cases) {
+    SCOPED_TRACE(c.pszName);
+    const std::vector<SPictureOut> got = Pictures(channel::AddWideNoise(c.x, kFs, 20.0, 17), c.opt);
+    ASSERT_EQ(static_cast<int32_t>(got.size()), c.nPictures);
+    std::printf("  %-36s", c.pszName);
+    for (const SPictureOut& p : got) {
+      ASSERT_TRUE(p.pic);
+      EXPECT_TRUE(p.bFromVis);
+      EXPECT_EQ(p.nFirstRow, 0);
+      // Lines timed on a clock that is not followed may run past the signal's end.
+      EXPECT_GE(p.nRows, p.pMode->nHeight - (c.dMinPsnr > 0 ? 0 : 4));
+      const sstv::SPicture sent = sstvtest::TestPicture(p.pMode->nWidth, p.pMode->nHeight);
+      const double dPsnr = channel::Psnr(sent.rgb, p.pic->rgb);
+      std::printf(" %s %d rows %.1f dB", p.pMode->pszName, p.nRows, dPsnr);
+      if (c.dMinPsnr > 0) {
+        EXPECT_GE(dPsnr, c.dMinPsnr);
+      }
+    }
+    std::printf("\n");
+  }
+}

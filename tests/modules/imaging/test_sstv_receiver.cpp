@@ -165,7 +165,8 @@ TEST(SSTVReceiverModule, ReceivesPicturesIntoLinesAndSavedFiles) {
   EXPECT_EQ(png.nWidth, 320);
   EXPECT_EQ(png.nHeight, 240);
   EXPECT_EQ(png.nChannels, 3);
-  EXPECT_EQ(png.pixels, got);
+  // Saved drawn again on the final fit: at least as close to what was sent.
+  EXPECT_GE(channel::Psnr(pic.rgb, png.pixels), channel::Psnr(pic.rgb, got) - 0.1);
   EXPECT_EQ(run.Text(IDC_SSTVRX_SAVED), "Saved " + fs::path(strFirst).filename().string() + " (240 lines)");
   // A second picture ends with the input: saved under a name of its own.
   ASSERT_TRUE(run.Feed(Transmission(m, pic, 6)));
@@ -174,7 +175,7 @@ TEST(SSTVReceiverModule, ReceivesPicturesIntoLinesAndSavedFiles) {
   EXPECT_NE(run.rx.m_strLastSaved, strFirst);
   CPngPicture first;
   ASSERT_TRUE(ReadPngFile(strFirst, first));
-  EXPECT_EQ(first.pixels, got);
+  EXPECT_EQ(first.pixels, png.pixels);
   run.rx.Stop();
   EXPECT_EQ(run.Text(IDC_SSTVRX_STATE), "Stopped");
   EXPECT_TRUE(run.host->m_messages.empty());
