@@ -153,11 +153,12 @@ void MagnitudesSSE2(const double* re, const double* im, int n, double* out) {
 
 // Four butterflies at once, where the processor has AVX2 (chosen at run
 // time). No FMA: a fused multiply-add would round differently.
-__attribute__((target("avx2"))) void StagesAVX2(double* re, double* im, int N, int M, const CTables& t) {
-  if (M >= 1) FirstStageSSE2(re, im, N, t);
-  if (M >= 2)
+// Stages up to nLast; the rest of the transform is left to the caller.
+__attribute__((target("avx2"))) void StagesAVX2(double* re, double* im, int N, int nLast, const CTables& t) {
+  if (nLast >= 1) FirstStageSSE2(re, im, N, t);
+  if (nLast >= 2)
     for (int g = 0; g < N; g += 4) Butterfly2(re, im, g, 2, t.re + 2, t.im + 2);
-  for (int L = 3; L <= M; ++L) {
+  for (int L = 3; L <= nLast; ++L) {
     const int le2 = 1 << (L - 1), le = 2 * le2;
     for (int g = 0; g < N; g += le)
       for (int j = 0; j < le2; j += 4) {
@@ -172,6 +173,24 @@ __attribute__((target("avx2"))) void StagesAVX2(double* re, double* im, int N, i
         _mm256_storeu_pd(re + i, _mm256_add_pd(aR, tR));
         _mm256_storeu_pd(im + i, _mm256_add_pd(aI, tI));
       }
+  }
+}
+
+// The last stage (one group of N/2 butterflies) with the magnitudes: only
+// its upper outputs x[i] + t, i < N/2, are magnitudes, so the lower ones are
+// not made at all. N of 8 or more.
+__attribute__((target("avx2"))) void LastStageMagnitudesAVX2(const double* re, const double* im, int N,
+                                                             const CTables& t, double* out) {
+  const int le2 = N / 2;
+  for (int j = 0; j < le2; j += 4) {
+    const int ip = j + le2;
+    const __m256d wR = _mm256_loadu_pd(t.re + le2 + j), wI = _mm256_loadu_pd(t.im + le2 + j);
+    const __m256d bR = _mm256_loadu_pd(re + ip), bI = _mm256_loadu_pd(im + ip);
+    const __m256d aR = _mm256_loadu_pd(re + j), aI = _mm256_loadu_pd(im + j);
+    const __m256d tR = _mm256_sub_pd(_mm256_mul_pd(bR, wR), _mm256_mul_pd(bI, wI));
+    const __m256d tI = _mm256_add_pd(_mm256_mul_pd(bR, wI), _mm256_mul_pd(bI, wR));
+    const __m256d xR = _mm256_add_pd(aR, tR), xI = _mm256_add_pd(aI, tI);
+    _mm256_storeu_pd(out + j, _mm256_sqrt_pd(_mm256_add_pd(_mm256_mul_pd(xR, xR), _mm256_mul_pd(xI, xI))));
   }
 }
 
@@ -267,8 +286,13 @@ bool FFT(const CDspRecord& in, CDspRecordRef& out) {
   switch (Path()) {
 #ifdef QUIB_FFT_X86
     case EFFTPath::AVX2:
-      StagesAVX2(re, im, N, M, t);
-      MagnitudesAVX2(re, im, N / 2, d);
+      if (M >= 3) {
+        StagesAVX2(re, im, N, M - 1, t);
+        LastStageMagnitudesAVX2(re, im, N, t, d);
+      } else {
+        StagesAVX2(re, im, N, M, t);
+        MagnitudesAVX2(re, im, N / 2, d);
+      }
       break;
     case EFFTPath::SSE2:
       StagesSSE2(re, im, N, M, t);
