@@ -167,11 +167,9 @@ void CWaterfallWnd::UpdateAutoLevels(const double* pLevels, int32_t nBins) {
   const CFrequencyView v = GetView();
   int32_t k0 = std::clamp(BinAt(v.dLow), 0, nBins - 1), k1 = std::clamp(BinAt(v.dHigh), 0, nBins - 1);
   if (k1 < k0) std::swap(k0, k1);
-  std::vector<double> vis(pLevels + k0, pLevels + k1 + 1);
-  auto it = vis.begin() + static_cast<ptrdiff_t>(vis.size() / 5);
-  std::nth_element(vis.begin(), it, vis.end());
-  const double dNoise = *it;
-  const double dPeak = *std::max_element(vis.begin(), vis.end());
+  const int32_t nVisible = k1 - k0 + 1;
+  double dPeak = 0.0;
+  const double dNoise = m_levelHistogram.Rank(pLevels + k0, nVisible, nVisible / 5, &dPeak);
   if (!m_bAutoStarted) {
     m_dAutoNoise = dNoise;
     m_dAutoPeak = dPeak;
@@ -206,6 +204,11 @@ void CWaterfallWnd::UpdateColumns() {
   const CFrequencyView v = GetView();
   const double bw = BinWidth();
   const int32_t nLast = std::max(m_nBins, 1) - 1;
+  // The columns follow the view, the width and the bins only.
+  const CColumnsKey key{W, v.dLow, v.dHigh, bw, nLast};
+  if (m_bColumnsValid && key == m_columnsKey && m_columnFirst.size() == static_cast<size_t>(W)) return;
+  m_columnsKey = key;
+  m_bColumnsValid = true;
   m_columnFirst.assign(static_cast<size_t>(W), 0);
   m_columnLast.assign(static_cast<size_t>(W), 0);
   for (int x = 0; x < W; ++x) {
@@ -278,13 +281,14 @@ void CWaterfallWnd::DrawTrace(CSurfaceDC& dc) {
   if (m_pAnalyser && m_pAnalyser->GetSpectrumCount() > 0 && m_pAnalyser->GetBinCount() == m_nBins) {
     auto Plot = [&](const std::vector<double>& levels, COLORREF cr) {
       dc.SelectPen(CPen(PS_SOLID, 1, cr));
+      m_tracePoints.resize(static_cast<size_t>(std::max(W, 0)));
       for (int x = 0; x < W; ++x) {
         const double t = (ColumnLevel(levels.data(), x) - m_dFloorDb) / m_dRangeDb;
-        const int y = Ht - 1 - static_cast<int>(std::clamp(t, 0.0, 1.0) * (Ht - 1));
-        if (x == 0)
-          dc.MoveTo(x, y);
-        else
-          dc.LineTo(x, y);
+        m_tracePoints[static_cast<size_t>(x)] = {x, Ht - 1 - static_cast<int>(std::clamp(t, 0.0, 1.0) * (Ht - 1))};
+      }
+      if (W > 0) {
+        dc.MoveTo(m_tracePoints[0].x, m_tracePoints[0].y);
+        dc.PolylineTo(m_tracePoints.data() + 1, static_cast<size_t>(W - 1));
       }
     };
     if (m_pAnalyser->GetPeakHold()) Plot(m_pAnalyser->GetPeaks(), kPeakColour);

@@ -14,6 +14,7 @@
 #include "display/DIBSurface.h"
 #include "framework/AppPalette.h"
 #include "framework/CoreWindow.h"
+#include "kernels/LevelHistogram.h"
 #include "kernels/WaterfallSettings.h"
 
 class CWaterfallAnalyser;
@@ -141,9 +142,19 @@ class CWaterfallWnd : public CCoreWindow {
   int64_t m_nLinesRendered = 0;
   bool m_bPixelsValid = false;
   double m_dRenderedLow = 0.0, m_dRenderedHigh = 0.0, m_dRenderedFloor = 0.0, m_dRenderedRange = 0.0;
+  struct CColumnsKey {
+    int W;
+    double dLow, dHigh, dBinWidth;
+    int32_t nLastBin;
+    bool operator==(const CColumnsKey&) const = default;
+  };
+  CColumnsKey m_columnsKey{};
+  bool m_bColumnsValid = false;
+  std::vector<CPoint> m_tracePoints;
   std::vector<int32_t> m_columnFirst;  // per pixel column: first and last bin
   std::vector<int32_t> m_columnLast;
 
+  CLevelHistogram m_levelHistogram;
   double m_dFloorDb = -100.0;
   double m_dRangeDb = 80.0;
   bool m_bAutoStarted = false;
