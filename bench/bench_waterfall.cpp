@@ -1,9 +1,14 @@
 // The headless chain generator -> waterfall -> End, one 512-sample record
 // per scheduler step, for transform sizes from 256 to 16384: x_real_time is
-// the multiple of real time (11025 samples per second). "paint" 1 also draws
-// the whole picture after every record, as a display repainting at every
-// record would; 0 pays only for the analysis and the lines.
+// the multiple of real time (11025 samples per second). "paint" 0: never
+// shown (a run without windows), 1: shown at 30 frames a second of signal
+// time, 2: after every record (CSimulatedScreen). BM_WaterfallOverPlain runs
+// the chain in turns with the plain computation of its lines (Hann window,
+// FFT with FFTW, |X|^2, log10, a colour step per bin) and reports their
+// ratio (plain time over chain time).
 #include <benchmark/benchmark.h>
+
+#include <memory>
 
 #include "bench/DisplayChainBench.h"
 
@@ -14,38 +19,95 @@
 
 namespace {
 
+class CWaterfallChain {
+ public:
+  CWaterfallChain(int32_t nSize, int ePaint) : m_screen(ePaint) {
+    benchsupport::AddGenerator(m_list, 1500.0);
+    m_pWf = new CActionWaterfall;
+    m_list.AddTail(m_pWf);
+    m_list.AddTail(new CActionEnd);
+    m_list.Renumber();
+    m_list.CreatePanels();
+    CWaterfallSettings s = m_pWf->GetSettings();
+    s.nFFTSize = nSize;
+    m_pWf->ApplySettings(s);
+    m_pWf->GetDisplay().OnSize(620, 400);  // a fresh panel's display
+    m_run = std::make_unique<CRunState>(&m_list);
+    m_bOK = m_run->Run();
+    for (int i = 0; i < 40 && m_bOK; ++i) Step();
+  }
+  ~CWaterfallChain() {
+    if (!m_bOK) return;
+    m_run->Stop();
+    m_run->IdleStep();
+  }
+  void Step() {
+    m_run->IdleStep();
+    CWaterfallWnd& wnd = m_pWf->GetDisplay();
+    m_screen.AfterRecord(wnd, wnd.IsRenderPending(), CActionSigGen::kRecordSize);
+  }
+  bool m_bOK = false;
+
+ private:
+  CActionList m_list;
+  CActionWaterfall* m_pWf = nullptr;
+  benchsupport::CSimulatedScreen m_screen;
+  std::unique_ptr<CRunState> m_run;
+};
+
+class CPlainWaterfallChain {
+ public:
+  explicit CPlainWaterfallChain(int32_t nSize) : m_plain(nSize), m_samples(CActionSigGen::kRecordSize) {
+    m_settings.dFrequency = 1500.0;
+    m_settings.dAmplitude = 0.5;
+  }
+  void Step() {
+    GenerateWave(m_settings, m_dPhase, nullptr, m_samples.data(), CActionSigGen::kRecordSize);
+    m_plain.Feed(m_samples.data(), CActionSigGen::kRecordSize);
+  }
+
+ private:
+  benchsupport::CPlainWaterfall m_plain;
+  CSigGenSettings m_settings;
+  double m_dPhase = 0.0;
+  std::vector<double> m_samples;
+};
 
 void BM_ChainGeneratorWaterfall(benchmark::State& state) {
   benchsupport::CDisplayBenchHost host;
-  CActionList list;
-  benchsupport::AddGenerator(list, 1500.0);
-  auto* pWf = new CActionWaterfall;
-  list.AddTail(pWf);
-  list.AddTail(new CActionEnd);
-  list.Renumber();
-  list.CreatePanels();
-  CWaterfallSettings s = pWf->GetSettings();
-  s.nFFTSize = static_cast<int32_t>(state.range(0));
-  pWf->ApplySettings(s);
-  pWf->GetDisplay().OnSize(620, 400);  // a fresh panel's display
-  const bool bPaint = state.range(1) != 0;
-  CRunState run(&list);
-  if (!run.Run()) {
+  CWaterfallChain chain(static_cast<int32_t>(state.range(0)), static_cast<int>(state.range(1)));
+  if (!chain.m_bOK) {
     state.SkipWithError("refused");
     return;
   }
-  for (int i = 0; i < 40; ++i) run.IdleStep();
-  for (auto _ : state) {
-    run.IdleStep();
-    if (bPaint) pWf->GetDisplay().Render();
-  }
-  run.Stop();
-  run.IdleStep();
+  for (auto _ : state) chain.Step();
   benchsupport::CountRealTime(state);
 }
 BENCHMARK(BM_ChainGeneratorWaterfall)
     ->ArgNames({"size", "paint"})
-    ->ArgsProduct({{256, 2048, 16384}, {0, 1}})
+    ->ArgsProduct({{256, 2048, 16384}, {0, 1, 2}})
+    ->UseRealTime();
+
+void BM_PlainWaterfall(benchmark::State& state) {
+  CPlainWaterfallChain plain(static_cast<int32_t>(state.range(0)));
+  for (auto _ : state) plain.Step();
+  benchsupport::CountRealTime(state);
+}
+BENCHMARK(BM_PlainWaterfall)->ArgName("size")->Arg(256)->Arg(2048)->Arg(16384)->UseRealTime();
+
+void BM_WaterfallOverPlain(benchmark::State& state) {
+  benchsupport::CDisplayBenchHost host;
+  CWaterfallChain chain(static_cast<int32_t>(state.range(0)), static_cast<int>(state.range(1)));
+  CPlainWaterfallChain plain(static_cast<int32_t>(state.range(0)));
+  if (!chain.m_bOK) {
+    state.SkipWithError("refused");
+    return;
+  }
+  benchsupport::CompareInTurns(state, [&] { chain.Step(); }, [&] { plain.Step(); });
+}
+BENCHMARK(BM_WaterfallOverPlain)
+    ->ArgNames({"size", "paint"})
+    ->ArgsProduct({{2048}, {1, 2}})
     ->UseRealTime();
 
 }  // namespace
