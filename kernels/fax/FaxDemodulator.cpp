@@ -1,83 +1,98 @@
 #include "kernels/fax/FaxDemodulator.h"
 
+#include <algorithm>
 #include <cmath>
 
 namespace {
-constexpr double kTwoPi = 6.283185307179586;
-// Passes the +-400 Hz swing and the start tones' alternation; wider lets in
-// more of the channel's noise than it gains in sharpness (at 10 dB SNR, 1100
-// Hz costs 2 dB of picture).
-constexpr double kCutoffHz = 900.0;
-// Filter length in seconds: about 3 ms whatever the rate.
-constexpr double kLengthSeconds = 33.0 / 11025.0;
+// The subcarrier's band: the +-400 Hz swing with the sidebands of lines two
+// pixels wide, and no more of the channel's noise.
+constexpr double kBandHz = 1500.0;
+constexpr double kBandSeconds = 41.0 / 11025.0;
+// Smoothing steps from none to the most, with the SNR (dB in the band) at or
+// above which each is used.
+struct CSmoothing {
+  double dPixelsPerCycle;
+  double dMinSnrDb;
+};
+constexpr CSmoothing kSmoothing[] = {{0.0, 20.0}, {2.0, 15.0}, {2.6, 11.0}, {3.3, -1e9}};
+constexpr int32_t kSmoothingCount = static_cast<int32_t>(sizeof kSmoothing / sizeof kSmoothing[0]);
+// The SNR must pass a step's threshold by this much before the choice moves.
+constexpr double kHysteresisDb = 1.0;
 }  // namespace
+
+int32_t FaxSmoothingCount() { return kSmoothingCount; }
+double FaxSmoothingCycles(int32_t n) { return n >= 0 && n < kSmoothingCount ? kSmoothing[n].dPixelsPerCycle : 0.0; }
 
 void CFaxDemodulator::Configure(double dRate, double dCentreHz, double dShiftHz) {
   m_dRate = dRate;
   m_dShiftHz = dShiftHz;
-  int32_t n = static_cast<int32_t>(kLengthSeconds * dRate) | 1;
-  if (n < 9) n = 9;
-  m_nFilterLength = n;
-  m_taps.assign(static_cast<size_t>(n), 0.0);
-  const double fc = kCutoffHz / dRate;
-  double dSum = 0.0;
-  for (int32_t i = 0; i < n; ++i) {
-    const double m = i - (n - 1) / 2.0;
-    const double s = m == 0.0 ? 2.0 * fc : std::sin(kTwoPi * fc * m) / (M_PI * m);
-    const double w = 0.54 - 0.46 * std::cos(kTwoPi * i / (n - 1));
-    m_taps[static_cast<size_t>(i)] = s * w;
-    dSum += s * w;
-  }
-  for (double& t : m_taps) t /= dSum;
-  // Zero taps to a multiple of four, so that the sums can run in four lanes.
-  while (m_taps.size() % 4 != 0) m_taps.push_back(0.0);
-  m_step = std::polar(1.0, -kTwoPi * dCentreHz / dRate);
+  const int32_t nBand = std::max<int32_t>(9, static_cast<int32_t>(std::lround(kBandSeconds * dRate)) | 1);
+  m_disc.Configure(dRate, dCentreHz, LowPassTaps(kBandHz, dRate, nBand));
+  m_nWindow = std::max<int32_t>(64, static_cast<int32_t>(dRate * 0.2));
   Reset();
 }
 
 void CFaxDemodulator::Reset() {
-  m_histI.assign(m_taps.size() * 2, 0.0);
-  m_histQ.assign(m_taps.size() * 2, 0.0);
-  m_nPos = 0;
-  m_osc = {1.0, 0.0};
-  m_prev = {0.0, 0.0};
-  m_nRenorm = 0;
+  m_disc.Reset();
+  m_nSamples = 0;
+  m_nInWindow = 0;
+  m_dSum2 = m_dSum4 = 0.0;
+  m_nWindows = 0;
+  m_latest = CFaxMeasure{};
+  m_measures.clear();
+}
+
+void CFaxDemodulator::EndWindow() {
+  m_dWin2[m_nWindows % kWindows] = m_dSum2 / m_nWindow;
+  m_dWin4[m_nWindows % kWindows] = m_dSum4 / m_nWindow;
+  ++m_nWindows;
+  m_dSum2 = m_dSum4 = 0.0;
+  m_nInWindow = 0;
+  // A constant envelope S plus Gaussian noise N: E|z|^2 = S + N and
+  // E|z|^4 = S^2 + 4SN + 2N^2 give both, whatever the subcarrier carries.
+  const int n = std::min(m_nWindows, kWindows);
+  double m2 = 0.0, m4 = 0.0;
+  for (int i = 0; i < n; ++i) m2 += m_dWin2[i], m4 += m_dWin4[i];
+  m2 /= n;
+  m4 /= n;
+  const double d = 2.0 * m2 * m2 - m4;
+  const double s = d > 0.0 ? std::sqrt(d) : 0.0;
+  const double nz = m2 - s;
+  double dSnr;
+  if (!(m2 > 1e-18) || !(s > 0.0)) dSnr = -99.0;
+  else if (!(nz > 1e-6 * m2)) dSnr = 60.0;
+  else dSnr = std::max(-99.0, 10.0 * std::log10(s / nz));
+  int32_t k = m_latest.nSmoothing;
+  while (k > 0 && dSnr >= kSmoothing[k - 1].dMinSnrDb + kHysteresisDb) --k;
+  while (k < kSmoothingCount - 1 && dSnr < kSmoothing[k].dMinSnrDb - kHysteresisDb) ++k;
+  m_latest = CFaxMeasure{m_nSamples, dSnr, k};
+  m_measures.push_back(m_latest);
 }
 
 void CFaxDemodulator::Process(const double* pIn, double* pOut, int32_t n) {
-  const int32_t nTaps = static_cast<int32_t>(m_taps.size());
-  const double* h = m_taps.data();
-  const double dScale = m_dRate / (kTwoPi * m_dShiftHz);
-  for (int32_t i = 0; i < n; ++i) {
-    const double x = std::isfinite(pIn[i]) ? pIn[i] : 0.0;
-    const std::complex<double> z = m_osc * x;
-    m_osc *= m_step;
-    if (++m_nRenorm == 4096) {
-      m_osc /= std::abs(m_osc);
-      m_nRenorm = 0;
+  const double dScale = m_dRate / (2 * M_PI * m_dShiftHz);
+  int32_t nDone = 0;
+  while (nDone < n) {
+    // Up to the end of the current measuring window.
+    const int32_t nPart = std::min(n - nDone, m_nWindow - m_nInWindow);
+    const int32_t nKept = m_disc.Process(pIn + nDone, nPart);
+    const double* pRe = m_disc.Re();
+    const double* pIm = m_disc.Im();
+    const double* pStep = m_disc.Step();
+    double* q = pOut + nDone;
+    // Summed in the same order however the input is cut.
+    double s2 = m_dSum2, s4 = m_dSum4;
+    for (int32_t i = 0; i < nKept; ++i) {
+      const double p = pRe[i] * pRe[i] + pIm[i] * pIm[i];
+      s2 += p;
+      s4 += p * p;
+      q[i] = 0.5 + pStep[i] * dScale;
     }
-    // The newest sample sits at m_nPos and m_nPos + nTaps.
-    m_nPos = m_nPos == 0 ? nTaps - 1 : m_nPos - 1;
-    m_histI[static_cast<size_t>(m_nPos)] = m_histI[static_cast<size_t>(m_nPos + nTaps)] = z.real();
-    m_histQ[static_cast<size_t>(m_nPos)] = m_histQ[static_cast<size_t>(m_nPos + nTaps)] = z.imag();
-    const double* pI = m_histI.data() + m_nPos;
-    const double* pQ = m_histQ.data() + m_nPos;
-    // Four partial sums each: the chain of additions, not the multiplies,
-    // bounds a filter this short.
-    double aI[4] = {0.0, 0.0, 0.0, 0.0}, aQ[4] = {0.0, 0.0, 0.0, 0.0};
-    for (int32_t k = 0; k < nTaps; k += 4) {
-      for (int j = 0; j < 4; ++j) {
-        aI[j] += h[k + j] * pI[k + j];
-        aQ[j] += h[k + j] * pQ[k + j];
-      }
-    }
-    const double dI = (aI[0] + aI[1]) + (aI[2] + aI[3]);
-    const double dQ = (aQ[0] + aQ[1]) + (aQ[2] + aQ[3]);
-    const std::complex<double> y{dI, dQ};
-    const std::complex<double> d = y * std::conj(m_prev);
-    m_prev = y;
-    // Phase step per sample is the frequency; silence gives no step (mid grey).
-    const double dStep = d == std::complex<double>{} ? 0.0 : std::atan2(d.imag(), d.real());
-    pOut[i] = 0.5 + dStep * dScale;
+    m_dSum2 = s2;
+    m_dSum4 = s4;
+    nDone += nPart;
+    m_nSamples += nPart;
+    m_nInWindow += nPart;
+    if (m_nInWindow >= m_nWindow) EndWindow();
   }
 }

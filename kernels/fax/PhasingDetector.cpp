@@ -1,55 +1,71 @@
 #include "kernels/fax/PhasingDetector.h"
 
 #include <cmath>
-#include <vector>
 
 #include "kernels/fax/FaxMode.h"
 
 int32_t PhasingMargin(double dLine) { return static_cast<int32_t>(dLine * kFaxPhasingPulse) + 4; }
 
-CPhasingLine FindPhasingPulse(const double* p, int32_t nLine, int32_t nMargin, double dLine) {
-  CPhasingLine r;
-  const double dWidth = dLine * kFaxPhasingPulse;
-  const int32_t w = static_cast<int32_t>(dWidth + 0.5);
-  if (nLine < 20 || w < 2 || w >= nLine / 2 || nMargin < w / 4 + 2) return r;
-  // The box of the pulse's width with the most light, circularly.
-  double dTotal = 0.0;
-  for (int32_t i = 0; i < nLine; ++i) dTotal += p[i];
-  double dBox = 0.0;
-  for (int32_t i = 0; i < w; ++i) dBox += p[i];
-  double dBest = dBox;
-  int32_t nBest = 0;
-  for (int32_t i = 1; i < nLine; ++i) {
-    dBox += p[(i + w - 1) % nLine] - p[i - 1];
-    if (dBox > dBest) {
-      dBest = dBox;
-      nBest = i;
-    }
-  }
-  r.dWhite = dBest / w;
-  r.dBlack = (dTotal - dBest) / (nLine - w);
-  // Black and white a good way apart (an offset of the carrier moves both).
-  if (!(r.dWhite - r.dBlack > 0.55)) return r;
-  // The rest of the line black: few samples away from the black level.
-  int32_t nLight = 0;
+namespace {
+
+// The pulse in one polarity: s is +1 for a white pulse, -1 for a black one;
+// the box of the pulse's width with the most light (the least for black)
+// starts at nBest and holds dBest.
+bool Measure(const double* p, int32_t nLine, int32_t nMargin, double dLine, int32_t w, double dTotal, double s,
+             int32_t nBest, double dBest, CPhasingLine& r) {
+  const double dPulse = dBest / w;                     // the pulse's level
+  const double dRest = (dTotal - dBest) / (nLine - w);  // the background's
+  // The two a good way apart (an offset of the carrier moves both).
+  if (!(s * (dPulse - dRest) > 0.55)) return false;
+  // The rest of the line at the background's level: few samples far from it.
+  int32_t nAway = 0;
   for (int32_t i = 0; i < nLine - w - 8; ++i) {
     const int32_t k = (nBest + w + 4 + i) % nLine;
-    if (p[k] - r.dBlack > 0.5) ++nLight;
+    if (s * (p[k] - dRest) > 0.5) ++nAway;
   }
-  if (nLight * 20 > nLine) return r;
-  // Centroid of the light over a window a quarter pulse wider on each side.
+  if (nAway * 20 > nLine) return false;
+  // Centroid of the pulse over a window a quarter pulse wider on each side.
   // The pulse may run past the period's end; the margin holds what follows.
   int32_t nFrom = nBest - w / 4;
   if (nFrom + w + w / 2 > nLine + nMargin) nFrom -= nLine;
   if (nFrom < -nMargin) nFrom += nLine;
   double dSum = 0.0, dMoment = 0.0;
   for (int32_t i = nFrom; i < nFrom + w + w / 2; ++i) {
-    const double x = p[i] - r.dBlack;
+    const double x = s * (p[i] - dRest);
     dSum += x;
     dMoment += x * i;
   }
-  if (!(dSum > 0.0)) return r;
-  r.dStart = dMoment / dSum - dWidth / 2.0;
+  if (!(dSum > 0.0)) return false;
+  double c = dMoment / dSum;
+  if (c < 0.0) c += dLine;
+  if (c >= dLine) c -= dLine;
   r.bPhasing = true;
-  return r;
+  r.bInverted = s < 0.0;
+  r.dCentre = c;
+  r.dBlack = s > 0.0 ? dRest : dPulse;
+  r.dWhite = s > 0.0 ? dPulse : dRest;
+  return true;
+}
+
+}  // namespace
+
+CPhasingLine FindPhasingPulse(const double* p, int32_t nLine, int32_t nMargin, double dLine) {
+  CPhasingLine r;
+  const int32_t w = static_cast<int32_t>(dLine * kFaxPhasingPulse + 0.5);
+  if (nLine < 20 || w < 2 || w >= nLine / 2 || nMargin < w / 4 + 2) return r;
+  // The boxes of the pulse's width with the most and the least light, circularly.
+  double dTotal = 0.0;
+  for (int32_t i = 0; i < nLine; ++i) dTotal += p[i];
+  double dBox = 0.0;
+  for (int32_t i = 0; i < w; ++i) dBox += p[i];
+  double dMax = dBox, dMin = dBox;
+  int32_t nMax = 0, nMin = 0;
+  for (int32_t i = 1; i < nLine; ++i) {
+    dBox += p[(i + w - 1) % nLine] - p[i - 1];
+    if (dBox > dMax) dMax = dBox, nMax = i;
+    if (dBox < dMin) dMin = dBox, nMin = i;
+  }
+  if (Measure(p, nLine, nMargin, dLine, w, dTotal, 1.0, nMax, dMax, r)) return r;
+  if (Measure(p, nLine, nMargin, dLine, w, dTotal, -1.0, nMin, dMin, r)) return r;
+  return CPhasingLine{};
 }

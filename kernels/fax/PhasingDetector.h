@@ -1,18 +1,21 @@
-// Finds the white pulse of a phasing line. A phasing line is black but for a
-// white pulse over the first 5 % of the line, so a chart line starts where
-// that pulse starts. The pulse is found in one line's worth of brightness
-// (circularly, as the line start may fall anywhere in it) and then placed to
-// a fraction of a sample by the centroid of its white area, which does not
-// depend on where the samples fall on the pulse.
+// Finds the pulse of a phasing line. Stations send each phasing line as 2.5 %
+// white, 95 % black and 2.5 % white, so that a white pulse of 5 % of a line
+// straddles the line boundary and a chart line starts at the pulse's centre;
+// some send it inverted (a black pulse on white). The pulse is found in one
+// line's worth of brightness (circularly, as the line start may fall
+// anywhere in it), in either polarity, and its centre placed to a fraction
+// of a sample by the centroid of its area, which does not depend on where
+// the samples fall on the pulse.
 #pragma once
 
 #include <cstdint>
 
 struct CPhasingLine {
-  bool bPhasing = false;  // the line looks like a phasing line
-  double dStart = 0.0;    // pulse start, in samples from the line's first sample
-  double dBlack = 0.0;    // brightness of the black part
-  double dWhite = 0.0;    // brightness of the pulse
+  bool bPhasing = false;   // the line looks like a phasing line
+  bool bInverted = false;  // a black pulse on white
+  double dCentre = 0.0;    // pulse centre (the line start), in samples from the period's first sample
+  double dBlack = 0.0;     // brightness of black (the background, or the inverted pulse)
+  double dWhite = 0.0;     // brightness of white
 };
 
 // p points at nLine samples of one line period, with nMargin more valid
