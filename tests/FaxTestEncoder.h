@@ -1,9 +1,14 @@
 // A radio-facsimile transmitter for the tests: start tone, phasing lines, a
 // chart and the stop tone, sent as the FM subcarrier a receiver hears
 // (1900 Hz +- 400 Hz, black low), at any line rate and index of cooperation.
+// Phasing lines are sent as stations send them: 2.5 % white, 95 % black,
+// 2.5 % white, so that the white pulse straddles the line boundary and a
+// line starts at its centre (or inverted: a black pulse on white).
 #pragma once
 
 #include <cmath>
+#include <algorithm>
+#include <cstddef>
 #include <cstdint>
 #include <vector>
 
@@ -40,6 +45,46 @@ inline CChart TestChart(int nWidth, int nHeight) {
   return c;
 }
 
+// A weather chart's kind of picture: white paper, black lines two pixels
+// wide (vertical, horizontal and curved like isobars) and rows of text-like
+// glyphs drawn with strokes two pixels wide; a black margin on the right, so
+// that the edge at column 0 is sharp.
+inline CChart LineChart(int nWidth, int nHeight) {
+  CChart c;
+  c.nWidth = nWidth;
+  c.nHeight = nHeight;
+  c.pixels.assign(static_cast<size_t>(nWidth) * nHeight, 255);
+  auto black = [&](int x, int y) {
+    if (x >= 0 && x < nWidth && y >= 0 && y < nHeight) c.pixels[static_cast<size_t>(y) * nWidth + x] = 0;
+  };
+  const int nMargin = nWidth / 32;
+  for (int y = 0; y < nHeight; ++y)
+    for (int x = nWidth - nMargin; x < nWidth; ++x) black(x, y);
+  // Vertical lines, a grid of horizontal ones, and curves.
+  for (int x = nWidth / 10; x < nWidth - nMargin - 2; x += nWidth / 9)
+    for (int y = 0; y < nHeight; ++y) black(x, y), black(x + 1, y);
+  for (int y = 3; y < nHeight; y += 12)
+    for (int x = 0; x < nWidth - nMargin; ++x) black(x, y), black(x, y + 1);
+  for (int k = 0; k < 3; ++k) {
+    for (int y = 0; y < nHeight; ++y) {
+      const int x = static_cast<int>(nWidth * (0.3 + 0.2 * k) + nWidth * 0.05 * std::sin(y * 0.07 + k));
+      black(x, y), black(x + 1, y);
+    }
+  }
+  // Text: glyphs of 3 x 5 cells, each cell 2 x 2 pixels, from a fixed pattern.
+  uint32_t nBits = 0x2A5F3u;
+  for (int y0 = 6; y0 + 10 < nHeight; y0 += 24) {
+    for (int x0 = nWidth / 7; x0 + 8 < nWidth / 7 + nWidth / 3; x0 += 10) {
+      nBits = nBits * 1103515245u + 12345u;
+      for (int cy = 0; cy < 5; ++cy)
+        for (int cx = 0; cx < 3; ++cx)
+          if ((nBits >> (cy * 3 + cx + 8)) & 1u)
+            for (int d = 0; d < 4; ++d) black(x0 + 2 * cx + d % 2, y0 + 2 * cy + d / 2);
+    }
+  }
+  return c;
+}
+
 struct CTransmission {
   double dRate = 11025.0;
   int nLinesPerMinute = 240;
@@ -52,6 +97,7 @@ struct CTransmission {
   double dCentreHz = 1900.0, dShiftHz = 800.0;
   double dAmplitude = 0.5;
   bool bStartTone = true, bStopTone = true;
+  bool bInvertedPhasing = false;  // a black pulse on white
   bool bBrightness = false;  // the brightness itself instead of the subcarrier
 };
 
@@ -79,7 +125,11 @@ inline CSent Transmit(const CTransmission& tx, const CChart& chart) {
   s.samples.resize(n);
   auto brightness = [&](double t) {
     if (t >= tStart && t < tPhasing) return Alternation(t - tStart, tx.dStartToneHz);
-    if (t >= tPhasing && t < tChart) return std::fmod(t - tPhasing, T) / T < 0.05 ? 1.0 : 0.0;
+    if (t >= tPhasing && t < tChart) {
+      const double f = std::fmod(t - tPhasing, T) / T;
+      const bool bPulse = f < 0.025 || f >= 0.975;
+      return bPulse != tx.bInvertedPhasing ? 1.0 : 0.0;
+    }
     if (t >= tChart && t < tStop) {
       const double dLines = (t - tChart) / T;
       int y = static_cast<int>(dLines);
@@ -109,6 +159,12 @@ inline CSent Transmit(const CTransmission& tx, const CChart& chart) {
     if (dPhase > 6.283185307179586) dPhase -= 6.283185307179586;
   }
   return s;
+}
+
+// The samples of a transmission from dSeconds in (a listener tuning in late).
+inline std::vector<double> From(const std::vector<double>& x, double dSeconds, double dRate) {
+  const size_t n = std::min(x.size(), static_cast<size_t>(dSeconds * dRate));
+  return std::vector<double>(x.begin() + static_cast<std::ptrdiff_t>(n), x.end());
 }
 
 // The position of the black-to-white edge nearest column 0 in a received

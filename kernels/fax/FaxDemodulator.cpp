@@ -5,8 +5,9 @@
 
 namespace {
 // The subcarrier's band: the +-400 Hz swing with the sidebands of lines two
-// pixels wide, and no more of the channel's noise.
-constexpr double kBandHz = 1500.0;
+// pixels wide at 120 lines a minute and IOC 576 (1800 Hz keeps them 89 % as
+// dark as sent; 1300 Hz, 85 %, and smears the edges beside them).
+constexpr double kBandHz = 1800.0;
 constexpr double kBandSeconds = 41.0 / 11025.0;
 // Smoothing steps from none to the most, with the SNR (dB in the band) at or
 // above which each is used.
@@ -14,7 +15,7 @@ struct CSmoothing {
   double dPixelsPerCycle;
   double dMinSnrDb;
 };
-constexpr CSmoothing kSmoothing[] = {{0.0, 20.0}, {2.0, 15.0}, {2.6, 11.0}, {3.3, -1e9}};
+constexpr CSmoothing kSmoothing[] = {{0.0, 20.0}, {2.0, 15.0}, {2.6, 11.0}, {4.0, -1e9}};
 constexpr int32_t kSmoothingCount = static_cast<int32_t>(sizeof kSmoothing / sizeof kSmoothing[0]);
 // The SNR must pass a step's threshold by this much before the choice moves.
 constexpr double kHysteresisDb = 1.0;

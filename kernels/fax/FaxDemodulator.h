@@ -12,7 +12,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "dsp/FmDiscriminator.h"
+#include "kernels/FmDiscriminator.h"
 
 // One measuring window: where it ended (input samples since the start), the
 // subcarrier's SNR in the discriminator's band over the last second (dB;

@@ -15,9 +15,10 @@ inline constexpr CFaxIoc kFaxIocs[] = {
     {576, 1810, 300.0},
     {288, 905, 675.0},
 };
-inline constexpr int32_t kFaxLinesPerMinute[] = {60, 90, 120, 240};
+inline constexpr int32_t kFaxLinesPerMinute[] = {60, 90, 100, 120, 240};
 inline constexpr double kFaxStopToneHz = 450.0;
-// The white pulse of a phasing line, as a share of the line.
+// The phasing pulse, as a share of the line: half of it ends one phasing
+// line, half begins the next.
 inline constexpr double kFaxPhasingPulse = 0.05;
 
 // The row of an index of cooperation, or null for one we do not know.

@@ -13,7 +13,10 @@
 struct CPhasingLine {
   bool bPhasing = false;   // the line looks like a phasing line
   bool bInverted = false;  // a black pulse on white
-  double dCentre = 0.0;    // pulse centre (the line start), in samples from the period's first sample
+  // Pulse centre (a line start), in samples from the period's first sample.
+  // A pulse on the period's edge is measured whole on one side or the
+  // other, so the centre may lie a little before the period or after it.
+  double dCentre = 0.0;
   double dBlack = 0.0;     // brightness of black (the background, or the inverted pulse)
   double dWhite = 0.0;     // brightness of white
 };

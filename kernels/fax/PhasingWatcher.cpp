@@ -1,8 +1,8 @@
-#include "dsp/fax/PhasingWatcher.h"
+#include "kernels/fax/PhasingWatcher.h"
 
 #include <cmath>
 
-#include "dsp/fax/PhasingDetector.h"
+#include "kernels/fax/PhasingDetector.h"
 
 namespace {
 // How far a pulse may lie from one line after the last, as a share of a
@@ -16,6 +16,7 @@ void CPhasingWatcher::Configure(double dLine, int64_t nFrom) {
   m_nFrom = nFrom;
   m_nPeriod = 0;
   m_nRun = 0;
+  m_bOnePolarity = false;
 }
 
 int64_t CPhasingWatcher::PeriodStart(int64_t k) const {
@@ -36,6 +37,7 @@ bool CPhasingWatcher::Scan(const double* p, int64_t nBase, int64_t nEnd, int32_t
     if (nStart + nLine + nMargin > nEnd) return false;
     CPhasingLine r;
     if (nStart - nMargin >= nBase) r = FindPhasingPulse(p + (nStart - nBase), nLine, nMargin, m_dLine);
+    if (m_bOnePolarity && r.bInverted != m_bPolarity) r.bPhasing = false;
     const double dCentre = static_cast<double>(nStart) + r.dCentre;
     if (r.bPhasing && m_nRun > 0 && r.bInverted == m_bInverted) {
       // One line on from the last pulse, give or take whole lines (a pulse

@@ -16,6 +16,11 @@ class CPhasingWatcher {
   // and has not been looked at; stops as soon as the run is nLines long.
   // True when it is.
   bool Scan(const double* p, int64_t nBase, int64_t nEnd, int32_t nLines);
+  // Only pulses of this polarity count (a chart's own phasing's); any by default.
+  void KeepPolarity(bool bInverted) {
+    m_bOnePolarity = true;
+    m_bPolarity = bInverted;
+  }
   // Forgets the run and goes on from the periods after it.
   void Clear() { m_nRun = 0; }
 
@@ -38,5 +43,6 @@ class CPhasingWatcher {
   int32_t m_nRun = 0;
   int64_t m_nRunPeriod = 0;  // the run's first period
   bool m_bInverted = false;
+  bool m_bOnePolarity = false, m_bPolarity = false;
   double m_dFirst = 0.0, m_dLast = 0.0;  // centres of the run's first and last pulses
 };

@@ -45,6 +45,31 @@ CFaxSettings CActionFAXReceiver::Settings() const {
   return s;
 }
 
+std::string CActionFAXReceiver::SettingsMessage(const CFaxSettings& s, double dRate) {
+  switch (CFaxReceiverCore::CheckSettings(s, dRate)) {
+    case EFaxSettingsError::None: return std::string();
+    case EFaxSettingsError::LinesPerMinute:
+      return FormatLimited(255,
+                           "The FAX Receiver takes 60, 90, 100, 120 or 240 lines per minute (0: from the phasing), "
+                           "not %d.",
+                           static_cast<int>(s.nLinesPerMinute));
+    case EFaxSettingsError::Ioc:
+      return FormatLimited(255, "The FAX Receiver takes an IOC of 576 or 288 (0: from the start tone), not %d.",
+                           static_cast<int>(s.nIoc));
+    case EFaxSettingsError::Clock: return "The FAX Receiver's clock factor must lie between 0.99 and 1.01.";
+    case EFaxSettingsError::Rate:
+      return FormatLimited(255, "The FAX Receiver cannot work at %.0f samples per second.", dRate);
+    case EFaxSettingsError::Carrier:
+      return FormatLimited(255,
+                           "The FAX Receiver cannot use a carrier of %.1f Hz with a shift of %.1f Hz at %.0f "
+                           "samples per second.",
+                           s.dCentreHz, s.dShiftHz, dRate);
+    case EFaxSettingsError::NoPhasing:
+      return "The FAX Receiver can take the lines per minute from the phasing only with phasing on.";
+  }
+  return std::string();
+}
+
 CRotaryCtl* CActionFAXReceiver::FindKnob() const {
   CDialogModel* p = GetPanel();
   return p ? dynamic_cast<CRotaryCtl*>(p->GetCustom(IDC_FAXRX_CLOCK)) : nullptr;
@@ -125,7 +150,7 @@ bool CActionFAXReceiver::Start(int32_t nStep, bool bHasInput) {
   }
   // The rate is known with the first record; what does not depend on it is
   // checked now, so that the run does not begin with settings it cannot use.
-  const std::string strError = CFaxReceiverCore::CheckSettings(Settings(), 400000.0);
+  const std::string strError = SettingsMessage(Settings(), 400000.0);
   if (!strError.empty()) {
     Warn(strError);
     return false;
@@ -158,7 +183,7 @@ bool CActionFAXReceiver::Process(int32_t, int32_t) {
       m_core.Finish();
       TakeEvents();
     }
-    const std::string strError = CFaxReceiverCore::CheckSettings(Settings(), dRate);
+    const std::string strError = SettingsMessage(Settings(), dRate);
     if (!strError.empty()) {
       Warn(strError);
       return false;

@@ -38,6 +38,8 @@ class CActionFAXReceiver : public CAction {
   void OnHScroll(int nSBCode, int nPos, int nCtrlID) override;
 
   CFaxSettings Settings() const;
+  // Why the kernel cannot use these settings at dRate, for the user; empty when it can.
+  static std::string SettingsMessage(const CFaxSettings& s, double dRate);
   // Saves the chart kept so far in the save folder; false (and a message)
   // when there is none or it cannot be written.
   // bAuto: saved because auto save is on, so a failure fails the run.

@@ -28,7 +28,7 @@ struct CReceived {
 CReceived Receive(const std::vector<double>& x, const CFaxSettings& s, int nChunk = 512, double dRate = 11025.0,
                   bool bBrightness = false) {
   CFaxReceiverCore core;
-  EXPECT_EQ(CFaxReceiverCore::CheckSettings(s, dRate), "");
+  EXPECT_EQ(CFaxReceiverCore::CheckSettings(s, dRate), EFaxSettingsError::None);
   core.Configure(s, dRate);
   CReceived r;
   auto take = [&] {
@@ -335,18 +335,22 @@ TEST(FaxReceiver, TwoTransmissionsGiveTwoCharts) {
 }
 
 TEST(FaxReceiver, RefusesSettingsItCannotUse) {
-  EXPECT_EQ(CFaxReceiverCore::CheckSettings(Settings(120, 576), 11025.0), "");
-  EXPECT_EQ(CFaxReceiverCore::CheckSettings(Settings(120, 500), 11025.0),
-            "The FAX Receiver takes an IOC of 576 or 288 (0: from the start tone), not 500.");
-  EXPECT_EQ(CFaxReceiverCore::CheckSettings(Settings(100, 576), 11025.0),
-            "The FAX Receiver takes 60, 90, 120 or 240 lines per minute, not 100.");
+  using E = EFaxSettingsError;
+  EXPECT_EQ(CFaxReceiverCore::CheckSettings(Settings(120, 576), 11025.0), E::None);
+  EXPECT_EQ(CFaxReceiverCore::CheckSettings(Settings(100, 0), 11025.0), E::None);
+  EXPECT_EQ(CFaxReceiverCore::CheckSettings(Settings(0, 0), 11025.0), E::None);
+  EXPECT_EQ(CFaxReceiverCore::CheckSettings(Settings(120, 500), 11025.0), E::Ioc);
+  EXPECT_EQ(CFaxReceiverCore::CheckSettings(Settings(110, 576), 11025.0), E::LinesPerMinute);
   CFaxSettings s = Settings(120, 576);
   s.dClock = std::numeric_limits<double>::quiet_NaN();
-  EXPECT_NE(CFaxReceiverCore::CheckSettings(s, 11025.0), "");
+  EXPECT_EQ(CFaxReceiverCore::CheckSettings(s, 11025.0), E::Clock);
   s.dClock = 1.0;
   s.dCentreHz = 5300.0;
-  EXPECT_NE(CFaxReceiverCore::CheckSettings(s, 11025.0), "");
-  EXPECT_NE(CFaxReceiverCore::CheckSettings(Settings(120, 576), 0.0), "");
+  EXPECT_EQ(CFaxReceiverCore::CheckSettings(s, 11025.0), E::Carrier);
+  EXPECT_EQ(CFaxReceiverCore::CheckSettings(Settings(120, 576), 0.0), E::Rate);
+  s = Settings(0, 576);
+  s.bPhasing = false;
+  EXPECT_EQ(CFaxReceiverCore::CheckSettings(s, 11025.0), E::NoPhasing);
 }
 
 }  // namespace

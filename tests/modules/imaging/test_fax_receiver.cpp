@@ -186,7 +186,8 @@ TEST(FAXReceiver, RefusesToStartWithSettingsOrAFolderItCannotUse) {
     std::string strMessage;
   } cases[] = {
       {500, 120, 0, "", "The FAX Receiver takes an IOC of 576 or 288 (0: from the start tone), not 500."},
-      {576, 100, 0, "", "The FAX Receiver takes 60, 90, 120 or 240 lines per minute, not 100."},
+      {576, 110, 0, "",
+       "The FAX Receiver takes 60, 90, 100, 120 or 240 lines per minute (0: from the phasing), not 110."},
       {576, 120, 1, scratch.dir.string() + "/gone",
        "The folder \"" + scratch.dir.string() + "/gone\" for saved charts does not exist."},
   };
@@ -200,6 +201,12 @@ TEST(FAXReceiver, RefusesToStartWithSettingsOrAFolderItCannotUse) {
     ASSERT_EQ(run.host->m_messages.size(), 1u);
     EXPECT_EQ(run.host->m_messages[0], c.strMessage);
   }
+  CRxRun noPhasing(false);
+  noPhasing.rx.m_nLinesPerMinute = 0;
+  noPhasing.rx.m_bPhasing = 0;
+  EXPECT_FALSE(noPhasing.rx.Start(2, true));
+  EXPECT_EQ(noPhasing.host->m_messages.at(0),
+            "The FAX Receiver can take the lines per minute from the phasing only with phasing on.");
   CRxRun run(false);
   EXPECT_FALSE(run.rx.Start(2, false));
   EXPECT_EQ(run.host->m_messages.at(0), "This module requires an input.");
