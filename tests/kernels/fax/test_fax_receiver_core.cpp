@@ -125,6 +125,101 @@ INSTANTIATE_TEST_SUITE_P(Modes, FaxReceiverMode,
                            return "Lpm" + std::to_string(i.param.nLpm) + "Ioc" + std::to_string(i.param.nIoc);
                          });
 
+// Transmissions the way stations send them, and the ways listeners catch
+// them: each case gives one chart per transmission, aligned to within two
+// pixels, at its line rate.
+struct CStationCase {
+  const char* pszName;
+  int nLpm, nIoc;          // sent
+  int nSetLpm, nSetIoc;    // the receiver's settings (0: from the signal)
+  bool bStartTone, bStopTone, bInverted;
+  double dCutLines;        // the recording begins this many lines into the phasing
+  int nCharts;             // transmissions, 12 s of silence between them
+  double dSnrDb;           // 0: clean; else noise up to Nyquist at this SNR in 3 kHz
+  double dPpm;             // the sound card's clock error
+};
+
+class FaxReceiverStation : public ::testing::TestWithParam<CStationCase> {};
+
+TEST_P(FaxReceiverStation, GivesEachChartAlignedAtItsLineRate) {
+  const CStationCase& c = GetParam();
+  const int nPixels = c.nIoc == 576 ? 1810 : 905;
+  const CChart chart = faxtest::TestChart(nPixels, 8);
+  CTransmission tx;
+  tx.nLinesPerMinute = c.nLpm;
+  tx.dStartToneHz = c.nIoc == 576 ? 300.0 : 675.0;
+  tx.nPhasingLines = 12;
+  tx.bStartTone = c.bStartTone;
+  tx.bStopTone = c.bStopTone;
+  tx.bInvertedPhasing = c.bInverted;
+  if (!c.bStartTone) tx.dLeadSeconds = 0.0;
+  const double dLine = 11025.0 * 60.0 / c.nLpm;
+  std::vector<double> x;
+  for (int k = 0; k < c.nCharts; ++k) {
+    std::vector<double> one = faxtest::Transmit(tx, chart).samples;
+    if (c.dCutLines > 0.0) one = faxtest::From(one, c.dCutLines * dLine / 11025.0, 11025.0);
+    if (k > 0) x.insert(x.end(), static_cast<size_t>(12 * 11025), 0.0);
+    x.insert(x.end(), one.begin(), one.end());
+  }
+  if (c.dPpm != 0.0) x = channel::SoundCardSamples(x, channel::SSoundCard{c.dPpm});
+  if (c.dSnrDb > 0.0) x = channel::AddWideNoise(x, 11025.0, c.dSnrDb, 7);
+  CFaxSettings s = Settings(c.nSetLpm, c.nSetIoc);
+  CFaxReceiverCore core;
+  core.Configure(s, 11025.0);
+  CReceived r;
+  std::vector<int> lpm;
+  CFaxEvent e;
+  auto take = [&] {
+    while (core.PopEvent(e)) {
+      if (e.eKind == CFaxEvent::ChartBegun) {
+        r.charts.emplace_back();
+        lpm.push_back(core.GetLinesPerMinute());
+      } else if (e.eKind == CFaxEvent::Line) {
+        r.charts.back().push_back(std::move(e.pixels));
+      } else if (e.bStopTone) {
+        ++r.nByStopTone;
+      }
+    }
+  };
+  for (size_t i = 0; i < x.size(); i += 1024) {
+    core.Process(x.data() + i, static_cast<int32_t>(std::min<size_t>(1024, x.size() - i)));
+    take();
+  }
+  core.Finish();
+  take();
+  ASSERT_EQ(r.charts.size(), static_cast<size_t>(c.nCharts));
+  EXPECT_EQ(r.nByStopTone, c.bStopTone ? c.nCharts : 0);
+  for (size_t k = 0; k < r.charts.size(); ++k) {
+    SCOPED_TRACE("chart " + std::to_string(k));
+    EXPECT_EQ(lpm[k], c.nLpm);
+    // Without a stop tone the chart runs on to the silence or the end.
+    ASSERT_GE(r.charts[k].size(), 8u);
+    const std::vector<std::vector<uint8_t>> rows(r.charts[k].begin(), r.charts[k].begin() + 8);
+    EXPECT_GE(ChartPsnr(chart, rows), c.dSnrDb > 0.0 ? 20.0 : 30.0);
+    EXPECT_LE(WorstEdge(rows, nPixels), 2.0);
+    if (!c.bStopTone) {
+      EXPECT_LE(r.charts[k].size(), 8u + 4u);
+    }
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, FaxReceiverStation,
+    ::testing::Values(
+        CStationCase{"InvertedPhasing", 240, 288, 240, 0, true, true, true, 0.0, 1, 0.0, 0.0},
+        CStationCase{"FromTheMiddleOfThePhasing", 120, 576, 120, 576, false, true, false, 2.3, 1, 0.0, 0.0},
+        CStationCase{"InvertedFromTheMiddleOfThePhasing", 120, 288, 120, 288, false, true, true, 4.6, 1, 0.0, 0.0},
+        CStationCase{"NoStopTone", 240, 576, 240, 0, true, false, false, 0.0, 1, 0.0, 0.0},
+        CStationCase{"LineRateFromThePhasing", 100, 288, 0, 0, true, true, false, 0.0, 1, 0.0, 0.0},
+        CStationCase{"LineRateFromThePhasingWithoutTone", 60, 576, 0, 576, false, true, false, 1.5, 1, 0.0, 0.0},
+        CStationCase{"SeveralChartsWithoutTones", 240, 288, 240, 288, false, false, false, 0.0, 3, 0.0, 0.0},
+        CStationCase{"SeveralChartsWithoutStopTones", 120, 576, 120, 0, true, false, false, 0.0, 2, 0.0, 0.0},
+        CStationCase{"TenDecibelsWideNoiseAndASoundCardClock", 120, 576, 120, 0, true, true, false, 0.0, 1, 10.0,
+                     120.0},
+        CStationCase{"TenDecibelsWithoutStartToneInverted", 240, 288, 240, 288, false, true, true, 1.5, 1, 10.0,
+                     -80.0}),
+    [](const auto& i) { return std::string(i.param.pszName); });
+
 TEST(FaxReceiver, AtTenDecibelsFindsTheTonesAndKeepsTheChart) {
   const CChart chart = faxtest::TestChart(905, 8);
   CTransmission tx;
