@@ -11,7 +11,9 @@
 #include <QDir>
 #include <QFile>
 #include <QFileDialog>
+#include <QFileInfo>
 #include <QLabel>
+#include <QLineEdit>
 #include <QListView>
 #include <QMdiArea>
 #include <QMdiSubWindow>
@@ -101,7 +103,14 @@ class CModalScript : public QObject {
         fd->reject();
         return;
       }
-      fd->selectFile(*s);
+      // selectFile leaves the name box alone while it has the keyboard
+      // focus, and accept() reads the box: type the name into it instead.
+      const QFileInfo info(*s);
+      fd->setDirectory(info.absolutePath());
+      if (auto* pName = fd->findChild<QLineEdit*>(QStringLiteral("fileNameEdit")))
+        pName->setText(info.fileName());
+      else
+        fd->selectFile(*s);
       QMetaObject::invokeMethod(fd, "accept");
     } else if (auto* d = qobject_cast<QDialog*>(w)) {
       QStringList labels;
