@@ -9,6 +9,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <fstream>
 #include <iterator>
@@ -34,6 +35,16 @@ using livetest::SaveChain;
 
 namespace {
 
+// Steps per second of the run, from quib-run's summary (-1 without one).
+// A run that waits makes a few hundred at most, however busy the machine; one
+// that spins makes tens of thousands even with a small share of a core.
+double StepsPerSecond(const std::string& strOut) {
+  std::smatch m;
+  if (!std::regex_search(strOut, m, std::regex("([0-9]+) steps, [0-9]+ records at the end, ([0-9.]+) s"))) return -1.0;
+  return std::stod(m[1]) / std::max(std::stod(m[2]), 0.1);
+}
+constexpr double kMaxStepsPerSecond = 2000.0;
+
 uint32_t Le32(const std::vector<uint8_t>& v, size_t i) {
   return v[i] | (v[i + 1] << 8) | (v[i + 2] << 16) | (uint32_t(v[i + 3]) << 24);
 }
@@ -53,7 +64,8 @@ TEST(LiveRun, AnIdleChainCostsNextToNothing) {
   ASSERT_TRUE(c.Wait(10));
   std::printf("quib-run idle chain: %.2f %% of a core over %d s\n", 100.0 * dShare, nSeconds);
   EXPECT_EQ(c.nStatus, 0) << c.Err();
-  EXPECT_LT(dShare, 0.1) << "busy waiting is back";
+  EXPECT_LT(StepsPerSecond(c.Out()), kMaxStepsPerSecond) << "busy waiting is back: " << c.Out();
+  EXPECT_LT(dShare, 0.3) << "busy waiting is back";
 }
 
 TEST(LiveRun, AnIdleChainDoesNotSpin) {
@@ -64,11 +76,10 @@ TEST(LiveRun, AnIdleChainDoesNotSpin) {
   c.Start(dir, {strDoc, "--max-seconds", "1"});
   ASSERT_TRUE(c.Wait(10));
   EXPECT_EQ(c.nStatus, 0) << c.Err();
-  EXPECT_LT(c.dCpuSeconds, 0.3) << "busy waiting is back";
-  std::smatch m;
-  const std::string strOut = c.Out();
-  ASSERT_TRUE(std::regex_search(strOut, m, std::regex("^([0-9]+) steps"))) << strOut;
-  EXPECT_LT(std::stoll(m[1]), 2000) << "a step at most every few milliseconds";
+  EXPECT_LT(c.dCpuSeconds, 0.6) << "busy waiting is back";
+  const double dSteps = StepsPerSecond(c.Out());
+  EXPECT_GE(dSteps, 0.0) << c.Out();
+  EXPECT_LT(dSteps, kMaxStepsPerSecond) << "a step at most every few milliseconds";
 }
 
 using LiveSound = livetest::LiveSound;
@@ -122,8 +133,11 @@ TEST_F(LiveSound, ALiveInputDoesNotSpin) {
   c.Start(m_dir, {strDoc, "--max-seconds", "2"});
   ASSERT_TRUE(c.Wait(20));
   EXPECT_EQ(c.nStatus, 0) << c.Err();
-  // Start-up (Qt, the server connection) included; a spinning run takes 2 s.
-  EXPECT_LT(c.dCpuSeconds, 0.6) << c.Out();
+  EXPECT_LT(StepsPerSecond(c.Out()), kMaxStepsPerSecond) << "busy waiting is back: " << c.Out();
+  EXPECT_GE(StepsPerSecond(c.Out()), 0.0) << c.Out();
+  // Start-up (Qt, the server connection) included, which a busy machine
+  // makes slower; a spinning run takes the 2 s whole.
+  EXPECT_LT(c.dCpuSeconds, 1.5) << c.Out();
   EXPECT_NE(c.Out().find(" records at the end"), std::string::npos) << c.Out();
 }
 
@@ -149,7 +163,10 @@ TEST_F(LiveSound, AReceivingChainCostsLittle) {
   ASSERT_TRUE(c.Wait(10));
   std::printf("quib-run live chain: %.2f %% of a core over %d s\n", 100.0 * dShare, nSeconds);
   EXPECT_EQ(c.nStatus, 0) << c.Err();
-  EXPECT_LT(dShare, 0.15) << "busy waiting is back";
+  // The figure is bench/live_cpu.sh's (about 1 %); here only a spinning
+  // run fails: by its steps, and by a share no busy machine gives a waiting one.
+  EXPECT_LT(StepsPerSecond(c.Out()), kMaxStepsPerSecond) << "busy waiting is back: " << c.Out();
+  EXPECT_LT(dShare, 0.5) << "busy waiting is back";
   EXPECT_NE(c.Out().find(" records at the end"), std::string::npos) << c.Out();
 }
 
