@@ -13,5 +13,8 @@ if [ "${1:-}" = "--asan" ]; then
 fi
 [ -n "${1:-}" ] && dir=$1
 
+# The first configure looks for every library (half a minute on a fresh machine).
+[ -f "$dir/build.ninja" ] || echo "build.sh: configuring $dir with cmake..."
 cmake -S . -B "$dir" -G Ninja "${flags[@]}" >/dev/null
+echo "build.sh: building $dir..."
 cmake --build "$dir"
