@@ -5,7 +5,7 @@
 # recording, and the third-party recordings when they are beside the project.
 # Only the package's declared dependencies get installed, so a missing one
 # shows. Skips with a message where the machine cannot do it (not root, no
-# debootstrap, no Debian mirror). About two minutes; nothing is kept.
+# debootstrap, no Debian mirror). About three minutes; nothing is kept.
 # Usage: scripts/check-fresh-install.sh [DEB]
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -27,11 +27,15 @@ mirror=$(awk '/^URIs:/ { print $2; exit }' /etc/apt/sources.list.d/debian.source
 
 start=$(date +%s)
 root=$(mktemp -d /var/tmp/quib-fresh-root.XXXXXX)
+chmod 755 "$root"  # the root's own / : its users must get in
 log=$root.log
 cleanup() {
   # Nothing is mounted in the root (debootstrap unmounts what it mounted),
   # so it goes as a plain folder; refuse anything that is not ours.
-  case "$root" in /var/tmp/quib-fresh-root.*) rm -rf --one-file-system "$root" "$log" ;; esac
+  case "$root" in /var/tmp/quib-fresh-root.*)
+    echo "Fresh install check: removing the root..."
+    rm -rf --one-file-system "$root" "$log" ;;
+  esac
 }
 trap cleanup EXIT
 
@@ -51,11 +55,15 @@ if ! chroot "$root" /usr/bin/env -i PATH=/usr/sbin:/usr/bin:/sbin:/bin DEBIAN_FR
 fi
 echo "Fresh install check: installed in $(( $(date +%s) - start )) s; decoding as a new user..."
 
-# The recordings users bring: the shared third-party ones, when here.
-recordings=()
-if [ -d ../shared/recordings/sstv ]; then
+# The recordings users bring: the shared third-party ones, when here
+# (shared/recordings/sstv beside the project, or above a worktree of it).
+recordings=() shared=""
+for d in .. ../.. ../../..; do
+  if [ -d "$d/shared/recordings/sstv" ]; then shared=$d/shared/recordings/sstv; break; fi
+done
+if [ -n "$shared" ]; then
   mkdir -p "$root/tmp/recordings"
-  for w in ../shared/recordings/sstv/*.wav; do
+  for w in "$shared"/*.wav; do
     cp "$w" "$root/tmp/recordings/"
     recordings+=("$(basename "$w")")
   done
