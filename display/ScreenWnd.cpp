@@ -64,25 +64,29 @@ void CScreenWnd::DrawGrid() {
   StampGrid(nullptr);
 }
 
+// Rows top <= y < bottom of the picture lie at offsets [first, last) of
+// its bits (it is stored bottom row first).
+static void RowsToOffsets(const CDIBSurface& s, int top, int bottom, size_t& nFirst, size_t& nLast) {
+  const int h = s.GetHeight();
+  top = std::max(top, 0);
+  bottom = std::min(bottom, h);
+  const size_t nRowBytes = static_cast<size_t>(s.GetRowBytes());
+  nFirst = top < bottom ? static_cast<size_t>(h - bottom) * nRowBytes : 0;
+  nLast = top < bottom ? static_cast<size_t>(h - top) * nRowBytes : 0;
+}
+
 void CScreenWnd::StampGrid(const CSurfaceDamage* pOnly) {
   uint8_t* pBits = m_surface.GetBits();
-  if (!pOnly || pOnly->IsAll() || m_gridRowStart.empty()) {
-    for (uint32_t nOffset : m_gridPixels) pBits[nOffset] = m_nGridIndex;
-    return;
+  auto first = m_gridPixels.begin(), last = m_gridPixels.end();
+  if (pOnly && !pOnly->IsAll()) {
+    if (pOnly->IsEmpty()) return;
+    size_t nFirst = 0, nLast = 0;
+    RowsToOffsets(m_surface, pOnly->Top(), pOnly->Bottom(), nFirst, nLast);
+    // The offsets ascend: those of the rows drawn on are one run of them.
+    first = std::lower_bound(m_gridPixels.begin(), m_gridPixels.end(), static_cast<uint32_t>(nFirst));
+    last = std::lower_bound(first, m_gridPixels.end(), static_cast<uint32_t>(nLast));
   }
-  const int h = m_surface.GetHeight();
-  const size_t nRowBytes = static_cast<size_t>(m_surface.GetRowBytes());
-  for (int y = std::max(pOnly->Top(), 0); y < std::min(pOnly->Bottom(), h); ++y) {
-    const int32_t lo = pOnly->Lo(y), hi = pOnly->Hi(y);
-    if (lo >= hi) continue;
-    const size_t r = static_cast<size_t>(h - 1 - y);
-    uint8_t* pRow = pBits + r * nRowBytes;
-    for (uint32_t i = m_gridRowStart[r]; i < m_gridRowStart[r + 1]; ++i) {
-      const uint32_t x = m_gridX[i];
-      if (x >= static_cast<uint32_t>(hi)) break;
-      if (x >= static_cast<uint32_t>(lo)) pRow[x] = m_nGridIndex;
-    }
-  }
+  for (auto it = first; it != last; ++it) pBits[*it] = m_nGridIndex;
 }
 
 bool CScreenWnd::MakeCleanLayer() {
@@ -91,20 +95,6 @@ bool CScreenWnd::MakeCleanLayer() {
   m_bCleanValid = false;
   if (!m_bGridValid) return false;
   m_clean.assign(m_surface.GetBits(), m_surface.GetBits() + m_surface.GetBitsSize());
-  // Offsets are made in order, so rows and the columns in them ascend.
-  const size_t nRowBytes = static_cast<size_t>(m_surface.GetRowBytes());
-  const size_t nRows = static_cast<size_t>(m_surface.GetHeight());
-  m_gridRowStart.assign(nRows + 1, 0);
-  m_gridX.clear();
-  m_gridX.reserve(m_gridPixels.size());
-  size_t r = 0;
-  for (uint32_t nOffset : m_gridPixels) {
-    const size_t nRow = nOffset / nRowBytes;
-    if (nRow >= nRows) break;
-    while (r < nRow) m_gridRowStart[++r] = static_cast<uint32_t>(m_gridX.size());
-    m_gridX.push_back(static_cast<uint32_t>(nOffset % nRowBytes));
-  }
-  while (r < nRows) m_gridRowStart[++r] = static_cast<uint32_t>(m_gridX.size());
   m_cleanKey = GridKey();
   m_bCleanValid = true;
   return true;
@@ -115,23 +105,21 @@ CSurfaceDC& CScreenWnd::BeginTrace() {
   if (!m_bCleanValid || !(key == m_cleanKey) || m_clean.size() != m_surface.GetBitsSize()) {
     m_bFastTrace = MakeCleanLayer();
     m_bOnClean = m_bFastTrace;
-    m_damage.Reset(m_surface.GetHeight());
-  } else if (!m_bOnClean || m_damage.IsAll()) {
-    std::memcpy(m_surface.GetBits(), m_clean.data(), m_clean.size());
+    m_damage.Reset();
+  } else if (!m_bOnClean || m_damage.IsAll() ||
+             (m_damage.Bottom() - m_damage.Top()) * 5 > m_surface.GetHeight() * 3) {
+    // Most of it to put back: filling and the whole graticule cost less
+    // than copying the clean layer.
+    Clear();
+    m_bGridEverywhere = true;
     m_bOnClean = true;
-    m_damage.Reset(m_surface.GetHeight());
+    m_damage.Reset();
   } else if (!m_damage.IsEmpty()) {
-    // Only the rows the last trace touched differ from the clean layer.
-    uint8_t* pBits = m_surface.GetBits();
-    const int h = m_surface.GetHeight();
-    const size_t nRowBytes = static_cast<size_t>(m_surface.GetRowBytes());
-    for (int y = std::max(m_damage.Top(), 0); y < std::min(m_damage.Bottom(), h); ++y) {
-      const int32_t lo = m_damage.Lo(y), hi = m_damage.Hi(y);
-      if (lo >= hi) continue;
-      const size_t nOffset = static_cast<size_t>(h - 1 - y) * nRowBytes + static_cast<size_t>(lo);
-      std::memcpy(pBits + nOffset, m_clean.data() + nOffset, static_cast<size_t>(hi - lo));
-    }
-    m_damage.Reset(h);
+    // Only the rows the last trace drew on differ from the clean layer.
+    size_t nFirst = 0, nLast = 0;
+    RowsToOffsets(m_surface, m_damage.Top(), m_damage.Bottom(), nFirst, nLast);
+    std::memcpy(m_surface.GetBits() + nFirst, m_clean.data() + nFirst, nLast - nFirst);
+    m_damage.Reset();
   }
   if (!m_bFastTrace) Clear();
   m_bInTrace = true;
@@ -144,13 +132,16 @@ void CScreenWnd::GridOverTrace() {
     DrawGrid();
     return;
   }
-  StampGrid(&m_damage);
+  StampGrid(m_bGridEverywhere ? nullptr : &m_damage);
+  m_bGridEverywhere = false;
 }
 
 void CScreenWnd::EndTrace() {
   m_surface.m_dc.SetDamage(nullptr);
   m_bInTrace = false;
-  if (!m_bFastTrace) m_bOnClean = false;
+  // A trace that never laid the graticule over a cleared picture left it off.
+  if (!m_bFastTrace || m_bGridEverywhere) m_bOnClean = false;
+  m_bGridEverywhere = false;
 }
 
 void CScreenWnd::RequestRender() {

@@ -120,10 +120,8 @@ class CScreenWnd : public CCoreWindow {
   bool m_bOnClean = false;  // the picture is m_clean but for m_damage
   bool m_bFastTrace = false;
   bool m_bInTrace = false;
+  bool m_bGridEverywhere = false;  // the trace began on a cleared picture
   CSurfaceDamage m_damage;
-  // The grid's pixels by image row: row r holds m_gridX[m_gridRowStart[r] ..].
-  std::vector<uint32_t> m_gridRowStart;
-  std::vector<uint32_t> m_gridX;
   bool m_bRenderPending = false;
   bool m_bRendering = false;
 

@@ -287,10 +287,13 @@ void CSurfaceDC::Segment(CPoint from, CPoint to, uint8_t n, int w, const CRaster
     const int64_t a = nStart + sMaj * k0, b = nStart + sMaj * k1;
     const int64_t nMajLo = std::min(a, b) + nPen0, nMajHi = std::max(a, b) + nPen0 + w;
     const int64_t nMinLo = static_cast<int64_t>(bXMajor ? from.y : from.x) + nPen0, nMinHi = nMinLo + w;
+    // The line's box is noted as drawn already.
+    CSurfaceDamage* pDamage = std::exchange(m_pDamage, nullptr);
     if (bXMajor)
       FillBox(r, nMajLo, nMinLo, nMajHi, nMinHi, n);
     else
       FillBox(r, nMinLo, nMajLo, nMinHi, nMajHi, n);
+    m_pDamage = pDamage;
     return;
   }
   // m = floor((2 k nMin + nMaj - 1) / (2 nMaj)), kept as quotient and remainder.
@@ -336,15 +339,16 @@ void CSurfaceDC::Segment(CPoint from, CPoint to, uint8_t n, int w, const CRaster
     int64_t py = from.y + sy * (bXMajor ? m : k);
     // Only squares that reach the clip area are drawn, cut to it.
     const int64_t l = px + nPen0, t = py + nPen0;
-    if (r.pRow0 && l >= c.left && l + w <= c.right && t >= c.top && t + w <= c.bottom) {
-      uint8_t* q = r.pRow0 + l - t * r.nRowBytes;
-      for (int j = 0; j < w; ++j, q -= r.nRowBytes)
-        for (int i = 0; i < w; ++i) q[i] = n;
+    if (r.pRow0) {
+      // The square cut to the clip area, stored here: the line's box is
+      // noted as drawn already.
+      const int64_t l0 = std::max<int64_t>(l, c.left), r0 = std::min<int64_t>(l + w, c.right);
+      const int64_t t0 = std::max<int64_t>(t, c.top), b0 = std::min<int64_t>(t + w, c.bottom);
+      uint8_t* q = r.pRow0 - t0 * r.nRowBytes;
+      for (int64_t j = t0; j < b0; ++j, q -= r.nRowBytes)
+        for (int64_t i = l0; i < r0; ++i) q[i] = n;
     } else if (l + w > c.left && l < c.right && t + w > c.top && t < c.bottom) {
-      if (r.pRow0)
-        FillBox(r, l, t, l + w, t + w, n);
-      else
-        PlotPen(r, static_cast<int>(px), static_cast<int>(py), n, w);
+      PlotPen(r, static_cast<int>(px), static_cast<int>(py), n, w);
     }
     nRem += nStep;
     if (nRem >= nDen) {

@@ -203,10 +203,13 @@ TEST(ScreenWnd, ATraceRedrawnOverTheLastOneGivesThePlainPicture) {
     plain.Create(nullptr, 2, 10, 8, 5, 5, 4, 5, Palette(), PALETTERGB(0, 85, 0));
     fast.OnSize(sz.cx, sz.cy);
     plain.OnSize(sz.cx, sz.cy);
-    std::uniform_int_distribution<int> x(-20, sz.cx + 20), y(-20, sz.cy + 20), n(0, 12);
+    std::uniform_int_distribution<int> x(-20, sz.cx + 20), yAll(-20, sz.cy + 20), yBand(sz.cy / 3, sz.cy / 2), n(0, 12);
     for (int nFrame = 0; nFrame < 60; ++nFrame) {
       owner.under.clear();
       owner.over.clear();
+      // Traces over the whole height and traces in a band of rows, as a
+      // scope shows them, so that both ways of putting the picture back run.
+      auto& y = nFrame % 3 ? yBand : yAll;
       for (int i = n(gen); i > 0; --i) owner.under.push_back(CRect(x(gen), y(gen), x(gen), y(gen)));
       for (int i = n(gen) / 4; i > 0; --i) owner.over.push_back(CRect(x(gen), y(gen), x(gen), y(gen)));
       fast.RequestRender();
