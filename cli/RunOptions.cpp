@@ -292,9 +292,9 @@ std::string RunUsage() {
          "Options:\n" +
          strList +
          "\nExit status: 0 when the run ended by itself or by a limit, 1 when the document could not\n"
-         "be loaded, an --input or --output does not fit its step or file, an output was not written\n"
-         "or a module ended the run because of a failure, 2 when a module refused to start, 64 for a\n"
-         "bad command line.\n"
+         "be loaded, an --input, --output or --save-image does not fit its step (checked before the\n"
+         "run) or file, an output was not written or a module ended the run because of a failure, 2\n"
+         "when a module refused to start, 64 for a bad command line.\n"
          "\nBatch: with --output-dir OUT, the one --input STEP=PATH whose PATH is a folder (its sound\n"
          "and picture files) or a pattern such as 'recordings/*.wav' (quoted) names the files to decode;\n"
          "each is run by a quib-run of its own, --jobs at once, and what it saves is named after it\n"
