@@ -13,7 +13,9 @@ set(rooms framework engine kernels sound pictures display controls
     modules/audio modules/dsp modules/imaging app cli qt)
 set(below_framework "")
 set(below_engine framework)
-set(below_kernels framework engine/DspRecord.h)
+# Kernels return values and codes, never texts or windows: of the framework
+# only the archive (a complex number stores itself), of the engine only records.
+set(below_kernels framework/Archive.h engine/DspRecord.h)
 set(below_sound framework)
 set(below_pictures framework)
 set(below_display framework engine kernels pictures)
