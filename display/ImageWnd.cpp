@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cmath>
 
 #include "framework/AppPalette.h"
 #include "framework/Host.h"
@@ -109,7 +110,9 @@ void CImageWnd::Clear() {
   dc.SelectPen(penOld);
   m_nNextRow = 0;
   m_nRowsFilled = 0;
-  m_rgb.clear();
+  // The screen shows rows not received yet as an even dark grey, not the
+  // grid: the grid stays in the picture buffer (and in its BMP file).
+  m_rgb.assign(static_cast<size_t>(std::max(m_nWidth, 0)) * 3 * static_cast<size_t>(std::max(m_nHeight, 0)), kEmptyGrey);
   m_rowIsRGB.assign(static_cast<size_t>(std::max(m_nHeight, 0)), 0);
   m_rowIsGrey.assign(static_cast<size_t>(std::max(m_nHeight, 0)), 0);
   for (int nBar = 0; nBar < 2; ++nBar) {
@@ -138,7 +141,7 @@ bool CImageWnd::AddLine(const CDspRecordRef& line) {
     const RGBQUAD* q = r->Quads();
     for (int i = 0; i < n; ++i) pRow[i] = m_nearest.Nearest(q[i].rgbRed, q[i].rgbGreen, q[i].rgbBlue);
     const size_t nRowBytes = static_cast<size_t>(m_nWidth) * 3;
-    if (m_rgb.empty()) m_rgb.assign(nRowBytes * static_cast<size_t>(m_nHeight), 0);
+    if (m_rgb.size() < nRowBytes * static_cast<size_t>(m_nHeight)) return false;
     uint8_t* pRGB = m_rgb.data() + nRow * nRowBytes;
     for (int i = 0; i < n; ++i, pRGB += 3) {
       pRGB[0] = q[i].rgbRed;
@@ -149,9 +152,16 @@ bool CImageWnd::AddLine(const CDspRecordRef& line) {
   } else {
     const uint32_t* p = r->Indices();
     for (int i = 0; i < n; ++i) pRow[i] = static_cast<uint8_t>(p[i] & 0xFF);
-    for (int i = 0; i < n && bGrey && m_pPalette; ++i) {
-      const PALETTEENTRY& e = m_pPalette->GetEntry(pRow[i]);
-      bGrey = e.peRed == e.peGreen && e.peGreen == e.peBlue;
+    const size_t nRowBytes = static_cast<size_t>(m_nWidth) * 3;
+    uint8_t* pRGB = m_rgb.size() >= nRowBytes * static_cast<size_t>(m_nHeight) ? m_rgb.data() + nRow * nRowBytes : nullptr;
+    for (int i = 0; i < n; ++i) {
+      uint8_t c[3] = {pRow[i], pRow[i], pRow[i]};  // no palette: the surface's grey ramp
+      if (m_pPalette && pRow[i] < m_pPalette->GetEntryCount()) {
+        const PALETTEENTRY& e = m_pPalette->GetEntry(pRow[i]);
+        c[0] = e.peRed, c[1] = e.peGreen, c[2] = e.peBlue;
+      }
+      bGrey = bGrey && c[0] == c[1] && c[1] == c[2];
+      if (pRGB) pRGB[3 * i] = c[0], pRGB[3 * i + 1] = c[1], pRGB[3 * i + 2] = c[2];
     }
   }
   if (nRow < m_rowIsRGB.size()) {
@@ -262,11 +272,14 @@ bool CImageWnd::SavePng(const std::string& strPath, int* pnError) {
 }
 
 void CImageWnd::InvalidateRow(int nRow) {
-  // Only the one screen row that shows it; a row rotated below the others
-  // shows at the next full paint.
+  // Only the screen rows that show it; a row rotated below the others shows
+  // at the next full paint.
   const int s = m_nScrollPos[1];
-  if (nRow < s || nRow - s > m_cy || !m_pSite) return;
-  CRect rc(0, nRow - s, m_cx, nRow - s + 1);
+  if (nRow < s || !m_pSite) return;
+  const double d = ShownScale();
+  const int y0 = static_cast<int>(std::floor((nRow - s) * d)), y1 = static_cast<int>(std::ceil((nRow - s + 1) * d));
+  if (y0 > m_cy) return;
+  CRect rc(0, y0, m_cx, std::max(y1, y0 + 1));
   m_pSite->Invalidate(&rc, true);
 }
 
@@ -276,14 +289,39 @@ void CImageWnd::OnSize(int cx, int cy) {
   SetScrollRanges();
 }
 
+int CImageWnd::ShownRows() const { return m_nRowsFilled > 0 ? m_nRowsFilled : m_nHeight; }
+
+double CImageWnd::ShownScale() const { return m_zoom.Scale(m_nWidth, ShownRows(), m_cx, m_cy); }
+
+void CImageWnd::SetZoom(const CPictureZoom& zoom) {
+  m_zoom = zoom;
+  RedrawNow();
+}
+
+bool CImageWnd::OnMouseWheel(CPoint, int nDelta) {
+  m_zoom.Wheel(nDelta, ShownScale());
+  RedrawNow();
+  if (m_fnZoomed) m_fnZoomed(m_zoom);
+  return true;
+}
+
 void CImageWnd::OnPaint(CPaintTarget& dc) {
   const int W = m_nWidth;
-  const int H = m_nRowsFilled > 0 ? m_nRowsFilled : m_nHeight;
+  const int H = ShownRows();
   if (W <= 0 || H <= 0) return;
   // Scrolled at or beyond the rows received so far: rotate by what is left.
   const int sx = m_nScrollPos[0] % W, sy = m_nScrollPos[1] % H;
+  const double d = ShownScale();
+  const CColorPictureView rgb{m_rgb.data(), W, m_nHeight, W * 3, 3};
+  const bool bRGB = m_rgb.size() >= static_cast<size_t>(W) * 3 * static_cast<size_t>(m_nHeight);
+  auto at = [d](int n) { return static_cast<int>(std::lround(n * d)); };
   auto Copy = [&](int x, int y, int w, int h, int fromX, int fromY) {
-    if (w != 0 && h != 0) m_surface.BlitRegion(dc, x, y, w, h, fromX, fromY);
+    if (w == 0 || h == 0) return;
+    // The palette picture at 1:1 as the platform showed it, then the same
+    // part in its own colours where the screen has them.
+    if (d == 1.0) m_surface.BlitRegion(dc, x, y, w, h, fromX, fromY);
+    if (bRGB)
+      dc.DrawPicture(CRect(at(x), at(y), at(x + w), at(y + h)), rgb, CRect(fromX, fromY, fromX + w, fromY + h), d < 1.0);
   };
   Copy(0, 0, W - sx, H - sy, sx, sy);
   Copy(W - sx, 0, sx, H - sy, 0, sy);
@@ -293,8 +331,12 @@ void CImageWnd::OnPaint(CPaintTarget& dc) {
 
 bool CImageWnd::OnEraseBackground(CPaintTarget& dc) {
   const uint8_t nBlack = m_pPalette ? static_cast<uint8_t>(m_pPalette->GetNearestPaletteIndex(0, 0, 0)) : 0;
-  if (m_cx > m_nWidth) dc.FillRect(CRect(m_nWidth, 0, m_cx, m_cy), nBlack);
-  if (m_cy > m_nRowsFilled) dc.FillRect(CRect(0, m_nRowsFilled, m_cx, m_cy), nBlack);
+  const double d = ShownScale();
+  const int w = static_cast<int>(std::lround(m_nWidth * d)), h = static_cast<int>(std::lround(m_nRowsFilled * d));
+  if (m_cx > w) dc.FillRect(CRect(w, 0, m_cx, m_cy), nBlack);
+  if (m_cy > h) dc.FillRect(CRect(0, h, m_cx, m_cy), nBlack);
+  // Scaled, the palette picture is not drawn: its place starts black too.
+  if (d != 1.0) dc.FillRect(CRect(0, 0, std::min(w, m_cx), std::min(h, m_cy)), nBlack);
   return true;
 }
 

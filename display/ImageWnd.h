@@ -4,10 +4,12 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <vector>
 
 #include "display/DIBSurface.h"
+#include "display/PictureZoom.h"
 #include "engine/DspRecord.h"
 #include "framework/CoreWindow.h"
 
@@ -67,6 +69,19 @@ class CImageWnd : public CCoreWindow {
   bool OnEraseBackground(CPaintTarget& dc) override;
   void OnHScroll(int nSBCode, int nPos) override;
   void OnVScroll(int nSBCode, int nPos) override;
+  // The wheel zooms (the scroll bars keep rotating the picture).
+  bool OnMouseWheel(CPoint pt, int nDelta) override;
+
+  // 1:1 unless told otherwise; fitting scales the rows shown to the window.
+  void SetZoom(const CPictureZoom& zoom);
+  const CPictureZoom& GetZoom() const { return m_zoom; }
+  double ShownScale() const;
+  // Told when the wheel changed the zoom (to keep it).
+  void SetZoomListener(std::function<void(const CPictureZoom&)> fn) { m_fnZoomed = std::move(fn); }
+  // Rows painted: those received since the last Clear, or all before the first.
+  int ShownRows() const;
+  // Screen colours of every picture pixel (m_nHeight rows of m_nWidth * 3).
+  const std::vector<uint8_t>& GetShownColours() const { return m_rgb; }
 
   int GetWidth() const { return m_nWidth; }
   int GetHeight() const { return m_nHeight; }
@@ -80,6 +95,8 @@ class CImageWnd : public CCoreWindow {
   // The grid's colours, as palette-relative colours.
   static constexpr COLORREF kBackground = PALETTERGB(212, 212, 127);
   static constexpr COLORREF kGridLine = PALETTERGB(0, 170, 212);
+  // What the screen shows where no row has come yet.
+  static constexpr uint8_t kEmptyGrey = 64;
 
  private:
   void Scroll(int nBar, int nSBCode, int nPos);
@@ -97,9 +114,14 @@ class CImageWnd : public CCoreWindow {
   int m_nScrollPos[2] = {0, 0};
   int m_nScrollMax[2] = {0, 0};  // ranges start at 0
   CNearestColorMap m_nearest;
-  // Colours of the rows as received, beside the palette indices shown:
-  // RGB lines keep theirs here (made on the first), palette lines are
-  // looked up in the palette when saved.
+  CPictureZoom m_zoom{[] {
+    CPictureZoom z;
+    z.SetFactor(1.0);
+    return z;
+  }()};
+  std::function<void(const CPictureZoom&)> m_fnZoomed;
+  // Colours of the rows as received, beside the palette indices: what the
+  // screen shows (RGB lines in theirs, palette lines in the palette's).
   std::vector<uint8_t> m_rgb;       // m_nHeight rows of m_nWidth * 3 bytes
   std::vector<uint8_t> m_rowIsRGB;  // per row: its colours are in m_rgb
   std::vector<uint8_t> m_rowIsGrey; // per row: every pixel has red = green = blue

@@ -28,6 +28,17 @@ void CPictureZoom::Wheel(int nDelta, double dShown) {
   SetFactor(d);
 }
 
+bool CPictureZoom::Command(int nCmdID, double dShown) {
+  switch (nCmdID) {
+    case ID_VIEW_ZOOM_FIT: SetFit(); return true;
+    case ID_VIEW_ZOOM_1: SetFactor(1.0); return true;
+    case ID_VIEW_ZOOM_2: SetFactor(2.0); return true;
+    case ID_VIEW_ZOOM_IN: Wheel(120, dShown); return true;
+    case ID_VIEW_ZOOM_OUT: Wheel(-120, dShown); return true;
+    default: return false;
+  }
+}
+
 std::string CPictureZoom::ToString() const {
   if (m_bFit) return "fit";
   char sz[32];

@@ -23,6 +23,10 @@ class CPictureZoom {
   // now shown; leaves fitting.
   void Wheel(int nDelta, double dShown);
 
+  // The zoom commands of the View menu (ID_VIEW_ZOOM_*), from the scale now
+  // shown; FALSE for another command.
+  bool Command(int nCmdID, double dShown);
+
   // "fit" or the factor, for the application's settings.
   std::string ToString() const;
   // FALSE (and unchanged) for a text that is neither.

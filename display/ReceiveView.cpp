@@ -91,6 +91,13 @@ void CReceiveView::ZoomFactor(double dFactor) {
   Relayout();
 }
 
+bool CReceiveView::ZoomCommand(int nCmdID) {
+  if (!m_zoom.Command(nCmdID, ShownScale())) return false;
+  SaveZoom();
+  Relayout();
+  return true;
+}
+
 double CReceiveView::ShownScale() const {
   const CRect rc = PictureArea();
   return m_zoom.Scale(Shown().nWidth, Shown().nHeight, rc.Width(), rc.Height());

@@ -48,6 +48,8 @@ class CReceiveView : public CCoreWindow, public CFolderClient {
   // Zoom commands; each is stored in the settings.
   void ZoomFit();
   void ZoomFactor(double dFactor);
+  // A View menu zoom command; FALSE for another command.
+  bool ZoomCommand(int nCmdID);
   const CPictureZoom& Zoom() const { return m_zoom; }
   // Picture pixels to window pixels as shown now.
   double ShownScale() const;

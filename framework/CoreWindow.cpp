@@ -33,3 +33,4 @@ void CPanelClient::OnVScroll(int, int, int) {}
 void CPanelClient::OnFrameMoved(const CRect&) {}
 void CPanelClient::OnFrameClose() {}
 bool CPanelClient::OnFrameCommand(int) { return false; }
+bool CPanelClient::HasFrameCommand(int, std::string&) { return false; }

@@ -108,6 +108,7 @@ bool CHeadlessHost::GetOpenFileName(const std::string& strFilter, const std::str
 
 bool CHeadlessHost::GetSaveFileName(const std::string& strFilter, const std::string&, std::string& strPath) {
   m_fileFilters.push_back(strFilter);
+  m_saveOffered.push_back(strPath);
   return Answer(m_saveAnswers, strPath);
 }
 

@@ -86,6 +86,7 @@ class CHeadlessHost : public CHost {
   std::deque<std::optional<std::string>> m_saveAnswers;
   std::deque<int> m_saveFilterAnswers;  // filter chosen with each save answer; default: the first
   std::vector<std::string> m_fileFilters;  // filters of the file questions asked
+  std::vector<std::string> m_saveOffered;  // the name each save question offered
   std::map<std::pair<CTimerClient*, int>, unsigned> m_timers;
   std::map<std::pair<CTimerClient*, int>, int64_t> m_timerDue;  // clock ticks
   std::vector<CHeadlessPanelWindow*> m_windows;  // made so far, still alive

@@ -1,6 +1,8 @@
 // What a panel frame's owner (a module) hears from its frame and controls.
 #pragma once
 
+#include <string>
+
 #include "framework/Types.h"
 
 class CPanelClient {
@@ -19,4 +21,7 @@ class CPanelClient {
   // A main-window command offered to the active frame first (for example
   // ID_FILE_SAVE while a picture is active); TRUE when the frame handled it.
   virtual bool OnFrameCommand(int nCmdID);
+  // TRUE when OnFrameCommand takes the command; strText is then what the
+  // menu item says for this frame ("" keeps the menu's own text).
+  virtual bool HasFrameCommand(int nCmdID, std::string& strText);
 };

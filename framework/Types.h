@@ -96,6 +96,12 @@ enum : int {
   ID_FILE_CLOSE = 0xE102,
   ID_FILE_SAVE = 0xE103,
   ID_FILE_SAVE_AS = 0xE104,
+  // View menu: how the active picture is scaled.
+  ID_VIEW_ZOOM_FIT = 0x8100,
+  ID_VIEW_ZOOM_1 = 0x8101,
+  ID_VIEW_ZOOM_2 = 0x8102,
+  ID_VIEW_ZOOM_IN = 0x8103,
+  ID_VIEW_ZOOM_OUT = 0x8104,
 };
 
 // Check box states.

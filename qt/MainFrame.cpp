@@ -3,7 +3,10 @@
 #include <QApplication>
 #include <QCloseEvent>
 #include <QDialog>
+#include <QDesktopServices>
 #include <QDialogButtonBox>
+#include <QFileInfo>
+#include <QUrl>
 #include <QDragEnterEvent>
 #include <QDropEvent>
 #include <QGuiApplication>
@@ -28,6 +31,7 @@
 #include <algorithm>
 
 #include "app/ControlPanel.h"
+#include "framework/PanelClient.h"
 #include "framework/Host.h"
 #include "qt/ControlDlg.h"
 #include "qt/DocumentQt.h"
@@ -279,6 +283,14 @@ void CMainFrame::CreateMenus() {
   QMenu* pView = menu(QStringLiteral("&View"));
   AddCommand(pView, ID_VIEW_TOOLBAR, QStringLiteral("&Toolbar"))->setCheckable(true);
   AddCommand(pView, ID_VIEW_STATUS_BAR, QStringLiteral("&Status Bar"))->setCheckable(true);
+  pView->addSeparator();
+  // The active picture's scale (an image viewer's, a receiver's).
+  AddCommand(pView, ID_VIEW_ZOOM_FIT, QStringLiteral("&Fit to Window"), QKeySequence(QStringLiteral("Ctrl+0")));
+  AddCommand(pView, ID_VIEW_ZOOM_1, QStringLiteral("&Actual Size (1:1)"), QKeySequence(QStringLiteral("Ctrl+1")));
+  AddCommand(pView, ID_VIEW_ZOOM_2, QStringLiteral("&Double Size (2:1)"), QKeySequence(QStringLiteral("Ctrl+2")));
+  AddCommand(pView, ID_VIEW_ZOOM_IN, QStringLiteral("Zoom &In"))
+      ->setShortcuts({QKeySequence(QStringLiteral("Ctrl++")), QKeySequence(QStringLiteral("Ctrl+="))});
+  AddCommand(pView, ID_VIEW_ZOOM_OUT, QStringLiteral("Zoom &Out"), QKeySequence(QStringLiteral("Ctrl+-")));
 
   QMenu* pWindow = m_pWindowMenu = menu(QStringLiteral("&Window"));
   AddCommand(pWindow, ID_WINDOW_NEW, QStringLiteral("&New Window"));
@@ -289,6 +301,9 @@ void CMainFrame::CreateMenus() {
   connect(pWindow, &QMenu::aboutToShow, this, &CMainFrame::UpdateWindowMenu);
 
   QMenu* pHelp = menu(QStringLiteral("&Help"));
+  AddCommand(pHelp, ID_HELP_GUIDE, QStringLiteral("&User Guide"), QKeySequence(QKeySequence::HelpContents));
+  AddCommand(pHelp, ID_HELP_KEYS, QStringLiteral("&Keyboard Shortcuts"));
+  pHelp->addSeparator();
   AddCommand(pHelp, ID_APP_ABOUT, QStringLiteral("&About QUIB..."));
 
   // Status bar prompts of the framework's commands.
@@ -314,6 +329,13 @@ void CMainFrame::CreateMenus() {
       {ID_WINDOW_TILE_HORZ, "Arrange windows as non-overlapping tiles"},
       {ID_WINDOW_ARRANGE, "Arrange icons at the bottom of the window"},
       {ID_APP_ABOUT, "Display program information, version number and copyright"},
+      {ID_VIEW_ZOOM_FIT, "Scale the active picture to fill its window"},
+      {ID_VIEW_ZOOM_1, "Show the active picture one screen pixel a pixel"},
+      {ID_VIEW_ZOOM_2, "Show the active picture at twice its size"},
+      {ID_VIEW_ZOOM_IN, "Show the active picture larger"},
+      {ID_VIEW_ZOOM_OUT, "Show the active picture smaller"},
+      {ID_HELP_GUIDE, "Open the user guide"},
+      {ID_HELP_KEYS, "List the keys of the menu commands"},
   };
   for (const auto& pr : prompts)
     if (QAction* a = Command(pr.first)) a->setStatusTip(QString::fromLatin1(pr.second));
@@ -352,6 +374,43 @@ void CMainFrame::CreateMenus() {
     }
   });
   connect(Command(ID_APP_ABOUT), &QAction::triggered, this, &CMainFrame::OnAppAbout);
+  connect(Command(ID_HELP_GUIDE), &QAction::triggered, this, &CMainFrame::OnHelpGuide);
+  connect(Command(ID_HELP_KEYS), &QAction::triggered, this, &CMainFrame::OnHelpKeys);
+  for (int nID : {ID_VIEW_ZOOM_FIT, ID_VIEW_ZOOM_1, ID_VIEW_ZOOM_2, ID_VIEW_ZOOM_IN, ID_VIEW_ZOOM_OUT})
+    connect(Command(nID), &QAction::triggered, this, [pApp, nID] { pApp->OnFrameCommand(nID); });
+}
+
+QString CMainFrame::GuidePath() {
+  // Installed beside the program's share folder, or in the source tree of a build.
+  const QString strBin = QCoreApplication::applicationDirPath();
+  for (const QString& s : {strBin + QStringLiteral("/../share/doc/quib/docs/guide.md"),
+                           strBin + QStringLiteral("/../../docs/guide.md"), strBin + QStringLiteral("/../docs/guide.md")})
+    if (QFileInfo::exists(s)) return QFileInfo(s).canonicalFilePath();
+  return QString();
+}
+
+void CMainFrame::OnHelpGuide() {
+  const QString strPath = GuidePath();
+  if (strPath.isEmpty() || !QDesktopServices::openUrl(QUrl::fromLocalFile(strPath)))
+    QuibHost().MessageBox(strPath.isEmpty() ? std::string("The user guide is not installed (it is docs/guide.md in the sources).")
+                                            : "The user guide is " + strPath.toStdString() + "; no program to show it was found.",
+                          MB_OK | MB_ICONINFORMATION);
+}
+
+void CMainFrame::OnHelpKeys() {
+  QStringList lines;
+  for (QAction* m : menuBar()->actions()) {
+    if (!m->menu()) continue;
+    for (QAction* a : m->menu()->actions())
+      if (!a->shortcut().isEmpty())
+        lines << QStringLiteral("%1\t%2 > %3")
+                     .arg(a->shortcut().toString(QKeySequence::NativeText), QString(m->text()).remove(QLatin1Char('&')),
+                          QString(a->text()).remove(QLatin1Char('&')));
+  }
+  lines << QStringLiteral("Arrows, Page Up/Down, Home, End\tturn the focused knob; scroll a picture");
+  lines << QStringLiteral("Wheel over a picture\tzoom");
+  lines << QStringLiteral("Double-click a Process List entry\tshow its panel");
+  QuibHost().MessageBox("Keyboard shortcuts\n\n" + lines.join(QLatin1Char('\n')).toStdString(), MB_OK | MB_ICONINFORMATION);
 }
 
 void CMainFrame::CreateToolBar() {
@@ -498,6 +557,18 @@ void CMainFrame::UpdateCommands() {
     Command(nID)->setEnabled(bDocs);
   for (int nID : std::initializer_list<int>{ID_CONTROL_RUN, ID_CONTROL_PAUSE, ID_CONTROL_STOP})
     Command(nID)->setEnabled(m_pApp->IsControlCommandEnabled(nID));
+  // The active frame may take commands itself, and says what they do there.
+  CPanelClient* pClient = m_pApp->PanelClientOf(m_pApp->ActiveChild());
+  auto frameText = [&](int nID, const QString& strOwn) {
+    std::string str;
+    const bool bHas = pClient && pClient->HasFrameCommand(nID, str);
+    if (QAction* a = Command(nID)) a->setText(bHas && !str.empty() ? QString::fromStdString(str) : strOwn);
+    return bHas;
+  };
+  frameText(ID_FILE_SAVE, QStringLiteral("&Save"));
+  frameText(ID_FILE_SAVE_AS, QStringLiteral("Save &As..."));
+  for (int nID : {ID_VIEW_ZOOM_FIT, ID_VIEW_ZOOM_1, ID_VIEW_ZOOM_2, ID_VIEW_ZOOM_IN, ID_VIEW_ZOOM_OUT})
+    Command(nID)->setEnabled(frameText(nID, Command(nID)->text()));
   const bool bChildren = !m_pArea->subWindowList().isEmpty();
   for (int nID : std::initializer_list<int>{ID_WINDOW_CASCADE, ID_WINDOW_TILE_HORZ, ID_WINDOW_ARRANGE})
     Command(nID)->setEnabled(bChildren);

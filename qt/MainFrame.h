@@ -33,6 +33,8 @@ enum : int {
   ID_APP_EXIT = 57665,
   ID_VIEW_TOOLBAR = 59392,
   ID_VIEW_STATUS_BAR = 59393,
+  ID_HELP_GUIDE = 0x8110,
+  ID_HELP_KEYS = 0x8111,
 };
 
 // The main window's first size on a desktop of the given available size.
@@ -77,6 +79,10 @@ class CMainFrame : public QMainWindow {
 
   // The About box (dialog 100), modal.
   void OnAppAbout();
+  // Help: the user guide in the desktop's viewer, the keys of the menus.
+  void OnHelpGuide();
+  void OnHelpKeys();
+  static QString GuidePath();
   // Window > Cascade: the frames overlap, each a caption further down and right.
   void CascadeChildren();
   // Window > More Windows...: every child in a list, the chosen one activated.

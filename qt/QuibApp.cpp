@@ -188,6 +188,10 @@ void CQuibApp::OnFileSave() {
   if (CQtDocument* pDoc = ActiveDocument()) DoSave(pDoc, false);
 }
 
+void CQuibApp::OnFrameCommand(int nID) {
+  if (CPanelClient* p = PanelClientOf(ActiveChild())) p->OnFrameCommand(nID);
+}
+
 void CQuibApp::OnFileSaveAs() {
   if (CPanelClient* p = PanelClientOf(ActiveChild()))
     if (p->OnFrameCommand(ID_FILE_SAVE_AS)) return;

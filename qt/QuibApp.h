@@ -45,6 +45,8 @@ class CQuibApp : public QObject, public CControlViewHolder {
   CQtDocument* OpenDocumentFile(const QString& strPath);
   void OnOpenRecentFile(int nIndex);
   void OnFileSave();
+  // A command the active module frame takes (View menu zoom).
+  void OnFrameCommand(int nID);
   void OnFileSaveAs();
   void OnFileClose();
   bool DoSave(CQtDocument* pDoc, bool bAskName);

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "display/ReceiveView.h"
+#include "modules/imaging/ReceiverPanel.h"
 #include "engine/Action.h"
 #include "kernels/fax/FaxReceiverCore.h"
 
@@ -36,6 +37,8 @@ class CActionFAXReceiver : public CAction {
 
   void OnCommand(int nID, int nCode) override;
   void OnHScroll(int nSBCode, int nPos, int nCtrlID) override;
+  bool OnFrameCommand(int nCmdID) override { return ReceiverFrameCommand(m_view, nCmdID); }
+  bool HasFrameCommand(int nCmdID, std::string& strText) override { return ReceiverHasFrameCommand(nCmdID, strText); }
 
   CFaxSettings Settings() const;
   // Why the kernel cannot use these settings at dRate, for the user; empty when it can.

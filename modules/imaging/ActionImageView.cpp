@@ -4,14 +4,18 @@
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
+#include <ctime>
 
 #include "framework/Archive.h"
 #include "framework/Format.h"
 #include "modules/imaging/ImageViewDialog.h"
 
 namespace {
-constexpr const char* kSaveFilter = "8 bpp DIB (*.BMP)|*.BMP|24 bpp DIB (*.BMP)|*.BMP|PNG image (*.png)|*.png||";
-constexpr int kFilterPng = 3;
+// PNG first: it keeps the colours; the two DIB choices stay as they were.
+constexpr const char* kSaveFilter = "PNG image (*.png)|*.png|8 bpp DIB (*.BMP)|*.BMP|24 bpp DIB (*.BMP)|*.BMP||";
+constexpr int kFilterPng = 1;
+constexpr int kFilter24 = 3;
+constexpr const char* kSettings = "Image Viewer";
 
 bool HasExtension(const std::string& strPath) {
   const size_t nSlash = strPath.find_last_of('/');
@@ -58,6 +62,11 @@ void CActionImageView::CreatePanel() {
       return;
     }
     EnsureImage();
+    // The zoom is the user's, kept by the application (no document field holds it).
+    CPictureZoom zoom = m_wndImage.GetZoom();
+    if (zoom.FromString(QuibHost().GetProfileString(kSettings, "Zoom", "1"))) m_wndImage.SetZoom(zoom);
+    m_wndImage.SetZoomListener(
+        [](const CPictureZoom& z) { QuibHost().WriteProfileString(kSettings, "Zoom", z.ToString()); });
     GetPanelWindow()->SetClientWindow(&m_wndImage);
   }
   UpdateTitle();
@@ -159,22 +168,51 @@ void CActionImageView::SetBufferLines() {
 }
 
 bool CActionImageView::OnFrameCommand(int nCmdID) {
-  if (nCmdID != ID_FILE_SAVE && nCmdID != ID_FILE_SAVE_AS) return false;
-  SaveImage();
+  if (nCmdID == ID_FILE_SAVE || nCmdID == ID_FILE_SAVE_AS) {
+    SaveImage();
+    return true;
+  }
+  CPictureZoom zoom = m_wndImage.GetZoom();
+  if (!zoom.Command(nCmdID, m_wndImage.ShownScale())) return false;
+  m_wndImage.SetZoom(zoom);
+  QuibHost().WriteProfileString(kSettings, "Zoom", zoom.ToString());
   return true;
 }
 
+bool CActionImageView::HasFrameCommand(int nCmdID, std::string& strText) {
+  strText.clear();
+  if (nCmdID == ID_FILE_SAVE) strText = "&Save Picture...";
+  if (nCmdID == ID_FILE_SAVE_AS) strText = "Save Picture &As...";
+  return nCmdID == ID_FILE_SAVE || nCmdID == ID_FILE_SAVE_AS || (nCmdID >= ID_VIEW_ZOOM_FIT && nCmdID <= ID_VIEW_ZOOM_OUT);
+}
+
+std::string CActionImageView::SuggestedPictureName(std::time_t t) const {
+  std::tm tm{};
+  localtime_r(&t, &tm);
+  char sz[64];
+  std::strftime(sz, sizeof sz, "picture-%Y%m%d-%H%M%S.png", &tm);
+  const std::string& strFolder = GetDocumentFolder();
+  return strFolder.empty() ? std::string(sz) : strFolder + (strFolder.back() == '/' ? "" : "/") + sz;
+}
+
 void CActionImageView::SaveImage() {
-  std::string strPath;
-  int nFilter = 1;
+  std::string strPath = SuggestedPictureName(std::time(nullptr));
+  int nFilter = kFilterPng;
   if (!QuibHost().GetSaveFileNameEx(kSaveFilter, "", strPath, nFilter)) return;
   EnsureImage();
-  // A name typed without an extension is saved under the chosen format's.
-  if (!strPath.empty() && !HasExtension(strPath)) strPath += nFilter == kFilterPng ? ".png" : ".bmp";
-  if (nFilter == kFilterPng)
+  // The type follows the name typed (chart.png is a PNG whichever filter
+  // was shown); a name without an extension takes the chosen filter's.
+  bool bPng = nFilter == kFilterPng;
+  if (EndsWithNoCase(strPath, ".png"))
+    bPng = true;
+  else if (EndsWithNoCase(strPath, ".bmp") || EndsWithNoCase(strPath, ".dib"))
+    bPng = false;
+  else if (!strPath.empty() && !HasExtension(strPath))
+    strPath += bPng ? ".png" : ".bmp";
+  if (bPng)
     m_wndImage.SavePng(strPath);
   else
-    m_wndImage.SaveImage(strPath, nFilter == 2 ? 24 : 8);
+    m_wndImage.SaveImage(strPath, nFilter == kFilter24 ? 24 : 8);
 }
 
 bool CActionImageView::SavePicture(const std::string& strPath) {

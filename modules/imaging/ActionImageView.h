@@ -2,6 +2,7 @@
 // as the next row of a picture in its frame and passes the record on.
 #pragma once
 
+#include <ctime>
 #include <string>
 
 #include "display/ImageWnd.h"
@@ -29,6 +30,9 @@ class CActionImageView : public CAction {
   void OnCommand(int nID, int nCode) override;
   // Save and Save As of the File menu save the picture while this is active.
   bool OnFrameCommand(int nCmdID) override;
+  bool HasFrameCommand(int nCmdID, std::string& strText) override;
+  // The name Save offers: picture-YYYYMMDD-HHMMSS.png beside the document.
+  std::string SuggestedPictureName(std::time_t t) const;
 
   // Asks for a file and a format, then saves the picture.
   void SaveImage();

@@ -12,6 +12,7 @@
 #include <string>
 
 #include "display/ReceiveView.h"
+#include "modules/imaging/ReceiverPanel.h"
 #include "engine/Action.h"
 #include "kernels/sstv/SSTVReceiver.h"
 
@@ -34,6 +35,8 @@ class CActionSSTVReceiver : public CAction {
 
   void OnCommand(int nID, int nCode) override;
   void OnHScroll(int nSBCode, int nPos, int nCtrlID) override;
+  bool OnFrameCommand(int nCmdID) override { return ReceiverFrameCommand(m_view, nCmdID); }
+  bool HasFrameCommand(int nCmdID, std::string& strText) override { return ReceiverHasFrameCommand(nCmdID, strText); }
 
   // Ends the picture being received and waits for the next (the Reset button).
   void ResetPicture();

@@ -17,6 +17,13 @@ bool CreateReceiverPanel(CDlgPanelFrame& frame, const CRect& rc, int nIconID, co
   return true;
 }
 
+bool ReceiverFrameCommand(CReceiveView& view, int nCmdID) { return view.ZoomCommand(nCmdID); }
+
+bool ReceiverHasFrameCommand(int nCmdID, std::string& strText) {
+  strText.clear();
+  return nCmdID >= ID_VIEW_ZOOM_FIT && nCmdID <= ID_VIEW_ZOOM_OUT;
+}
+
 double SignalLevelDb(const double* p, int32_t n) {
   if (!p || n <= 0) return -200.0;
   double dSum = 0.0;

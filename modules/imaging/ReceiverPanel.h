@@ -13,6 +13,10 @@
 bool CreateReceiverPanel(CDlgPanelFrame& frame, const CRect& rc, int nIconID, const CDialogTemplate& dialog,
                          CReceiveView& view, const std::string& strSection);
 
+// The receivers' frame commands: the View menu's zoom goes to the view.
+bool ReceiverFrameCommand(CReceiveView& view, int nCmdID);
+bool ReceiverHasFrameCommand(int nCmdID, std::string& strText);
+
 // The level of n samples of full scale -1 .. +1 as dB of full scale (RMS of
 // a full-scale sine is -3 dB); -200 for silence.
 double SignalLevelDb(const double* p, int32_t n);

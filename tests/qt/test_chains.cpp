@@ -356,7 +356,7 @@ TEST_P(PictureChains, ARecordingIntoThePictureAndABitmap) {
   Frame()->Command(ID_FILE_SAVE)->trigger();
   ASSERT_TRUE(QFile::exists(strBmp));
   EXPECT_TRUE(
-      modal.m_dialogs.back().endsWith(QStringLiteral("8 bpp DIB (*.BMP);;24 bpp DIB (*.BMP);;PNG image (*.png)")))
+      modal.m_dialogs.back().endsWith(QStringLiteral("PNG image (*.png);;8 bpp DIB (*.BMP);;24 bpp DIB (*.BMP)")))
       << modal.m_dialogs.back().toStdString();
   CDIB dib;
   ASSERT_TRUE(dib.Load(strBmp.toStdString()));
@@ -373,7 +373,7 @@ TEST_P(PictureChains, ARecordingIntoThePictureAndABitmap) {
   EXPECT_EQ(nDiffer, 0) << "the bitmap holds the picture shown";
   // Save As offers the 24-bit form too, and declines it.
   const QString strBmp24 = Path("picture24.bmp");
-  modal.File(strBmp24, 2);
+  modal.File(strBmp24, 3);
   Frame()->Command(ID_FILE_SAVE_AS)->trigger();
   ASSERT_EQ(modal.m_seen.size(), 1u);
   EXPECT_EQ(modal.m_seen[0].strText, QStringLiteral("Sorry, can only save as 8 bpp today"));
@@ -382,7 +382,7 @@ TEST_P(PictureChains, ARecordingIntoThePictureAndABitmap) {
 
   // Save As PNG with a bare name: the dialog gives it the filter's extension,
   // and the file holds the received rows in the colours they came in.
-  modal.File(Path("picture"), 3);
+  modal.File(Path("picture"), 1);
   Frame()->Command(ID_FILE_SAVE_AS)->trigger();
   CPngPicture png;
   ASSERT_TRUE(ReadPngFile(Path("picture.png").toStdString(), png));

@@ -108,8 +108,9 @@ TEST_F(Workbench, StartUpCommandLines) {
 TEST_F(Workbench, MenusWithoutAndWithADocument) {
   const QStringList menu2 = {
       "&File: &New\tCtrl+N | &Open...\tCtrl+O | - | P&rint Setup... | - | Recent File (grey) | - | E&xit",
-      "&View: &Toolbar | &Status Bar",
-      "&Help: &About QUIB...",
+      "&View: &Toolbar | &Status Bar | - | &Fit to Window\tCtrl+0 (grey) | &Actual Size (1:1)\tCtrl+1 (grey) | "
+      "&Double Size (2:1)\tCtrl+2 (grey) | Zoom &In\tCtrl++ (grey) | Zoom &Out\tCtrl+- (grey)",
+      "&Help: &User Guide\tF1 | &Keyboard Shortcuts | - | &About QUIB...",
   };
   EXPECT_EQ(MenuLayout(), menu2);
   EXPECT_EQ(Frame()->windowTitle(), QStringLiteral("QUIB - Venquist"));
@@ -120,10 +121,11 @@ TEST_F(Workbench, MenusWithoutAndWithADocument) {
       "Print Pre&view (grey) | P&rint Setup... | - | Recent File (grey) | - | E&xit",
       "&Edit: &Undo\tCtrl+Z (grey) | - | Cu&t\tCtrl+X (grey) | &Copy\tCtrl+C (grey) | &Paste\tCtrl+V (grey)",
       "&Control: &Run | &Pause (grey) | &Stop (grey)",
-      "&View: &Toolbar | &Status Bar",
+      "&View: &Toolbar | &Status Bar | - | &Fit to Window\tCtrl+0 (grey) | &Actual Size (1:1)\tCtrl+1 (grey) | "
+      "&Double Size (2:1)\tCtrl+2 (grey) | Zoom &In\tCtrl++ (grey) | Zoom &Out\tCtrl+- (grey)",
       "&Window: &New Window | &Cascade | &Tile | &Arrange Icons | - | &1 " +
           QString::fromStdString(pDoc->Doc().GetTitle()),
-      "&Help: &About QUIB...",
+      "&Help: &User Guide\tF1 | &Keyboard Shortcuts | - | &About QUIB...",
   };
   Frame()->UpdateWindowMenu();
   EXPECT_EQ(MenuLayout(), menu3);

@@ -507,7 +507,8 @@ TEST(ImageView, SaveAndSaveAsWriteThe8BitPicture) {
   v.host->m_saveAnswers.push_back(strPath);
   EXPECT_TRUE(v.p->OnFrameCommand(ID_FILE_SAVE));
   ASSERT_EQ(v.host->m_fileFilters.size(), 1u);
-  EXPECT_EQ(v.host->m_fileFilters[0], "8 bpp DIB (*.BMP)|*.BMP|24 bpp DIB (*.BMP)|*.BMP|PNG image (*.png)|*.png||");
+  // PNG first; the two DIB choices as they were.
+  EXPECT_EQ(v.host->m_fileFilters[0], "PNG image (*.png)|*.png|8 bpp DIB (*.BMP)|*.BMP|24 bpp DIB (*.BMP)|*.BMP||");
   CDIB dib;
   ASSERT_TRUE(dib.Load(strPath));
   EXPECT_EQ(dib.GetWidth(), 40);
@@ -524,7 +525,7 @@ TEST(ImageView, SaveAndSaveAsWriteThe8BitPicture) {
   // Save As, 24 bits: refused, nothing written.
   std::filesystem::remove(strPath);
   v.host->m_saveAnswers.push_back(strPath);
-  v.host->m_saveFilterAnswers.push_back(2);
+  v.host->m_saveFilterAnswers.push_back(3);
   EXPECT_TRUE(v.p->OnFrameCommand(ID_FILE_SAVE_AS));
   ASSERT_EQ(v.host->m_messages.size(), 1u);
   EXPECT_EQ(v.host->m_messages[0], "Sorry, can only save as 8 bpp today");
@@ -622,6 +623,36 @@ TEST(ImageViewPng, GreyWhenEveryRowIsGreyElseColourFromThePalette) {
             (std::vector<uint8_t>{e.peRed, e.peGreen, e.peBlue}));
 }
 
+TEST(ImageViewPng, TheTypeFollowsATypedExtensionAndANameIsOffered) {
+  CViewer v;
+  v.p->CreatePanel();
+  v.p->SetDocumentFolder("/tmp/charts");
+  v.p->GetImageWnd().AddLine(ColourLine(30, 1));
+  // chart.png typed while the 8-bit DIB filter shows: a PNG file, not a BMP under that name.
+  const std::string strPng = TempPath("chart.png"), strBmp = TempPath("chart.bmp");
+  for (const std::string& s : {strPng, strBmp}) std::filesystem::remove(s);
+  v.host->m_saveAnswers.push_back(strPng);
+  v.host->m_saveFilterAnswers.push_back(2);
+  v.p->OnFrameCommand(ID_FILE_SAVE);
+  CPngPicture png;
+  EXPECT_TRUE(ReadPngFile(strPng, png));
+  // And the other way: chart.bmp with the PNG filter is an 8-bit BMP.
+  v.host->m_saveAnswers.push_back(strBmp);
+  v.host->m_saveFilterAnswers.push_back(1);
+  v.p->OnFrameCommand(ID_FILE_SAVE);
+  CDIB dib;
+  EXPECT_TRUE(dib.Load(strBmp));
+  EXPECT_TRUE(v.host->m_messages.empty());
+  // The name offered: a PNG beside the document, named for the time.
+  ASSERT_EQ(v.host->m_saveOffered.size(), 2u);
+  EXPECT_EQ(v.host->m_saveOffered[0].rfind("/tmp/charts/picture-", 0), 0u) << v.host->m_saveOffered[0];
+  EXPECT_EQ(v.host->m_saveOffered[0].size(), std::string("/tmp/charts/picture-YYYYMMDD-HHMMSS.png").size());
+  std::string strText;
+  EXPECT_TRUE(v.p->HasFrameCommand(ID_FILE_SAVE, strText));
+  EXPECT_EQ(strText, "&Save Picture...");
+  for (const std::string& s : {strPng, strBmp}) std::filesystem::remove(s);
+}
+
 TEST(ImageViewPng, SaveAsPngAndTypedNamesGetTheFiltersExtension) {
   CViewer v;
   v.p->CreatePanel();
@@ -629,7 +660,7 @@ TEST(ImageViewPng, SaveAsPngAndTypedNamesGetTheFiltersExtension) {
   for (const char* ext : {".png", ".bmp"}) std::filesystem::remove(strBase + ext);
   // Nothing received: PNG has nothing to hold, and says so.
   v.host->m_saveAnswers.push_back(strBase);
-  v.host->m_saveFilterAnswers.push_back(3);
+  v.host->m_saveFilterAnswers.push_back(1);
   v.p->OnFrameCommand(ID_FILE_SAVE_AS);
   ASSERT_EQ(v.host->m_messages.size(), 1u);
   EXPECT_EQ(v.host->m_messages[0], "No picture lines have been received yet: there is nothing to save as PNG.");
@@ -637,7 +668,7 @@ TEST(ImageViewPng, SaveAsPngAndTypedNamesGetTheFiltersExtension) {
 
   v.p->GetImageWnd().AddLine(ColourLine(30, 1));
   v.host->m_saveAnswers.push_back(strBase);
-  v.host->m_saveFilterAnswers.push_back(3);
+  v.host->m_saveFilterAnswers.push_back(1);
   v.p->OnFrameCommand(ID_FILE_SAVE_AS);
   CPngPicture got;
   ASSERT_TRUE(ReadPngFile(strBase + ".png", got));
@@ -646,7 +677,7 @@ TEST(ImageViewPng, SaveAsPngAndTypedNamesGetTheFiltersExtension) {
   EXPECT_FALSE(std::filesystem::exists(strBase));
 
   v.host->m_saveAnswers.push_back(strBase);
-  v.host->m_saveFilterAnswers.push_back(1);
+  v.host->m_saveFilterAnswers.push_back(2);
   v.p->OnFrameCommand(ID_FILE_SAVE);
   CDIB dib;
   EXPECT_TRUE(dib.Load(strBase + ".bmp"));
@@ -654,7 +685,7 @@ TEST(ImageViewPng, SaveAsPngAndTypedNamesGetTheFiltersExtension) {
   // A name with its own extension keeps it, whatever the filter.
   const std::string strOwn = TempPath("own.pic");
   v.host->m_saveAnswers.push_back(strOwn);
-  v.host->m_saveFilterAnswers.push_back(1);
+  v.host->m_saveFilterAnswers.push_back(2);
   v.p->OnFrameCommand(ID_FILE_SAVE);
   EXPECT_TRUE(dib.Load(strOwn));
   for (const std::string& s : {strBase + ".png", strBase + ".bmp", strOwn}) std::filesystem::remove(s);
@@ -729,3 +760,93 @@ TEST(ImageView, SettingsBlock) {
 }
 
 }  // namespace
+
+// The screen's true colours beside the palette picture: what the window
+// draws over the palette indices, and where, at 1:1 and scaled.
+class CColourScreen : public CScreen {
+ public:
+  using CScreen::CScreen;
+  struct CPart {
+    CRect rcDst, rcSrc;
+    CColorPictureView src;
+  };
+  std::vector<CPart> parts;
+  void DrawPicture(const CRect& rcDst, const CColorPictureView& src, const CRect& rcSrc, bool) override {
+    parts.push_back({rcDst, rcSrc, src});
+  }
+  // The colour drawn at window pixel (x, y), from the last part covering it.
+  std::vector<uint8_t> Colour(int x, int y) const {
+    for (auto it = parts.rbegin(); it != parts.rend(); ++it) {
+      if (!it->rcDst.PtInRect(CPoint{x, y})) continue;
+      const int sx = it->rcSrc.left + (x - it->rcDst.left) * it->rcSrc.Width() / it->rcDst.Width();
+      const int sy = it->rcSrc.top + (y - it->rcDst.top) * it->rcSrc.Height() / it->rcDst.Height();
+      const uint8_t* p = it->src.pBits + sy * it->src.nStride + sx * 3;
+      return {p[0], p[1], p[2]};
+    }
+    return {};
+  }
+};
+
+TEST(ImageWndColours, RGBLinesShowInTheirOwnColoursAndTheBufferKeepsItsIndices) {
+  CImageWnd w;
+  CSite site;
+  w.AttachSite(&site);
+  ASSERT_TRUE(w.Create(8, Palette()));
+  w.OnSize(100, 50);
+  // Empty: an even grey on screen, while the buffer (and its BMP) keeps the grid.
+  CColourScreen empty(100, 50);
+  w.OnPaint(empty);
+  EXPECT_EQ(empty.Colour(0, 0), (std::vector<uint8_t>{64, 64, 64}));
+  EXPECT_EQ(Pixel(w, 0, 0), Palette()->GetNearestPaletteIndex(0, 170, 212));
+  // A cyan background and a colour no palette has: exact on screen.
+  w.AddLine(RGBLine(20, 0, 255, 255));
+  w.AddLine(RGBLine(20, 37, 141, 203));
+  w.AddLine(IndexLine(20, 243));
+  CColourScreen s(100, 50);
+  w.OnPaint(s);
+  EXPECT_EQ(s.Colour(5, 0), (std::vector<uint8_t>{0, 255, 255}));
+  EXPECT_EQ(s.Colour(19, 1), (std::vector<uint8_t>{37, 141, 203}));
+  const PALETTEENTRY& e = Palette()->GetEntry(243);
+  EXPECT_EQ(s.Colour(0, 2), (std::vector<uint8_t>{e.peRed, e.peGreen, e.peBlue}));
+  EXPECT_EQ(s.At(5, 0), Palette()->GetNearestPaletteIndex(0, 255, 255)) << "the indices are painted too";
+  // Rotated by the bars as specified: column 5 shows at the left edge.
+  w.OnHScroll(SB_THUMBPOSITION, 5);
+  w.OnVScroll(SB_THUMBPOSITION, 1);
+  CColourScreen r(100, 50);
+  w.OnPaint(r);
+  EXPECT_EQ(r.Colour(0, 0), (std::vector<uint8_t>{37, 141, 203}));
+  EXPECT_EQ(r.Colour(14, 2), (std::vector<uint8_t>{0, 255, 255}));  // row 0 below the others
+  w.AttachSite(nullptr);
+}
+
+TEST(ImageWndColours, FitScalesTheRowsReceivedAndInvalidatesTheScaledRow) {
+  CImageWnd w;
+  CSite site;
+  w.AttachSite(&site);
+  ASSERT_TRUE(w.Create(100, Palette()));
+  w.OnSize(400, 300);
+  for (int i = 0; i < 50; ++i) w.AddLine(RGBLine(200, 10, 20, static_cast<uint8_t>(i)));
+  EXPECT_DOUBLE_EQ(w.ShownScale(), 1.0) << "1:1 unless told";
+  CPictureZoom zoom;
+  zoom.SetFit();
+  w.SetZoom(zoom);
+  EXPECT_DOUBLE_EQ(w.ShownScale(), 2.0);  // 200 x 50 into 400 x 300: the width decides
+  CColourScreen s(400, 300);
+  EXPECT_TRUE(w.OnEraseBackground(s));
+  w.OnPaint(s);
+  EXPECT_EQ(s.nBlits, 0) << "scaled, the palette picture is not copied";
+  EXPECT_EQ(s.Colour(399, 99), (std::vector<uint8_t>{10, 20, 49}));
+  EXPECT_TRUE(s.Colour(0, 100).empty()) << "below the rows, the black background";
+  EXPECT_EQ(s.At(0, 100), Palette()->GetNearestPaletteIndex(0, 0, 0));
+  site.invalid.clear();
+  w.AddLine(RGBLine(200, 1, 2, 3));
+  ASSERT_FALSE(site.invalid.empty());
+  EXPECT_EQ(site.invalid.back(), CRect(0, 100, 400, 102)) << "row 50 at twice its height";
+  // The wheel zooms from what is shown and tells the listener.
+  std::string strKept;
+  w.SetZoomListener([&](const CPictureZoom& z) { strKept = z.ToString(); });
+  EXPECT_TRUE(w.OnMouseWheel(CPoint{10, 10}, -120));
+  EXPECT_DOUBLE_EQ(w.ShownScale(), 1.6);
+  EXPECT_EQ(strKept, "1.6");
+  w.AttachSite(nullptr);
+}
