@@ -36,7 +36,7 @@ double CReceiver::FittedSamplesPerMs() const { return m_clock.Clock().dPeriod / 
 double CReceiver::OffsetHz() const { return m_dRefMeasured * ClockFactor() - m_dRefHz; }
 
 double CReceiver::ClockFactor() const {
-  if (!m_pMode || m_clock.Clock().nUsed < 3) return m_opt.dClock;
+  if (!m_pMode || m_clock.Size() < 3) return m_opt.dClock;
   return m_clock.Clock().dPeriod / (m_pMode->dLineMs * m_dRate / 1000.0);
 }
 
@@ -175,11 +175,11 @@ bool CReceiver::SearchSync() {
   const int32_t k = m_nNextSync;
   const double spm = NominalSamplesPerMs();
   const double dLen = m.SyncMs() * spm;
-  // Until the fit has a slope of its own, a clock up to 2 % off (the manual
-  // clock's range) moves each sync by up to that much of a line: the first
-  // syncs are looked for that widely, from the last two found.
-  const bool bEarly = m_opt.bAutoSlant && m_clock.Clock().nUsed < 3;
-  const double dWindow = (bEarly ? 0.025 : m_clock.Clock().nUsed < 4 ? 0.015 : 0.004) * m_dNominalPeriod + 2.0 * spm;
+  // Until this picture's fit has a slope of its own, a clock up to 2 % off
+  // (the manual clock's range) moves each sync by up to that much of a
+  // line: the first syncs are looked for that widely, from the last two found.
+  const bool bEarly = m_opt.bAutoSlant && m_clock.Size() < 3;
+  const double dWindow = (bEarly ? 0.025 : m_clock.Size() < 4 ? 0.015 : 0.004) * m_dNominalPeriod + 2.0 * spm;
   double dPredicted = m_clock.At(k);
   if (bEarly && m_nFoundEarly >= 1) {
     const double dSlope = m_nFoundEarly >= 2 ? (m_dEarlyPos[1] - m_dEarlyPos[0]) / (m_nEarlyLine[1] - m_nEarlyLine[0])

@@ -69,7 +69,7 @@ class CReceiver {
   double Quality() const { return m_dQuality; }  // 0 .. 1, sync strength lately
   // Spread of the syncs found about the fitted line timing, ms, and how many.
   double SyncSpreadMs() const { return m_clock.Clock().dRms / (m_dRate / 1000.0); }
-  int32_t SyncsUsed() const { return m_clock.Clock().nUsed; }
+  int32_t SyncsUsed() const { return m_clock.Size() == 0 ? 0 : m_clock.Clock().nUsed; }
   // A header whose code is no mode of the table, and the like ("" if none).
   const std::string& Notice() const { return m_strNotice; }
   double Rate() const { return m_dInRate; }

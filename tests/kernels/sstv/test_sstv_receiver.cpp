@@ -311,6 +311,7 @@ TEST(SSTVReceiver, WholePicturesThroughFadesLostSyncsAndClockErrors) {
       {"30 syncs lost", WithoutSyncs(m2, pic, 60, 90), {}, 1, 30},
       {"back to back", Then(scottie, scottie), {}, 2, 30},
       {"back to back, 3 s apart", Then(Then(scottie, sstvtest::Silence(kFs, 3000)), scottie), {}, 2, 30},
+      {"back to back at clock 1.015", channel::ClockError(Then(scottie, scottie), 15000), {}, 2, 25},
       {"auto slant off, 200 ppm", channel::ClockError(martin, 200), Opt(false, 1.0), 1, 0},
       {"auto slant off, 5000 ppm", channel::ClockError(martin, 5000), Opt(false, 1.0), 1, 0},
       {"manual clock 0.99", martin, Opt(false, 0.99), 1, 0},
