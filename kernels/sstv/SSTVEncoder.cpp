@@ -75,8 +75,12 @@ void CEncoder::Vis(int32_t nVis) {
   Tone(kSyncHz, 10.0);
   Tone(kLeaderHz, 300.0);
   Tone(kSyncHz, 30.0);
-  const uint32_t nBits = VisBits(nVis);
-  for (int i = 0; i < 8; ++i) Tone((nBits >> i) & 1 ? kVisOneHz : kVisZeroHz, 30.0);
+  if (IsWideVis(nVis)) {
+    for (int i = 0; i < 16; ++i) Tone((nVis >> i) & 1 ? kVisOneWideHz : kVisZeroWideHz, 30.0);
+  } else {
+    const uint32_t nBits = VisBits(nVis);
+    for (int i = 0; i < 8; ++i) Tone((nBits >> i) & 1 ? kVisOneHz : kVisZeroHz, 30.0);
+  }
   Tone(kSyncHz, 30.0);
 }
 

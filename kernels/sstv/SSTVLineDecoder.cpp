@@ -69,9 +69,7 @@ void CLineDecoder::Decode(const CStream& st, int32_t k, const SLineTiming& t, SP
       PutYuv(pic, 2 * k + 1, m_ch[3].data(), m_ch[1].data(), m_ch[2].data(), rows);
       break;
     case EColour::YuvRobot: {
-      const bool bAlternating = std::any_of(m.segments.begin(), m.segments.end(),
-                                            [](const SSegment& s) { return s.channel == EChannel::Chroma; });
-      if (!bAlternating) {
+      if (!m.AlternatesLines()) {
         PutYuv(pic, k, m_ch[0].data(), m_ch[1].data(), m_ch[2].data(), rows);
       } else if (k % 2 == 0) {
         // R-Y now, B-Y with the next line; the last line has no partner.

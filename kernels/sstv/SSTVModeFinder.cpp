@@ -50,6 +50,11 @@ SModeGuess GuessMode(const std::vector<SPulse>& pulses, double dRate, int32_t nN
     }
     for (size_t j = 0; j < pulses.size(); ++j) {
       if (chain[j] < 2 * nNeed) continue;
+      // Many more pulses of the sync's length than the mode has lines: the
+      // line period is a fraction of this mode's (another mode's syncs).
+      int32_t nPulses = 0;
+      for (size_t i = first[j]; i <= j; ++i) nPulses += LengthFits(m, pulses[i].dLen * 1000.0 / dRate) ? 1 : 0;
+      if (4 * nPulses > 5 * (periods[j] + 1) + 8) continue;
       // Prefer the mode whose period fits the chain most closely.
       const double dPeriod = span[j] / periods[j];
       const double dErr = std::abs(dPeriod / P - 1.0);

@@ -46,6 +46,25 @@ SMode Pasokon(int32_t nVis, const char* pszName, double dUnitMs) {
            Scan(640 * u, EChannel::G), Tone(5 * u, kBlackHz), Scan(640 * u, EChannel::B), Tone(5 * u, kBlackHz)}};
 }
 
+// The narrow modes with 16-bit headers: the low byte 0x23 marks the header,
+// the high byte names the mode.
+constexpr int32_t Wide(int32_t nHigh) { return nHigh << 8 | static_cast<int32_t>(kVisWidePrefix); }
+
+// One picture line per sync: luminance over dY ms, then each colour
+// difference over half that, 0.1 ms of black between.
+SMode NarrowR(int32_t nHigh, const char* pszName, int32_t w, int32_t h, double dY) {
+  return {Wide(nHigh), pszName, w, h, 10.3 + 2 * dY, EColour::YuvRobot,
+          {Sync(9.0), Tone(1.0, kBlackHz), Scan(dY, EChannel::Y), Tone(0.1, kBlackHz), Scan(dY / 2, EChannel::RY),
+           Tone(0.1, kBlackHz), Scan(dY / 2, EChannel::BY), Tone(0.1, kBlackHz)}};
+}
+
+// Two picture lines per sync, their colour shared, each scan over dScan ms.
+SMode NarrowP(int32_t nHigh, const char* pszName, double dScan) {
+  return {Wide(nHigh), pszName, 320, 256, 10.0 + 4 * dScan, EColour::YuvPairs,
+          {Sync(9.0), Tone(1.0, kBlackHz), Scan(dScan, EChannel::Y0), Scan(dScan, EChannel::RY),
+           Scan(dScan, EChannel::BY), Scan(dScan, EChannel::Y1)}};
+}
+
 std::vector<SMode> MakeModes() {
   std::vector<SMode> v;
   v.push_back({8, "Robot 36", 320, 240, 150.0, EColour::YuvRobot,
@@ -72,6 +91,20 @@ std::vector<SMode> MakeModes() {
   v.push_back(Pasokon(113, "Pasokon P3", 1000.0 / 4800));
   v.push_back(Pasokon(114, "Pasokon P5", 1000.0 / 3200));
   v.push_back(Pasokon(115, "Pasokon P7", 1000.0 / 2400));
+  // Appended, so that the modes above keep their places in the panels' lists.
+  v.push_back(NarrowR(0x45, "MR73", 320, 256, 138.0));
+  v.push_back(NarrowR(0x46, "MR90", 320, 256, 171.0));
+  v.push_back(NarrowR(0x49, "MR115", 320, 256, 220.0));
+  v.push_back(NarrowR(0x4A, "MR140", 320, 256, 269.0));
+  v.push_back(NarrowR(0x4C, "MR175", 320, 256, 337.0));
+  v.push_back(NarrowR(0x85, "ML180", 640, 496, 176.5));
+  v.push_back(NarrowR(0x86, "ML240", 640, 496, 236.5));
+  v.push_back(NarrowR(0x89, "ML280", 640, 496, 277.5));
+  v.push_back(NarrowR(0x8A, "ML320", 640, 496, 317.5));
+  v.push_back(NarrowP(0x25, "MP73", 140.0));
+  v.push_back(NarrowP(0x29, "MP115", 223.0));
+  v.push_back(NarrowP(0x2A, "MP140", 270.0));
+  v.push_back(NarrowP(0x2C, "MP175", 340.0));
   return v;
 }
 
@@ -90,6 +123,12 @@ double SMode::SyncStartMs() const {
     d += s.dMs;
   }
   return 0.0;
+}
+
+bool SMode::AlternatesLines() const {
+  for (const SSegment& s : segments)
+    if (s.channel == EChannel::Chroma) return true;
+  return false;
 }
 
 double SMode::SyncMs() const {

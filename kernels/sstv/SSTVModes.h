@@ -42,7 +42,7 @@ struct SSegment {
 };
 
 struct SMode {
-  int32_t nVis = 0;  // 7-bit VIS code
+  int32_t nVis = 0;  // 7-bit VIS code, or a 16-bit one (low byte kVisWidePrefix)
   const char* pszName = "";
   int32_t nWidth = 0, nHeight = 0;  // picture size
   double dLineMs = 0.0;             // period of one sent line
@@ -50,6 +50,8 @@ struct SMode {
   std::vector<SSegment> segments;  // one sent line, first to last
   double dLeadSyncMs = 0.0;        // a sync pulse sent once before the first line (Scottie)
 
+  // Robot 36: the colour differences take turns from line to line.
+  bool AlternatesLines() const;
   // Sent lines per picture (PD sends two picture lines in one).
   int32_t SentLines() const { return colour == EColour::YuvPairs ? nHeight / 2 : nHeight; }
   // Sum of the segment lengths (equals dLineMs for a sound row).
@@ -68,5 +70,7 @@ const SMode* FindMode(int32_t nVis);
 
 // A VIS code's eight bits as sent: seven data bits LSB first, then even parity.
 uint32_t VisBits(int32_t nVis);
+// Whether the code is sent as a 16-bit header.
+inline bool IsWideVis(int32_t nVis) { return nVis > 0xFF && (static_cast<uint32_t>(nVis) & 0xFF) == kVisWidePrefix; }
 
 }  // namespace sstv

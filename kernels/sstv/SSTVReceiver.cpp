@@ -54,7 +54,7 @@ void CReceiver::Process(const double* pIn, int32_t n) {
   for (const SVisResult& r : m_visFound) {
     const SMode* pMode = m_opt.nMode != 0 ? FindMode(m_opt.nMode) : FindMode(r.nVis);
     if (!pMode) {
-      m_strNotice = "VIS code " + std::to_string(r.nVis) + " is no mode this receiver knows";
+      m_nUnknownVis = r.nVis;
       continue;
     }
     // A new header ends the picture being received, at its leader.
@@ -95,7 +95,7 @@ void CReceiver::RunPicture() {
 void CReceiver::Reset() {
   if (InPicture()) EndPicture();
   RestartSearch();
-  m_strNotice.clear();
+  m_nUnknownVis = 0;
 }
 
 void CReceiver::RestartSearch() {
@@ -380,7 +380,7 @@ void CReceiver::StartFromPulses(const SModeGuess& g, const std::vector<SPulse>& 
   int32_t nFirst = 0;
   const SMode& m = *g.pMode;
   // Robot 36 tells even from odd lines by the separator after the luminance.
-  if (m.colour == EColour::YuvRobot) {
+  if (m.AlternatesLines()) {
     double dAt = 0.0;
     for (const SSegment& s : m.segments) {
       if (s.dHzOdd > 0.0) {
@@ -412,7 +412,7 @@ void CReceiver::StartFromPulses(const SModeGuess& g, const std::vector<SPulse>& 
     }
   }
   // Line numbers keep Robot 36's parity: the earliest line is 0 or 1.
-  const int32_t nFirstLine = ((nFirst - nBack) % 2 + 2) % 2 * (m.colour == EColour::YuvRobot ? 1 : 0);
+  const int32_t nFirstLine = m.AlternatesLines() ? ((nFirst - nBack) % 2 + 2) % 2 : 0;
   m_bOffsetFromVis = false;
   StartPicture(m, first.dStart - nBack * g.dPeriod, nFirstLine, false, g.dPeriod);
   m_syncHz.clear();

@@ -70,8 +70,8 @@ class CReceiver {
   // Spread of the syncs found about the fitted line timing, ms, and how many.
   double SyncSpreadMs() const { return m_clock.Clock().dRms / (m_dRate / 1000.0); }
   int32_t SyncsUsed() const { return m_clock.Size() == 0 ? 0 : m_clock.Clock().nUsed; }
-  // A header whose code is no mode of the table, and the like ("" if none).
-  const std::string& Notice() const { return m_strNotice; }
+  // The code of the last header that names no mode of the table (0: none).
+  int32_t UnknownVis() const { return m_nUnknownVis; }
   double Rate() const { return m_dInRate; }
   // The picture being received (rows not yet come are black), or null.
   std::shared_ptr<const SPicture> Picture() const { return m_pic; }
@@ -142,7 +142,7 @@ class CReceiver {
   double m_dQuality = 0.0;
   double m_dPixNoise = 0.0;  // levels
   int32_t m_nNoiseCount = 0;
-  std::string m_strNotice;
+  int32_t m_nUnknownVis = 0;
 };
 
 }  // namespace sstv

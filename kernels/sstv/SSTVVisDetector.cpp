@@ -36,10 +36,11 @@ namespace {
 // wide audio) does not drown a header.
 constexpr double kBandLowHz = 1000.0, kBandHighHz = 2500.0;
 
-// Power of a window's spectrum (nFft bins of a baseband at dRate) inside the band.
-double BandPower(const std::vector<double>& spec, int32_t nFft, double dRate) {
-  const int32_t a = static_cast<int32_t>(std::ceil((kBandLowHz - CDemodulator::kCentreHz) * nFft / dRate));
-  const int32_t b = static_cast<int32_t>(std::floor((kBandHighHz - CDemodulator::kCentreHz) * nFft / dRate));
+// Power of a window's spectrum (nFft bins of a baseband at dRate) inside the
+// band, moved by the tuning offset dShiftHz where that is known.
+double BandPower(const std::vector<double>& spec, int32_t nFft, double dRate, double dShiftHz = 0.0) {
+  const int32_t a = static_cast<int32_t>(std::ceil((kBandLowHz + dShiftHz - CDemodulator::kCentreHz) * nFft / dRate));
+  const int32_t b = static_cast<int32_t>(std::floor((kBandHighHz + dShiftHz - CDemodulator::kCentreHz) * nFft / dRate));
   double s = 0.0;
   for (int32_t k = std::max(a, -nFft / 2); k <= std::min(b, nFft / 2 - 1); ++k) s += spec[static_cast<size_t>((k + nFft) % nFft)];
   return s;
@@ -95,19 +96,23 @@ void CVisDetector::Process(const std::complex<float>* p, int32_t n, std::vector<
     if (k >= 3) {
       const double s0 = m_score[k - 3], s1 = m_score[k - 2], s2 = m_score[k - 1];
       const int64_t nEnd = m_hopEnd[m_hopEnd.size() - 2];
-      if (s1 > 0.2 && s1 > s0 && s1 >= s2) m_pending.push_back(nEnd);
+      if (s1 > 0.2 && s1 > s0 && s1 >= s2) m_pending.push_back({nEnd, false});
     }
     // A candidate is read once the signal holds the end a clock 2 % slow
     // gives it; one whose ninth bit is no stop bit waits for a 16-bit
     // header's end.
     for (size_t k = 0; k < m_pending.size();) {
-      const int64_t nEnd = m_pending[k];
-      if (m_nCount < nEnd + static_cast<int64_t>(m_dRate * 0.035)) break;
+      SPending& c = m_pending[k];
+      const bool bWide = m_nCount >= c.nEnd + static_cast<int64_t>(m_dRate * 0.3);
+      if (m_nCount < c.nEnd + static_cast<int64_t>(m_dRate * 0.035) || (c.bWaiting && !bWide)) {
+        ++k;
+        continue;
+      }
       SVisResult r;
-      const EDecode d = nEnd - m_nLastEnd > static_cast<int64_t>(m_dRate * 0.5)
-                            ? Decode(nEnd, r, m_nCount >= nEnd + static_cast<int64_t>(m_dRate * 0.3))
-                            : EDecode::None;
+      const EDecode d =
+          c.nEnd - m_nLastEnd > static_cast<int64_t>(m_dRate * 0.5) ? Decode(c.nEnd, r, bWide) : EDecode::None;
       if (d == EDecode::Wait) {
+        c.bWaiting = true;
         ++k;
         continue;
       }
@@ -169,12 +174,48 @@ void CVisDetector::Hop() {
   m_score.push_back(std::min(dLead1, dLead2) - dBits);
 }
 
-double CVisDetector::WindowBandPower(const std::complex<float>* p, int32_t n) {
-  int32_t nFft = 16;
-  while (nFft < n) nFft *= 2;
-  m_fftBits.PowerSpectrum(p, n, nFft, m_bitSpec);
-  // A zero-padded transform holds nFft times the samples' power.
-  return BandPower(m_bitSpec, nFft, m_dRate) / nFft;
+// The band's power over windows of the signal kept from nFrom on: the
+// baseband through a band pass on the band (moved by the tuning), its power
+// summed up once so that any window costs two look-ups.
+void CVisDetector::PrepareBandPower(int64_t nFrom, double dShiftHz) {
+  const int32_t nHalf = static_cast<int32_t>(m_dRate / 50.0);
+  if (static_cast<int32_t>(m_bandTaps.size()) != 2 * nHalf + 1 || m_dBandShift != dShiftHz) {
+    const double fc = (kBandHighHz - kBandLowHz) / 2 / m_dRate;
+    const double f0 = ((kBandHighHz + kBandLowHz) / 2 + dShiftHz - CDemodulator::kCentreHz) / m_dRate;
+    m_bandTaps.resize(static_cast<size_t>(2 * nHalf + 1));
+    double dSum = 0.0;
+    std::vector<double> lp(m_bandTaps.size());
+    for (int32_t k = -nHalf; k <= nHalf; ++k) {
+      const double dSinc = k == 0 ? 2 * fc : std::sin(2 * M_PI * fc * k) / (M_PI * k);
+      const double w = 0.54 + 0.46 * std::cos(M_PI * k / (nHalf + 1));
+      lp[static_cast<size_t>(k + nHalf)] = dSinc * w;
+      dSum += dSinc * w;
+    }
+    for (int32_t k = -nHalf; k <= nHalf; ++k)
+      m_bandTaps[static_cast<size_t>(k + nHalf)] = std::polar(lp[static_cast<size_t>(k + nHalf)] / dSum, 2 * M_PI * f0 * k);
+    m_dBandShift = dShiftHz;
+  }
+  m_nBandBase = std::max(nFrom, m_nHistBase);
+  const int64_t n = m_nCount - m_nBandBase;
+  m_bandSum.assign(static_cast<size_t>(std::max<int64_t>(0, n)) + 1, 0.0);
+  for (int64_t i = 0; i < n; ++i) {
+    std::complex<double> y(0.0, 0.0);
+    const int64_t c = m_nBandBase + i;
+    for (int32_t k = -nHalf; k <= nHalf; ++k) {
+      const int64_t j = c - k;
+      if (j < m_nHistBase || j >= m_nCount) continue;
+      const std::complex<float>& v = At(j);
+      y += m_bandTaps[static_cast<size_t>(k + nHalf)] * std::complex<double>(v.real(), v.imag());
+    }
+    m_bandSum[static_cast<size_t>(i + 1)] = m_bandSum[static_cast<size_t>(i)] + std::norm(y);
+  }
+}
+
+double CVisDetector::WindowBandPower(const std::complex<float>* p, int32_t n) const {
+  const int64_t a = m_nHistBase + (p - m_hist.data()) - m_nBandBase;
+  const int64_t nMax = static_cast<int64_t>(m_bandSum.size()) - 1;
+  const int64_t lo = std::clamp<int64_t>(a, 0, nMax), hi = std::clamp<int64_t>(a + n, 0, nMax);
+  return m_bandSum[static_cast<size_t>(hi)] - m_bandSum[static_cast<size_t>(lo)];
 }
 
 double CVisDetector::LeaderPeakHz(int64_t nFrom, int64_t nTo) {
@@ -200,6 +241,7 @@ CVisDetector::EDecode CVisDetector::Decode(int64_t nEnd, SVisResult& r, bool bWi
   auto Ms = [fs](double ms) { return static_cast<int64_t>(std::lround(ms * fs / 1000.0)); };
   if (nEnd - Ms(620) < m_nHistBase || nEnd > m_nCount) return EDecode::None;
   const double dLeader = LeaderPeakHz(nEnd - Ms(590), nEnd - Ms(320));
+  PrepareBandPower(nEnd - Ms(650), dLeader);
   // A clock that stretches the header's times by c scales every tone by
   // 1 / c; the leader's peak shows that and the tuning together. Tones (as
   // offsets in the baseband) per stretch:

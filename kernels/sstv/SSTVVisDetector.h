@@ -57,7 +57,9 @@ class CVisDetector {
   // 16-bit one might be there and bWideToo says its end has not come yet.
   EDecode Decode(int64_t nEnd, SVisResult& r, bool bWideToo);
   double LeaderPeakHz(int64_t nFrom, int64_t nTo);
-  double WindowBandPower(const std::complex<float>* p, int32_t n);
+  void PrepareBandPower(int64_t nFrom, double dShiftHz);
+  // Power inside the band of the samples [p, p + n), after PrepareBandPower.
+  double WindowBandPower(const std::complex<float>* p, int32_t n) const;
   const std::complex<float>& At(int64_t n) const { return m_hist[static_cast<size_t>(n - m_nHistBase)]; }
 
   double m_dRate;
@@ -70,9 +72,17 @@ class CVisDetector {
   std::vector<int64_t> m_hopEnd;
   std::vector<double> m_score;
   int64_t m_nLastEnd = -1000000000;
-  std::vector<int64_t> m_pending;  // candidate ends not yet read
-  CFftWork m_fftHop, m_fftLeader, m_fftBits;
-  std::vector<double> m_spec, m_bitSpec;
+  struct SPending {
+    int64_t nEnd;   // where an 8-bit header's stop bit would end
+    bool bWaiting;  // not 8 bits: waits for a 16-bit header's end
+  };
+  std::vector<SPending> m_pending;  // candidates not yet read
+  CFftWork m_fftHop, m_fftLeader;
+  std::vector<double> m_spec;
+  std::vector<std::complex<double>> m_bandTaps;
+  double m_dBandShift = 0.0;
+  std::vector<double> m_bandSum;  // running sums of the band's power from m_nBandBase on
+  int64_t m_nBandBase = 0;
   double m_dBandShare = 0.0;
 };
 

@@ -89,6 +89,12 @@ void CActionSSTVReceiver::ShowClock() {
   SetItemDouble(IDC_SSTVRX_CLOCK_EDIT, "%.6f", m_dClock);
 }
 
+// A VIS code as the panel names it: 8, or both bytes of a 16-bit one.
+std::string CActionSSTVReceiver::VisText(int32_t nVis) {
+  if (sstv::IsWideVis(nVis)) return FormatLimited(31, "0x%02X 0x%02X", nVis & 0xFF, (nVis >> 8) & 0xFF);
+  return FormatLimited(31, "%d", static_cast<int>(nVis));
+}
+
 void CActionSSTVReceiver::ShowState() {
   if (!GetPanel()) return;
   const sstv::CReceiver* rx = m_rx.get();
@@ -96,10 +102,10 @@ void CActionSSTVReceiver::ShowState() {
     SetIfChanged(IDC_SSTVRX_STATE, "Stopped");
   } else if (rx && rx->InPicture() && m_pMode) {
     SetIfChanged(IDC_SSTVRX_STATE, FormatLimited(95, "%s (%s)", m_pMode->pszName,
-                                                 m_bFromVis ? FormatLimited(31, "VIS %d", m_pMode->nVis).c_str()
+                                                 m_bFromVis ? ("VIS " + VisText(m_pMode->nVis)).c_str()
                                                             : "from the line period"));
-  } else if (rx && !rx->Notice().empty()) {
-    SetIfChanged(IDC_SSTVRX_STATE, rx->Notice());
+  } else if (rx && rx->UnknownVis() != 0) {
+    SetIfChanged(IDC_SSTVRX_STATE, "VIS code " + VisText(rx->UnknownVis()) + " is not a mode this receiver knows");
   } else {
     SetIfChanged(IDC_SSTVRX_STATE, m_nMode != 0 && sstv::FindMode(m_nMode)
                                        ? FormatLimited(95, "Waiting for %s", sstv::FindMode(m_nMode)->pszName)

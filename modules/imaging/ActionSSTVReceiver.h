@@ -50,6 +50,8 @@ class CActionSSTVReceiver : public CAction {
   static std::string PictureFileName(const std::string& strFolder, std::time_t t, const std::string& strTag);
 
   const sstv::CReceiver* Receiver() const { return m_rx.get(); }
+  // A VIS code as the panel shows it: "8", or "0x23 0x45" for a 16-bit one.
+  static std::string VisText(int32_t nVis);
   CReceiveView& View() { return m_view; }
 
   // Document block, in this order.

@@ -31,6 +31,14 @@ const SPublished kPublished[] = {
     {"PD180", 96, 640, 496, 754.24, 20.0},          {"PD240", 97, 640, 496, 1000.0, 20.0},
     {"PD290", 94, 800, 616, 937.28, 20.0},          {"Pasokon P3", 113, 640, 496, 409.375, 25.0 / 4.8},
     {"Pasokon P5", 114, 640, 496, 614.0625, 25.0 / 3.2}, {"Pasokon P7", 115, 640, 496, 818.75, 25.0 / 2.4},
+    // The narrow modes: 16-bit codes, low byte 0x23.
+    {"MR73", 0x4523, 320, 256, 286.3, 9.0},         {"MR90", 0x4623, 320, 256, 352.3, 9.0},
+    {"MR115", 0x4923, 320, 256, 450.3, 9.0},        {"MR140", 0x4A23, 320, 256, 548.3, 9.0},
+    {"MR175", 0x4C23, 320, 256, 684.3, 9.0},        {"ML180", 0x8523, 640, 496, 363.3, 9.0},
+    {"ML240", 0x8623, 640, 496, 483.3, 9.0},        {"ML280", 0x8923, 640, 496, 565.3, 9.0},
+    {"ML320", 0x8A23, 640, 496, 645.3, 9.0},        {"MP73", 0x2523, 320, 256, 570.0, 9.0},
+    {"MP115", 0x2923, 320, 256, 902.0, 9.0},        {"MP140", 0x2A23, 320, 256, 1090.0, 9.0},
+    {"MP175", 0x2C23, 320, 256, 1370.0, 9.0},
 };
 
 // Instantaneous frequency per sample, Hz, from the analytic signal.
@@ -121,7 +129,10 @@ TEST(SSTVEncoder, VisHeaderAndPictureTones) {
     for (size_t i = 0; i < pic.rgb.size(); i += 3) pic.rgb[i] = pic.rgb[i + 1] = pic.rgb[i + 2] = 255;
     sstv::CEncoder enc(fs, 1.0);
     enc.Vis(p.nVis);
-    EXPECT_NEAR(enc.TimeMs(), 910.0, 1e-9);
+    // Eight bits (seven and even parity), or sixteen for the narrow modes.
+    const int nBits = p.nVis > 0xFF ? 16 : 8;
+    const double dEnd = 670.0 + 30 * nBits;
+    EXPECT_NEAR(enc.TimeMs(), dEnd, 1e-9);
     enc.Line(m, pic, 0);
     const std::vector<double> f = Frequency(enc.Samples(), fs);
     auto Tone = [&](double a, double b) { return MeanHz(f, fs, a + 5, b - 5); };
@@ -129,20 +140,23 @@ TEST(SSTVEncoder, VisHeaderAndPictureTones) {
     EXPECT_NEAR(MeanHz(f, fs, 302, 308), 1200, 5);
     EXPECT_NEAR(Tone(310, 610), 1900, 1);
     EXPECT_NEAR(Tone(610, 640), 1200, 1);
+    const double dOne = nBits == 16 ? 1080 : 1100, dZero = nBits == 16 ? 1320 : 1300;
     int32_t nCode = 0, nOnes = 0;
-    for (int b = 0; b < 8; ++b) {
+    for (int b = 0; b < nBits; ++b) {
       const double hz = Tone(640 + 30 * b, 670 + 30 * b);
-      EXPECT_TRUE(std::abs(hz - 1100) < 2 || std::abs(hz - 1300) < 2) << hz;
+      EXPECT_TRUE(std::abs(hz - dOne) < 2 || std::abs(hz - dZero) < 2) << hz;
       const int bit = hz < 1200 ? 1 : 0;
       nOnes += bit;
-      if (b < 7) nCode |= bit << b;
+      if (nBits == 16 || b < 7) nCode |= bit << b;
     }
     EXPECT_EQ(nCode, p.nVis);
-    EXPECT_EQ(nOnes % 2, 0);
-    EXPECT_NEAR(Tone(880, 910), 1200, 1);
+    if (nBits == 8) {
+      EXPECT_EQ(nOnes % 2, 0);
+    }
+    EXPECT_NEAR(Tone(dEnd - 30, dEnd), 1200, 1);
     // A white picture: every scan of the first line at the white tone (Y 235
     // in the YUV modes), colour differences at their zero of 128.
-    double dAt = 910;
+    double dAt = dEnd;
     for (const sstv::SSegment& s : m.segments) {
       if (s.channel != sstv::EChannel::None && s.dMs > 20) {
         const double hz = MeanHz(f, fs, dAt + 3, dAt + s.dMs - 3);

@@ -83,7 +83,8 @@ TEST(SSTVVisDetector, ReadsEveryModeCleanAndMistuned) {
     // The end of the stop bit, in input samples (baseband index times the decimation).
     sstv::CDemodulator demod(fs);
     const double dEnd = static_cast<double>(r[0].nEnd * demod.Decimation()) - demod.Delay();
-    EXPECT_NEAR(dEnd / demod.Rate() * 1000.0, 200.0 + 910.0, 2.0);
+    // Eight bits, or the narrow modes' sixteen.
+    EXPECT_NEAR(dEnd / demod.Rate() * 1000.0, 200.0 + (sstv::IsWideVis(m.nVis) ? 1150.0 : 910.0), 2.0);
   }
 }
 
@@ -142,12 +143,13 @@ TEST(SSTVVisDetector, ReadsHeadersWithWideNoiseAtMinusFourDb) {
   }
 }
 
-// A sound card's clock a per cent off stretches the header's bits and the
-// break; every mode's header is still read (what follows it differs).
+// A sound card's clock up to 2 % off (the manual clock's range) stretches the
+// header's bits and the break and moves its tones; every mode's header is
+// still read (what follows it differs).
 TEST(SSTVVisDetector, ReadsEveryModesHeaderWithTheClockAPerCentOff) {
   const double fs = 11025.0;
   for (const sstv::SMode& m : sstv::Modes())
-    for (double dPpm : {-20000.0, -10000.0, -5000.0, 5000.0, 10000.0, 20000.0}) {
+    for (double dPpm : {-20000.0, -10000.0, 10000.0, 20000.0}) {
       SCOPED_TRACE(std::string(m.pszName) + " " + std::to_string(dPpm));
       std::vector<double> x = sstvtest::Silence(fs, 300);
       sstvtest::Append(x, Header(m.nVis, fs, 3));

@@ -260,3 +260,34 @@ TEST(SSTVReceiverModule, BadInputAndFoldersThatCannotBeUsed) {
 }
 
 }  // namespace
+
+namespace {
+
+// The narrow modes come from their 16-bit headers; a 16-bit header of no mode
+// this receiver knows is named, and its lines (whose period is no mode's)
+// make no picture.
+TEST(SSTVReceiverModule, SixteenBitHeadersKnownAndUnknown) {
+  {
+    CRxRun run;
+    const sstv::SMode& m = *sstv::FindMode(0x4523);
+    ASSERT_TRUE(run.rx.Start(2, true));
+    const std::vector<double> x = Transmission(m, sstvtest::TestPicture(320, 256), 12);
+    ASSERT_TRUE(run.Feed({x.begin(), x.end() - static_cast<long>(11025 * (2 * m.dLineMs + 300) / 1000)}));
+    EXPECT_EQ(run.Text(IDC_SSTVRX_STATE), "MR73 (VIS 0x23 0x45)");
+    run.rx.Stop();
+  }
+  sstv::SMode unknown = *sstv::FindMode(0x4523);
+  unknown.nVis = 0x5A23;
+  unknown.dLineMs = 10.3 + 2 * 125.0;
+  for (sstv::SSegment& s : unknown.segments)
+    if (s.channel != sstv::EChannel::None) s.dMs = s.channel == sstv::EChannel::Y ? 125.0 : 62.5;
+  CRxRun run;
+  ASSERT_TRUE(run.rx.Start(2, true));
+  ASSERT_TRUE(run.Feed(Transmission(unknown, sstvtest::TestPicture(320, 256), 40)));
+  EXPECT_EQ(run.Text(IDC_SSTVRX_STATE), "VIS code 0x23 0x5A is not a mode this receiver knows");
+  while (run.rx.Finishing()) run.Take();
+  EXPECT_TRUE(run.lines.empty());
+  run.rx.Stop();
+}
+
+}  // namespace

@@ -127,7 +127,8 @@ TEST(SSTVTransmitter, EveryModeLastsItsLinePeriodsToTheSample) {
   for (const sstv::SMode& m : sstv::Modes()) {
     Chain c(Scene(m.nWidth, m.nHeight), m.nVis);
     ASSERT_GT(c.Run(), 0) << m.pszName;
-    const double dMs = 910.0 + m.dLeadSyncMs + m.SentLines() * m.dLineMs;
+    // The header: 910 ms, or 1150 ms with the narrow modes' sixteen bits.
+    const double dMs = (sstv::IsWideVis(m.nVis) ? 1150.0 : 910.0) + m.dLeadSyncMs + m.SentLines() * m.dLineMs;
     EXPECT_NEAR(static_cast<double>(c.sink->m_samples.size()), dMs * 11.025, 1.0) << m.pszName;
   }
 }
