@@ -2,6 +2,8 @@
 
 #include <soxr.h>
 
+#include <cstdint>
+
 CResampler::~CResampler() { Destroy(); }
 
 bool CResampler::Create(double dInRate, double dOutRate) {
@@ -38,5 +40,7 @@ int64_t CResampler::OutputLength(int64_t nIn, uint32_t nInRate, uint32_t nOutRat
   if (nIn <= 0 || nInRate == 0) return 0;
   // Below 2^32 frames times a rate below 2^32: exact in unsigned 128 bits.
   unsigned __int128 n = static_cast<unsigned __int128>(nIn) * nOutRate * 2 + nInRate;
-  return static_cast<int64_t>(n / (2 * static_cast<unsigned __int128>(nInRate)));
+  n /= 2 * static_cast<unsigned __int128>(nInRate);
+  // A length no file holds (a damaged header) stays a length.
+  return n > static_cast<unsigned __int128>(INT64_MAX) ? INT64_MAX : static_cast<int64_t>(n);
 }

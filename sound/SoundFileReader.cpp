@@ -83,9 +83,18 @@ CSoundFileReader::EOpenResult CSoundFileReader::Open(const std::string& strPath,
   m_fd = fd;
   m_nChannels = info.channels;
   m_nRate = info.samplerate;
-  m_nFrames = info.frames;
+  // libsndfile says SF_COUNT_MAX for a length it does not know.
+  m_nFrames = info.frames == SF_COUNT_MAX ? -1 : info.frames;
   m_interleaved.resize(std::max<size_t>(kBlockSamples, static_cast<size_t>(m_nChannels)));
   return openOK;
+}
+
+double CSoundFileReader::GetFractionRead() const {
+  if (m_fd < 0) return 0.0;
+  struct stat st {};
+  const off_t nAt = ::lseek(m_fd, 0, SEEK_CUR);
+  if (nAt < 0 || ::fstat(m_fd, &st) != 0 || st.st_size <= 0) return 0.0;
+  return std::min(1.0, static_cast<double>(nAt) / static_cast<double>(st.st_size));
 }
 
 size_t CSoundFileReader::ReadMono(float* pOut, size_t nMax) {

@@ -27,8 +27,11 @@ class CSoundFileReader {
 
   int GetChannels() const { return m_nChannels; }
   int GetRate() const { return m_nRate; }
-  // Frames the file says it holds (compressed formats may hold fewer).
+  // Frames the file says it holds (compressed formats may hold fewer); -1
+  // when it does not say (a FLAC stream written without its length).
   int64_t GetFrames() const { return m_nFrames; }
+  // How much of the file has been read, from 0 to 1.
+  double GetFractionRead() const;
 
   // Up to nMax frames, each the mean of its channels; NaN and infinities
   // become silence. Returns the count, 0 at the end of the sound (or where a

@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "framework/Archive.h"
+#include "engine/SampleRates.h"
 #include "framework/Format.h"
 #include "kernels/Resampler.h"
 #include "kernels/WaveSamples.h"
@@ -19,6 +20,12 @@ const char* WaveFilter() {
   static const std::string str =
       "WAVE files (*.WAV)|*.WAV|Sound files|" + CSoundFileReader::FilterPatterns() + "|All files (*.*)|*.*||";
   return str.c_str();
+}
+
+// "<what> has a sample rate of N Hz; only rates from 1000 to 768000 Hz can be read."
+std::string RateRefusal(const std::string& strWhat, uint32_t nRate) {
+  return FormatLimited(511, "%s has a sample rate of %u Hz; only rates from %.0f to %.0f Hz can be read.",
+                       strWhat.c_str(), nRate, kMinSampleRate, kMaxSampleRate);
 }
 
 }  // namespace
@@ -99,6 +106,7 @@ bool CActionWaveFile::Start(int32_t nStep, bool bHasInput) {
                           true);
   if (m_format.nChannels == 0) return Refuse("The WAVE file has no channels.");
   if (m_format.nSamplesPerSec == 0) return Refuse("The WAVE file has no sample rate.");
+  if (!IsUsableSampleRate(m_format.nSamplesPerSec)) return Refuse(RateRefusal("The WAVE file", m_format.nSamplesPerSec));
   m_file.Ascend();
 
   const uint32_t nDataSize = m_file.FindChunk(kFourCCData);
@@ -158,27 +166,38 @@ bool CActionWaveFile::StartSoundFile(const std::string& strRefusal, bool bWave) 
                                   strWhy.c_str()));
   }
   const uint32_t nRate = static_cast<uint32_t>(m_pSound->GetRate());
+  if (!IsUsableSampleRate(nRate)) return Refuse(RateRefusal("The sound file " + FileTitleOf(m_strPath), nRate));
   m_format = CWaveFormat{};
   m_format.nChannels = static_cast<uint16_t>(std::min(m_pSound->GetChannels(), 0xFFFF));
   m_format.nSamplesPerSec = nRate;
   m_nDecimation = 0;
   m_bPassThrough = nRate == kOutputRate;
-  if (m_bPassThrough) {
-    m_nTotalSamples = m_pSound->GetFrames();
-  } else {
+  if (!m_bPassThrough) {
     if (!m_pResampler) m_pResampler = std::make_unique<CResampler>();
     if (!m_pResampler->Create(nRate, kOutputRate))
       return Refuse(FormatLimited(511, "The sound file %s has a rate of %u samples per second, which cannot be "
                                   "converted to 11025.", FileTitleOf(m_strPath).c_str(), nRate));
-    m_nTotalSamples = CResampler::OutputLength(m_pSound->GetFrames(), nRate, kOutputRate);
   }
-  if (m_nTotalSamples <= 0) return Refuse("The WAVE file has no data.");
+  // A stream that does not say its length is read to its end.
+  const int64_t nFrames = m_pSound->GetFrames();
+  if (nFrames < 0)
+    m_nTotalSamples = kUnknownLength;
+  else
+    m_nTotalSamples = m_bPassThrough ? nFrames : CResampler::OutputLength(nFrames, nRate, kOutputRate);
+  if (m_nTotalSamples <= 0 && m_nTotalSamples != kUnknownLength) return Refuse("The WAVE file has no data.");
   m_nDataSize = 0;
   m_nBytesLeft = 0;
   m_mono.resize(kMonoBlock);
-  m_nSamplesRemaining = m_nTotalSamples;
+  m_nSamplesRemaining = m_nTotalSamples == kUnknownLength ? INT64_MAX : m_nTotalSamples;
   m_nSequence = 0;
   return true;
+}
+
+int CActionWaveFile::PercentDone() const {
+  if (m_nTotalSamples == kUnknownLength) return m_pSound ? static_cast<int>(100.0 * m_pSound->GetFractionRead()) : 0;
+  if (m_nTotalSamples <= 0) return 0;
+  return static_cast<int>(100.0 * static_cast<double>(m_nTotalSamples - m_nSamplesRemaining) /
+                          static_cast<double>(m_nTotalSamples));
 }
 
 bool CActionWaveFile::FillMono() {
@@ -294,7 +313,6 @@ bool CActionWaveFile::Process(int32_t, int32_t) {
   m_nProduced += n;
   PutOutput(rec);
   if (pPanel)
-    SetItemPrintf(IDC_WAVE_PROGRESS, "%%Done: %d",
-                  static_cast<int>((m_nTotalSamples - m_nSamplesRemaining) * 100 / m_nTotalSamples));
+    SetItemPrintf(IDC_WAVE_PROGRESS, "%%Done: %d", PercentDone());
   return true;
 }

@@ -38,7 +38,9 @@ class CActionWaveFile : public CFileAction, public CSampleSource {
 
   CWaveFormat m_format;
   int64_t m_nDataSize = 0;  // bytes of sound the file really holds
-  // In output samples (at 11025 per second).
+  // In output samples (at 11025 per second); kUnknownLength for a sound
+  // file that does not say its length.
+  static constexpr int64_t kUnknownLength = -1;
   int64_t m_nTotalSamples = 0;
   int64_t m_nSamplesRemaining = 0;
   int32_t m_nSequence = 0;
@@ -57,6 +59,8 @@ class CActionWaveFile : public CFileAction, public CSampleSource {
   bool StartSoundFile(const std::string& strRefusal, bool bWave);
   // Refills m_mono from the file; FALSE on a read error.
   bool FillMono();
+  // Of the file read so far, for the panel.
+  int PercentDone() const;
 
   CRiffFile m_file;
   int m_nDecimation = 0;  // 1, 2 or 4; 0 when the resampler is used

@@ -2,6 +2,7 @@
 
 #include <cmath>
 
+#include "engine/SampleRates.h"
 #include "framework/Archive.h"
 #include "kernels/WaveSamples.h"
 #include "modules/audio/WaveDeviceDialogs.h"
@@ -57,8 +58,10 @@ void CActionWaveIn::Serialize(CArchive& ar) {
     ar << m_strDeviceName << m_dSampleRate;
   else
     ar >> m_strDeviceName >> m_dSampleRate;
-  // A rate that is no rate could never be measured again: start from the nominal one.
-  if (ar.IsLoading() && !(std::isfinite(m_dSampleRate) && m_dSampleRate > 0.0)) m_dSampleRate = 11025.0;
+  // A rate that is no rate, or none a sound card runs at, could never be
+  // measured again (the measurement follows within a factor of two): start
+  // from the nominal one.
+  if (ar.IsLoading() && !IsUsableSampleRate(m_dSampleRate)) m_dSampleRate = 11025.0;
 }
 
 void CActionWaveIn::ReadDevices() {

@@ -183,11 +183,9 @@ bool CActionFAXReceiver::Process(int32_t, int32_t) {
       m_core.Finish();
       TakeEvents();
     }
+    // A rate it cannot receive at ends the run as a failure: nothing would be received.
     const std::string strError = SettingsMessage(Settings(), dRate);
-    if (!strError.empty()) {
-      Warn(strError);
-      return false;
-    }
+    if (!strError.empty()) return FailRun(strError);
     m_core.Configure(Settings(), dRate);
     m_bConfigured = true;
     m_bCoreUsed = true;

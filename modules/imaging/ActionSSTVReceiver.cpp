@@ -176,10 +176,9 @@ bool CActionSSTVReceiver::Process(int32_t, int32_t) {
     return false;
   }
   const double dRate = in->m_dSampleRate;
-  if (!(dRate >= 4000.0 && dRate <= 400000.0)) {
-    Warn(FormatLimited(255, "The SSTV Receiver cannot take a sample rate of %g samples per second.", dRate));
-    return false;
-  }
+  // A rate it cannot receive at ends the run as a failure: nothing would be received.
+  if (!(dRate >= 4000.0 && dRate <= 400000.0))
+    return FailRun(FormatLimited(255, "The SSTV Receiver cannot take a sample rate of %g samples per second.", dRate));
   if (!m_rx || !IsSameStream(m_rx->Rate(), dRate)) {
     if (m_rx) {
       m_rx->Finish();

@@ -7,7 +7,9 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <algorithm>
 #include <limits>
+#include <sndfile.h>
 
 #include "tests/modules/audio/AudioTestSupport.h"
 #include "modules/audio/ActionWaveFile.h"
@@ -192,6 +194,60 @@ TEST_F(SoundFiles, TruncatedFlacPlaysWhatItHolds) {
   EXPECT_NEAR(ToneFrequency(v), 1000.0, 3.0);
 }
 
+// A FLAC stream that does not say its length (written while recording,
+// STREAMINFO's total left 0): libsndfile reports the largest count there is.
+// It plays to its end at 11025 and resampled, with a progress that stays
+// within 0 to 100 (no arithmetic on the count overflows).
+TEST_F(SoundFiles, AFlacOfUnknownLengthPlaysToItsEnd) {
+  for (int nRate : {11025, 8000}) {
+    const std::string p = dir.Path("stream.flac");
+    SF_INFO info{};
+    info.samplerate = nRate;
+    info.channels = 1;
+    info.format = SF_FORMAT_FLAC | SF_FORMAT_PCM_16;
+    SNDFILE* f = sf_open(p.c_str(), SFM_WRITE, &info);
+    ASSERT_NE(f, nullptr) << sf_strerror(nullptr);
+    std::vector<short> x(40000);
+    for (size_t i = 0; i < x.size(); ++i) x[i] = static_cast<short>(10000 * std::sin(0.3 * static_cast<double>(i)));
+    ASSERT_EQ(sf_write_short(f, x.data(), static_cast<sf_count_t>(x.size())), static_cast<sf_count_t>(x.size()));
+    sf_close(f);
+    auto bytes = ReadFile(p);
+    ASSERT_GT(bytes.size(), 26u);
+    ASSERT_EQ(std::string(bytes.begin(), bytes.begin() + 4), "fLaC");
+    bytes[21] &= 0xF0;  // the 36 bits of total samples
+    bytes[22] = bytes[23] = bytes[24] = bytes[25] = 0;
+    WriteFile(p, bytes);
+    CSoundFileReader reader;
+    std::string strWhy;
+    ASSERT_EQ(reader.Open(p, strWhy), CSoundFileReader::openOK) << strWhy;
+    EXPECT_EQ(reader.GetFrames(), -1);
+    reader.Close();
+
+    CActionWaveFile src;
+    src.m_strPath = p;
+    src.CreatePanel();
+    ASSERT_TRUE(src.Start(1, false)) << (host->m_messages.empty() ? "" : host->m_messages.back());
+    std::vector<int> progress;
+    size_t nSamples = 0;
+    while (src.Process(0, 0)) {
+      while (!src.m_qOut.IsEmpty()) {
+        CDspRecordRef r;
+        src.m_qOut.RemoveHead(r);
+        nSamples += static_cast<size_t>(r->m_nCount);
+      }
+      const std::string strText = src.GetPanel()->GetText(IDC_WAVE_PROGRESS);
+      ASSERT_EQ(strText.rfind("%Done: ", 0), 0u) << strText;
+      progress.push_back(std::stoi(strText.substr(7)));
+    }
+    ASSERT_FALSE(progress.empty());
+    EXPECT_TRUE(std::is_sorted(progress.begin(), progress.end()));
+    EXPECT_GE(progress.front(), 0);
+    EXPECT_LE(progress.back(), 100);
+    EXPECT_NEAR(static_cast<double>(nSamples), 40000.0 * 11025.0 / nRate, 2.0) << nRate;
+    src.Stop();
+  }
+}
+
 struct DamagedCase {
   const char* name;
   const char* file;
@@ -208,6 +264,10 @@ std::vector<DamagedCase> DamagedCases() {
       {"FloatNoChannels", "z.wav", FloatWave(11025, 0, {0.5f, 0.5f}), "The WAVE file is not in PCM format."},
       {"FloatTwelveBits",  "t.wav",
        MakeRiff({{"fmt ", FmtBody(3, 1, 11025, 12)}, {"data", Pcm16({1, 2})}}), "The WAVE file is not in PCM format."},
+      {"FloatAt1Hz", "f.wav", FloatWave(1, 1, std::vector<float>(100, 0.5f)),
+       "The sound file f.wav has a sample rate of 1 Hz; only rates from 1000 to 768000 Hz can be read."},
+      {"FloatAt2000000Hz", "g.wav", FloatWave(2000000, 1, std::vector<float>(100, 0.5f)),
+       "The sound file g.wav has a sample rate of 2000000 Hz; only rates from 1000 to 768000 Hz can be read."},
       {"Pcm0Bits", "b.wav", MakeRiff({{"fmt ", FmtBody(1, 1, 11025, 0)}, {"data", Pcm16({1, 2})}}),
        "The WAVE file has 0 bits per sample; only 8 and 16 bits can be read."},
   };

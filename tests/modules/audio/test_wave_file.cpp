@@ -163,6 +163,17 @@ std::vector<RefusalCase> RefusalCases() {
        "The WAVE file has 0 bits per sample; only 8 and 16 bits can be read."},
       {"NoChannels", MakeRiff({{"fmt ", FmtBody(1, 0, 11025, 16)}, {"data", pcm}}), "The WAVE file has no channels."},
       {"NoRate", MakeRiff({{"fmt ", FmtBody(1, 1, 0, 16)}, {"data", pcm}}), "The WAVE file has no sample rate."},
+      // Rates no sound is recorded at are refused before the resampler sees them.
+      {"Rate1", MakeRiff({{"fmt ", FmtBody(1, 1, 1, 16)}, {"data", pcm}}),
+       "The WAVE file has a sample rate of 1 Hz; only rates from 1000 to 768000 Hz can be read."},
+      {"Rate2", MakeRiff({{"fmt ", FmtBody(1, 1, 2, 16)}, {"data", pcm}}),
+       "The WAVE file has a sample rate of 2 Hz; only rates from 1000 to 768000 Hz can be read."},
+      {"Rate999", MakeRiff({{"fmt ", FmtBody(1, 1, 999, 16)}, {"data", pcm}}),
+       "The WAVE file has a sample rate of 999 Hz; only rates from 1000 to 768000 Hz can be read."},
+      {"Rate768001", MakeRiff({{"fmt ", FmtBody(1, 2, 768001, 16)}, {"data", pcm}}),
+       "The WAVE file has a sample rate of 768001 Hz; only rates from 1000 to 768000 Hz can be read."},
+      {"RateAllOnes", MakeRiff({{"fmt ", FmtBody(1, 1, 0xFFFFFFFF, 8)}, {"data", pcm}}),
+       "The WAVE file has a sample rate of 4294967295 Hz; only rates from 1000 to 768000 Hz can be read."},
       {"NoData", MakeRiff({{"fmt ", FmtBody(1, 1, 11025, 16)}}), "The WAVE file has no data."},
       {"DataBeforeFmt", MakeRiff({{"data", pcm}, {"fmt ", FmtBody(1, 1, 11025, 16)}}), "The WAVE file has no data."},
       {"EmptyData", MakeRiff({{"fmt ", FmtBody(1, 1, 11025, 16)}, {"data", {}}}), "The WAVE file has no data."},
@@ -327,6 +338,20 @@ INSTANTIATE_TEST_SUITE_P(Rates, WaveFileResample,
                          [](const auto& info) {
                            return std::to_string(info.param.nRate) + "_" + std::to_string(info.param.nChannels) + "ch";
                          });
+
+// The edges of the rates taken: a second of sound at 1000 Hz and at 768000 Hz
+// each come out as a second at 11025.
+TEST_F(WaveFileTest, TheLowestAndHighestRatesPlay) {
+  for (uint32_t nRate : {1000u, 768000u}) {
+    std::vector<int16_t> pcm(nRate);
+    for (size_t i = 0; i < pcm.size(); ++i) pcm[i] = static_cast<int16_t>(8000.0 * std::sin(0.01 * i));
+    CActionWaveFile a;
+    a.m_strPath = Put("edge.wav", MakeWave(nRate, 16, 1, Pcm16(pcm)));
+    ASSERT_TRUE(a.Start(1, false)) << nRate << ": " << (host->m_messages.empty() ? "" : host->m_messages[0]);
+    EXPECT_EQ(Samples(Drain(a)).size(), 11025u) << nRate;
+    a.Stop();
+  }
+}
 
 TEST_F(WaveFileTest, ProgressCountsOutputSamplesOfAResampledFile) {
   CActionWaveFile a;

@@ -85,8 +85,18 @@ TEST_F(WaveInTest, TextsAndSettingsBlock) {
   EXPECT_FALSE(v.m_bBlockInput) << "not saved";
   EXPECT_STREQ(v.GetTitle(), "Wave In - Line B");
 
-  // A stored rate that cannot be one starts again from 11025.
-  for (double dBad : {0.0, -5.0, std::nan(""), HUGE_VAL}) {
+  // A stored rate that cannot be one, or that no card runs at (records
+  // stamped 1 Hz would reach every module after it), starts again from 11025;
+  // the edges of the usable rates stay.
+  for (double dEdge : {1000.0, 768000.0}) {
+    CArchive edge;
+    edge << CRect(5, 6, 7, 8) << std::string("Mic A") << dEdge;
+    CArchive load(edge.Buffer());
+    CActionWaveIn u;
+    u.Serialize(load);
+    EXPECT_EQ(u.m_dSampleRate, dEdge);
+  }
+  for (double dBad : {0.0, -5.0, std::nan(""), HUGE_VAL, 1.0, 2.0, 999.0, 768001.0, 1e300}) {
     CArchive bad;
     bad << CRect(5, 6, 7, 8) << std::string("Mic A") << dBad;
     CArchive load(bad.Buffer());
