@@ -44,6 +44,13 @@ CActionSSTVTransmitter::CActionSSTVTransmitter() {
       "with its VIS header and an optional Morse identification.";
 }
 
+std::string CActionSSTVTransmitter::LimitCallsign(const std::string& str) {
+  if (str.size() <= kMaxCallsign) return str;
+  size_t n = kMaxCallsign;
+  while (n > 0 && (static_cast<unsigned char>(str[n]) & 0xC0) == 0x80) --n;
+  return str.substr(0, n);
+}
+
 const char* CActionSSTVTransmitter::GetTitle() {
   const sstv::SMode* pMode = sstv::FindMode(m_nVis);
   m_strTitle = std::string("SSTV Transmitter - ") + (pMode ? pMode->pszName : "?");
@@ -58,6 +65,11 @@ void CActionSSTVTransmitter::Serialize(CArchive& ar) {
     ar >> m_nVis >> m_strCallsign >> m_bCWID >> m_dAmplitude;
     // A document from elsewhere may hold anything: keep what can be sent.
     if (!(m_dAmplitude >= 0.0 && m_dAmplitude <= 1.0)) m_dAmplitude = 0.5;
+    if (m_strCallsign.size() > kMaxCallsign) {
+      Warn(FormatLimited(255, "The SSTV Transmitter's call sign has %zu characters; only the first %zu are kept.",
+                         m_strCallsign.size(), kMaxCallsign));
+      m_strCallsign = LimitCallsign(m_strCallsign);
+    }
   }
 }
 
@@ -133,7 +145,9 @@ void CActionSSTVTransmitter::OnCommand(int nID, int nCode) {
       NotifyChange(1);
     }
   } else if (nID == IDC_SSTVTX_CALL && nCode == EN_CHANGE) {
-    m_strCallsign = p->GetText(IDC_SSTVTX_CALL);
+    m_strCallsign = LimitCallsign(p->GetText(IDC_SSTVTX_CALL));
+    // What is typed past the limit does not stay in the box either.
+    if (m_strCallsign != p->GetText(IDC_SSTVTX_CALL)) p->SetText(IDC_SSTVTX_CALL, m_strCallsign);
     NotifyChange(1);
   } else if (nID == IDC_SSTVTX_CWID && nCode == BN_CLICKED) {
     m_bCWID = p->GetCheck(IDC_SSTVTX_CWID) ? 1 : 0;

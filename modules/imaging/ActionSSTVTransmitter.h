@@ -36,6 +36,13 @@ class CActionSSTVTransmitter : public CAction {
   // Pictures larger than this are cut; nothing larger is held.
   static constexpr int32_t kMaxSide = 4096;
 
+  // The longest call sign sent. Call signs with a portable prefix and suffix
+  // ("VP2E/DL1ABC/MM") stay under 20 characters; 32 leaves room for a "DE"
+  // and takes some 40 s in Morse, longer than many a picture.
+  static constexpr size_t kMaxCallsign = 32;
+  // The call sign cut to kMaxCallsign bytes, never inside a UTF-8 character.
+  static std::string LimitCallsign(const std::string& str);
+
   // Stored settings.
   int32_t m_nVis = 60;
   std::string m_strCallsign;

@@ -73,6 +73,37 @@ class WaveSaveTest : public ::testing::Test {
   }
 };
 
+// A module before the writer runs out of memory: the run ends as a failure
+// with the message, and the writer still finishes its file, sizes and all.
+TEST_F(WaveSaveTest, RunningOutOfMemoryBeforeItLeavesAFinishedFile) {
+  struct CGreedySource : CAction {
+    bool Process(int32_t, int32_t) override {
+      if (++m_nCalls > 3) throw std::bad_alloc();
+      PutOutput(Record(std::vector<double>(100, 0.25)));
+      return true;
+    }
+    int m_nCalls = 0;
+  };
+  CActionList list;
+  auto* pSource = new CGreedySource;
+  pSource->m_strName = "Greedy";
+  auto* pSave = new CActionWaveSave;
+  pSave->m_strPath = dir.Path("oom.wav");
+  list.AddTail(pSource);
+  list.AddTail(pSave);
+  list.AddTail(new CActionEnd);
+  list.Renumber();
+  CRunState run(&list);
+  ASSERT_TRUE(run.Run());
+  for (int i = 0; i < 100 && run.IsRunning(); ++i) run.IdleStep();
+  EXPECT_FALSE(run.IsRunning());
+  EXPECT_EQ(run.GetFailures(),
+            (std::vector<std::string>{"There is not enough memory for the module \"Greedy\" to go on; the run has ended."}));
+  const auto bytes = ReadFile(pSave->m_strPath);
+  ASSERT_EQ(bytes.size(), 44u + 600u);
+  EXPECT_EQ(std::vector<uint8_t>(bytes.begin(), bytes.begin() + 44), Header(300));
+}
+
 TEST_F(WaveSaveTest, Texts) {
   CActionWaveSave w;
   EXPECT_STREQ(w.GetName(), "Wave File Save");

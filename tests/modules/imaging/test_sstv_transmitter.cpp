@@ -9,6 +9,7 @@
 #include "engine/ActionList.h"
 #include "engine/RunState.h"
 #include "framework/Archive.h"
+#include "framework/Format.h"
 #include "framework/HeadlessHost.h"
 #include "kernels/sstv/CWKeyer.h"
 #include "kernels/sstv/PictureFit.h"
@@ -266,6 +267,46 @@ TEST(SSTVTransmitter, StopEndsATransmissionAtOnce) {
   c.run.IdleStep();
   EXPECT_FALSE(c.run.IsRunning());
   EXPECT_EQ(c.sink->m_samples.size(), n);
+}
+
+// A call sign from a document or the panel is at most 32 characters: a
+// document's 65,533 would be keyed into hours of Morse and gigabytes of
+// samples. Loading says so, naming the module and the limit; a cut never
+// splits a UTF-8 character.
+TEST(SSTVTransmitter, TheCallsignIsAtMostThirtyTwoCharacters) {
+  CScopedHeadlessHost host;
+  struct Case {
+    std::string strStored, strKept;
+    bool bMessage;
+  };
+  const std::string str32(32, 'K');
+  for (const Case& c : {Case{"DL0ABC", "DL0ABC", false}, Case{str32, str32, false},
+                        Case{std::string(65533, 'W'), std::string(32, 'W'), true},
+                        Case{std::string(31, 'A') + "\xc3\xa9", std::string(31, 'A'), true}}) {
+    CActionSSTVTransmitter a;
+    a.m_strCallsign = c.strStored;
+    a.m_bCWID = 1;
+    CArchive out;
+    a.Serialize(out);
+    host->ClearMessages();
+    CActionSSTVTransmitter b;
+    CArchive in(out.Buffer());
+    b.Serialize(in);
+    EXPECT_FALSE(in.Failed());
+    EXPECT_EQ(b.m_strCallsign, c.strKept) << c.strStored.size();
+    EXPECT_EQ(b.m_bCWID, 1);
+    if (c.bMessage)
+      EXPECT_EQ(host->m_messages, (std::vector<std::string>{FormatLimited(
+                                      255, "The SSTV Transmitter's call sign has %zu characters; only the first 32 are kept.",
+                                      c.strStored.size())}));
+    else
+      EXPECT_TRUE(host->m_messages.empty());
+  }
+  CActionSSTVTransmitter t;
+  t.CreatePanel();
+  t.GetPanel()->UserEditText(IDC_SSTVTX_CALL, std::string(40, 'G'));
+  EXPECT_EQ(t.m_strCallsign, std::string(32, 'G'));
+  EXPECT_EQ(t.GetPanel()->GetText(IDC_SSTVTX_CALL), std::string(32, 'G'));
 }
 
 TEST(SSTVTransmitter, SettingsSurviveTheDocumentAndItsPanel) {
