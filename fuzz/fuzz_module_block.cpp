@@ -6,13 +6,17 @@
 #include <cmath>
 #include <cstdint>
 #include <cstdlib>
+#include <string>
 #include <vector>
 
 #include "app/AvailableProcesses.h"
 #include "engine/Action.h"
+#include "engine/ActionClasses.h"
 #include "engine/DspRecord.h"
 #include "framework/Archive.h"
 #include "framework/HeadlessHost.h"
+#include "modules/imaging/ActionFAXReceiver.h"
+#include "modules/imaging/ActionSSTVReceiver.h"
 
 namespace {
 
@@ -48,6 +52,17 @@ CDspRecordRef Noise(uint32_t nSeed) {
   return r;
 }
 
+// Modules whose settings name files are not run: a fuzzed path could name
+// any file on the machine (the file readers have fuzz targets of their own).
+// The receivers run with auto save off, for the same reason.
+bool MayRun(CAction& a) {
+  const std::string strClass = ActionClassName(&a);
+  if (strClass == "CActionWaveSave" || strClass == "CActionWaveFile" || strClass == "CActionDIBFile") return false;
+  if (auto* p = dynamic_cast<CActionSSTVReceiver*>(&a)) p->m_bAutoSave = 0;
+  if (auto* p = dynamic_cast<CActionFAXReceiver*>(&a)) p->m_bAutoSave = 0;
+  return true;
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* pData, size_t nSize) {
@@ -72,7 +87,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* pData, size_t nSize) {
       // What a loaded module does with its settings: start as the second
       // step of a chain, take a record, finish and stop.
       p->SetStep(2);
-      if (p->Start(2, true)) {
+      if (MayRun(*p) && p->Start(2, true)) {
         p->m_qIn.AddTail(Noise(static_cast<uint32_t>(nSize)));
         p->Process(1, 0);
         for (int i = 0; i < 4 && p->Finishing(); ++i) {
