@@ -3,8 +3,10 @@
 # example Martin 1 transmission of 116 s, or its first SECONDS) decoded by
 # the example SSTV receiver with quib-run --output-dir at 1, 2, 4, 8 and all
 # cores' jobs; prints the wall time, the multiple of real time, the speed-up
-# over one job and its share of linear. The machine's load is printed first:
-# on a shared machine the figures are only as good as the cores left free.
+# over one job and its share of linear, and the processor time of all runs
+# (user + system): on a shared machine the wall figures are only as good as
+# the cores left free (the load is printed first), while processor time that
+# stays flat shows the runs do not slow each other down.
 # Usage: bench/batch_scaling.sh [FILES] [SECONDS] [BUILD-DIR]
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -29,12 +31,14 @@ base=""
 for jobs in 1 2 4 8 "$cores"; do
   rm -rf "$work/out"
   start=$(date +%s.%N)
-  "$run" "$doc" --input "1=$work/rec" --output-dir "$work/out" --jobs "$jobs" >"$work/summary.txt" || true
+  /usr/bin/time -f "%U %S" -o "$work/cpu.txt" \
+    "$run" "$doc" --input "1=$work/rec" --output-dir "$work/out" --jobs "$jobs" >"$work/summary.txt" || true
   end=$(date +%s.%N)
+  cpu=$(awk '{print $1 + $2}' "$work/cpu.txt")
   wall=$(echo "$end - $start" | bc -l)
   [ -n "$base" ] || base=$wall
   speedup=$(echo "$base / $wall" | bc -l)
-  printf '%3s jobs: %7.2f s, %s; speed-up %5.2f, %3.0f %% of linear\n' "$jobs" "$wall" \
+  printf '%3s jobs: %7.2f s, %s; speed-up %5.2f, %3.0f %% of linear; processor %6.1f s\n' "$jobs" "$wall" \
     "$(tail -1 "$work/summary.txt" | grep -o '[0-9.]* x real time')" "$speedup" \
-    "$(echo "100 * $speedup / $jobs" | bc -l)"
+    "$(echo "100 * $speedup / $jobs" | bc -l)" "$cpu"
 done
