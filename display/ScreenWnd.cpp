@@ -146,13 +146,16 @@ void CScreenWnd::EndTrace() {
 
 void CScreenWnd::RequestRender() {
   m_bRenderPending = true;
-  Invalidate(true);
+  m_pacer.Changed(m_pSite, true);
 }
+
+void CScreenWnd::OnTimer(int nIDEvent) { m_pacer.OnTimer(m_pSite, nIDEvent); }
 
 void CScreenWnd::UpdatePicture() {
   if (!m_bRenderPending || m_bRendering || !m_pOwner) return;
   m_bRenderPending = false;
   m_bRendering = true;
+  ++m_nRenders;
   m_pOwner->OnScreenRender(m_nID);
   m_bRendering = false;
 }
@@ -240,6 +243,7 @@ void CScreenWnd::OnSize(int cx, int cy) {
 }
 
 void CScreenWnd::OnPaint(CPaintTarget& dc) {
+  m_pacer.Painted();
   UpdatePicture();
   m_surface.Blit(dc);
 }

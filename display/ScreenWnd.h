@@ -10,6 +10,7 @@
 #include "display/DIBSurface.h"
 #include "framework/AppPalette.h"
 #include "framework/CoreWindow.h"
+#include "display/FramePacer.h"
 #include "display/SurfaceDamage.h"
 
 // A pixel coordinate from a double, truncated toward zero; values beyond the
@@ -58,11 +59,14 @@ class CScreenWnd : public CCoreWindow {
   void DrawGrid();
 
   // The owner's picture is drawn when it is wanted, not at every change:
-  // records may come far faster than any screen shows them.
+  // records may come far faster than any screen shows them, so the window
+  // is asked to paint at most once a frame (CFramePacer).
   void RequestRender();
   // Draws the picture now if a redraw was asked for.
   void UpdatePicture();
   bool IsRenderPending() const { return m_bRenderPending; }
+  // Pictures drawn so far (each a redraw that was asked for and then shown).
+  int64_t GetRenderCount() const { return m_nRenders; }
 
   // A redraw that costs what changed: BeginTrace gives the picture as Clear
   // and DrawGrid would leave it but the grid under what is drawn next, by
@@ -93,6 +97,7 @@ class CScreenWnd : public CCoreWindow {
 
   void OnSize(int cx, int cy) override;
   void OnPaint(CPaintTarget& dc) override;
+  void OnTimer(int nIDEvent) override;
   bool OnEraseBackground(CPaintTarget& dc) override;
   void OnLButtonDown(CPoint pt) override;
   void OnLButtonUp(CPoint pt) override;
@@ -123,6 +128,8 @@ class CScreenWnd : public CCoreWindow {
   bool m_bGridEverywhere = false;  // the trace began on a cleared picture
   CSurfaceDamage m_damage;
   bool m_bRenderPending = false;
+  CFramePacer m_pacer;
+  int64_t m_nRenders = 0;
   bool m_bRendering = false;
 
   CDIBSurface m_surface;

@@ -190,7 +190,7 @@ void CWaterfallWnd::Refresh() {
     m_dRangeDb = m_pSettings->dRangeDb;
   }
   m_bDirty = true;
-  Invalidate(false);
+  m_pacer.Changed(m_pSite, false);
 }
 
 int CWaterfallWnd::ColourStep(double dLevelDb) const {
@@ -427,7 +427,10 @@ void CWaterfallWnd::OnSize(int cx, int cy) {
   Refresh();
 }
 
+void CWaterfallWnd::OnTimer(int nIDEvent) { m_pacer.OnTimer(m_pSite, nIDEvent); }
+
 void CWaterfallWnd::OnPaint(CPaintTarget& dc) {
+  m_pacer.Painted();
   if (m_bDirty) Render();
   m_surface.Blit(dc);
 }

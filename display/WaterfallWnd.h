@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "display/DIBSurface.h"
+#include "display/FramePacer.h"
 #include "framework/AppPalette.h"
 #include "framework/CoreWindow.h"
 #include "kernels/LevelHistogram.h"
@@ -89,6 +90,7 @@ class CWaterfallWnd : public CCoreWindow {
 
   void OnSize(int cx, int cy) override;
   void OnPaint(CPaintTarget& dc) override;
+  void OnTimer(int nIDEvent) override;
   bool OnEraseBackground(CPaintTarget& dc) override;
   void OnLButtonDown(CPoint pt) override;
   void OnLButtonUp(CPoint pt) override;
@@ -162,6 +164,7 @@ class CWaterfallWnd : public CCoreWindow {
   double m_dAutoPeak = 0.0;
 
   bool m_bDirty = true;
+  CFramePacer m_pacer;  // a paint a frame, however many lines come
   bool m_bMouseIn = false;
   CPoint m_ptMouse;
   bool m_bDragging = false;

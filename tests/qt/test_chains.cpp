@@ -29,7 +29,9 @@
 #include "modules/dsp/ActionDCOffset.h"
 #include "modules/dsp/ActionFIR.h"
 #include "modules/dsp/ActionGain.h"
+#include "modules/dsp/ActionSpectrumView.h"
 #include "modules/dsp/ActionSquelch.h"
+#include "modules/dsp/ActionWaveView.h"
 #include "modules/dsp/FirDialog.h"
 #include "modules/dsp/LevelPanels.h"
 #include "modules/imaging/ActionImageView.h"
@@ -617,6 +619,34 @@ TEST_F(Chains, TheWindowAnswersWhileAPictureChainRunsFlatOut) {
 
 // A picture frame whose bar is wider than the frame: dragging it by its
 // title moves it and leaves its size alone; the bar is cut off at the edge.
+// A file-fast chain makes thousands of records a second; the displays draw
+// their pictures when the screen shows them, not once per record, and what
+// they show at the end is the last record's.
+TEST_F(Chains, DisplaysDrawWhenTheScreenShowsThemNotPerRecord) {
+  Build({"Signal generator", "Spectrum Analyser", "Oscilloscope"});
+  auto* pGen = Step<CActionSigGen>(0);
+  auto* pSpectrum = Step<CActionSpectrumView>(1);
+  auto* pScope = Step<CActionWaveView>(2);
+  ASSERT_TRUE(pGen && pSpectrum && pScope);
+  Press(IDC_RUN);
+  ASSERT_TRUE(RunUntil([&] { return pGen->GetSamplesProduced() >= 4000 * 512; }));
+  Press(IDC_STOP);
+  ASSERT_TRUE(RunUntil([&] { return !Running(); }));
+  QCoreApplication::processEvents();
+  const int64_t nRecords = pGen->GetSamplesProduced() / CActionSigGen::kRecordSize;
+  for (CScreenWnd* pScreen : {&pSpectrum->GetScreen(), &pScope->GetScreen()}) {
+    EXPECT_GT(pScreen->GetRenderCount(), 0) << "shown while running";
+    EXPECT_LT(pScreen->GetRenderCount() * 4, nRecords) << "drawn per record";
+  }
+  // The scope's picture is the last record's trace, as a redraw now gives it.
+  CScreenWnd& s = pScope->GetScreen();
+  s.UpdatePicture();
+  const std::vector<uint8_t> shown(s.Picture().GetBits(), s.Picture().GetBits() + s.Picture().GetBitsSize());
+  pScope->Redraw();
+  s.UpdatePicture();
+  EXPECT_TRUE(std::equal(shown.begin(), shown.end(), s.Picture().GetBits()));
+}
+
 TEST_F(Chains, DraggingAFrameByItsTitleKeepsItsSize) {
   Build({"Image Viewer"});
   auto* pView = Step<CActionImageView>(0);
