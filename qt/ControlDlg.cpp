@@ -74,25 +74,39 @@ QString ControlButtonTip(int nID) {
 }  // namespace
 
 QRect PlaceBesideFrame(const QRect& rcFrame, const QSize& szPanel, const QSize& szArea,
-                       const std::vector<QPoint>& taken, int nStep) {
+                       const std::vector<QRect>& taken, int nStep) {
   const int nGap = 4;
-  QPoint at(rcFrame.right() + 1 + nGap, rcFrame.top());
-  if (at.x() + szPanel.width() > szArea.width()) {
-    // No room to the right: below the frame, if that fits better.
-    QPoint below(rcFrame.left(), rcFrame.bottom() + 1 + nGap);
-    if (below.y() + szPanel.height() <= szArea.height()) at = below;
-  }
   auto clampInside = [&](QPoint p) {
     p.setX(std::clamp(p.x(), 0, std::max(0, szArea.width() - szPanel.width())));
     p.setY(std::clamp(p.y(), 0, std::max(0, szArea.height() - szPanel.height())));
     return p;
   };
+  auto fits = [&](QPoint p) { return p.x() + szPanel.width() <= szArea.width() && p.y() + szPanel.height() <= szArea.height(); };
+  auto free = [&](QPoint p) {
+    const QRect rc(p, szPanel);
+    if (!fits(p) || p.x() < 0 || p.y() < 0 || rc.intersects(rcFrame)) return false;
+    for (const QRect& t : taken)
+      if (rc.intersects(t)) return false;
+    return true;
+  };
+  const QPoint right(rcFrame.right() + 1 + nGap, rcFrame.top());
+  const QPoint below(rcFrame.left(), rcFrame.bottom() + 1 + nGap);
+  // Beside the frame, else below it, else the first place that covers
+  // nothing, looking right of the frame first, row by row.
+  for (QPoint p : {right, below})
+    if (free(p)) return QRect(p, szPanel);
+  const int nScan = std::max(nStep, 8);
+  for (int y = 0; y + szPanel.height() <= szArea.height(); y += nScan)
+    for (int x0 : {right.x(), 0})
+      for (int x = x0; x + szPanel.width() <= szArea.width(); x += nScan)
+        if (free(QPoint(x, y))) return QRect(QPoint(x, y), szPanel);
+  // No free place: as near as fits, each a caption further than the last.
+  QPoint at = fits(right) ? right : fits(below) ? below : right;
   at = clampInside(at);
-  // Frames opened one after another step down instead of covering each other.
   for (int n = 0; n < 16; ++n) {
     bool bTaken = false;
-    for (const QPoint& p : taken)
-      if ((p - at).manhattanLength() < 4) bTaken = true;
+    for (const QRect& t : taken)
+      if ((t.topLeft() - at).manhattanLength() < 4) bTaken = true;
     if (!bTaken) break;
     QPoint next = clampInside(at + QPoint(nStep, nStep));
     if (next == at) break;
@@ -211,6 +225,10 @@ CControlDlg::CControlDlg(CControlDocument* pDoc, CControlViewHolder* pHolder, QW
   };
   connectSelection(m_pProcess, true);
   connectSelection(m_pAvailable, false);
+  // A double click on an entry brings its panel back (a closed panel is only minimised).
+  connect(m_pProcess, &QListView::doubleClicked, this, [this](const QModelIndex& index) {
+    if (CAction* a = m_pPanel->GetProcessAt(index.row())) a->CreatePanel();
+  });
   connect(m_pAvailable, &QListView::doubleClicked, this, [this](const QModelIndex& index) {
     m_pPanel->SelectAvailable(index.row());
     m_pPanel->Description();
@@ -299,9 +317,9 @@ void CControlDlg::PlaceNewPanel(CPanelWindow& wnd) {
   // A new display opens wide enough for its whole bar.
   QSize sz = pPanel->size();
   if (!pQt->IsFixedSize()) sz.setWidth(std::max(sz.width(), pQt->WholeBarsWidth()));
-  std::vector<QPoint> taken;
+  std::vector<QRect> taken;
   for (QMdiSubWindow* p : pArea->subWindowList())
-    if (p != pPanel && p->isVisible() && !p->isMinimized()) taken.push_back(p->pos());
+    if (p != pPanel && p->isVisible() && !p->isMinimized()) taken.push_back(p->geometry());
   const int nStep = pPanel->style()->pixelMetric(QStyle::PM_TitleBarHeight, nullptr, pPanel) + 2;
   QRect rc = PlaceBesideFrame(pSub->geometry(), sz, pArea->viewport()->size(), taken, nStep);
   wnd.MoveWindow(CRect(rc.left(), rc.top(), rc.left() + rc.width(), rc.top() + rc.height()));

@@ -45,10 +45,11 @@ class CActionItemDelegate : public QStyledItemDelegate {
 };
 
 // Where a panel that Insert opened goes: beside the control frame (right of
-// it, else below it), inside the workspace, a caption further down for every
+// it, else below it), else the first place inside the workspace that covers
+// no frame (taken); when there is none, a caption further down for every
 // frame that stands there already.
 QRect PlaceBesideFrame(const QRect& rcFrame, const QSize& szPanel, const QSize& szArea,
-                       const std::vector<QPoint>& taken, int nStep);
+                       const std::vector<QRect>& taken, int nStep);
 
 // Fixed item height of the control view's lists.
 int ControlListItemHeight(const QFont& listFont);

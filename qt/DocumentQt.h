@@ -57,6 +57,7 @@ class CQtDocument : public CControlDocument, public CDocumentWindows {
   // the bytes of the last save tell whether closing must ask again.
   void NoteSaved();
   bool ChangedSinceSaved();
+  bool HasSavedState() const { return m_bSavedKnown; }
 
   // CControlDocument
   CActionList& GetProcessList() override { return m_doc.m_list; }

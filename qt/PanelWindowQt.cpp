@@ -190,6 +190,7 @@ bool CQtPanelWindow::IsMinimized() const { return m_pSub && m_pSub->isMinimized(
 void CQtPanelWindow::Activate() {
   if (!m_pSub || !m_pArea) return;
   if (m_pSub->isHidden()) m_pSub->show();
+  if (m_pSub->isMinimized()) m_pSub->showNormal();
   m_pArea->setActiveSubWindow(m_pSub);
 }
 

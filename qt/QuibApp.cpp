@@ -111,6 +111,8 @@ CQtDocument* CQuibApp::OnFileNew() {
   CControlFrame* pFrame = pDoc->AddFrame();
   pDoc->UpdateFrameTitles();
   ShowFrame(pFrame);
+  // What it holds now is nothing to ask about when it closes.
+  pDoc->NoteSaved();
   return pDoc;
 }
 
@@ -206,6 +208,9 @@ void CQuibApp::OnFileClose() {
 
 bool CQuibApp::SaveModified(CQtDocument* pDoc) {
   if (!pDoc->Doc().IsModified() && !pDoc->ChangedSinceSaved()) return true;
+  // A new document nobody changed holds nothing to lose (the initial update
+  // marked it modified all the same).
+  if (pDoc->Doc().GetPathName().empty() && pDoc->HasSavedState() && !pDoc->ChangedSinceSaved()) return true;
   std::string strName = pDoc->Doc().GetPathName().empty() ? pDoc->Doc().GetTitle() : pDoc->Doc().GetPathName();
   switch (m_host.MessageBox("Save changes to " + strName + "?", MB_YESNOCANCEL | MB_ICONQUESTION)) {
     case IDYES:

@@ -322,9 +322,16 @@ TEST_F(Workbench, ClosingAnyControlViewStopsTheIdleSteps) {
   (void)a;
 }
 
-TEST_F(Workbench, ClosingAnUnchangedNewDocumentAsksToSave) {
+TEST_F(Workbench, ClosingANewDocumentAsksOnlyOnceItChanged) {
+  // Untouched, it holds nothing to lose: it closes without a question.
+  app->OnFileNew();
+  Frame()->Command(ID_FILE_CLOSE)->trigger();
+  EXPECT_EQ(app->Documents().size(), 0u);
+  EXPECT_TRUE(modal.m_seen.empty());
   CQtDocument* pDoc = app->OnFileNew();
   QString title = QString::fromStdString(pDoc->Doc().GetTitle());
+  Insert(View(), QStringLiteral("Gain Control"));
+  Frame()->MdiArea()->setActiveSubWindow(pDoc->FirstFrame());
   // Cancel keeps it, No closes it.
   modal.Answer(QMessageBox::Cancel);
   pDoc->FirstFrame()->close();

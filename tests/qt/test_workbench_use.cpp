@@ -143,7 +143,7 @@ TEST_F(WorkbenchUse, NewPanelsOpenBesideTheControlPanelInsideTheWorkspace) {
     const QRect rc = pSub->geometry();
     EXPECT_FALSE(rc.intersects(pControl->geometry())) << psz << " covers the control panel";
     EXPECT_TRUE(QRect(QPoint(0, 0), area).contains(rc)) << psz << " is outside the workspace";
-    for (const QRect& other : placed) EXPECT_NE(rc.topLeft(), other.topLeft()) << psz << " covers another panel";
+    for (const QRect& other : placed) EXPECT_FALSE(rc.intersects(other)) << psz << " covers another panel";
     placed.push_back(rc);
     // The module keeps the place it was given.
     EXPECT_EQ(p->m_rcPanel, CRect(rc.left(), rc.top(), rc.left() + rc.width(), rc.top() + rc.height())) << psz;
@@ -159,8 +159,16 @@ TEST_F(WorkbenchUse, NewPanelsOpenBesideTheControlPanelInsideTheWorkspace) {
             QRect(0, 204, 400, 100));
   EXPECT_EQ(PlaceBesideFrame(QRect(0, 0, 300, 400), QSize(400, 300), QSize(600, 500), {}, 20),
             QRect(200, 0, 400, 300));
-  EXPECT_EQ(PlaceBesideFrame(QRect(0, 0, 300, 200), QSize(100, 100), QSize(600, 500), {{304, 0}}, 20),
-            QRect(324, 20, 100, 100));
+  // A frame beside it: below the control frame; that taken too, the next
+  // place that covers nothing.
+  EXPECT_EQ(PlaceBesideFrame(QRect(0, 0, 300, 200), QSize(100, 100), QSize(600, 500), {QRect(304, 0, 100, 100)}, 20),
+            QRect(0, 204, 100, 100));
+  EXPECT_EQ(PlaceBesideFrame(QRect(0, 0, 300, 200), QSize(100, 100), QSize(600, 500),
+                             {QRect(304, 0, 100, 100), QRect(0, 204, 300, 296)}, 20),
+            QRect(404, 0, 100, 100));
+  // Covered everywhere: a caption further than the frame in the way.
+  EXPECT_EQ(PlaceBesideFrame(QRect(0, 0, 300, 200), QSize(100, 100), QSize(420, 220), {QRect(304, 0, 116, 220)}, 20),
+            QRect(320, 20, 100, 100));
 }
 
 TEST_F(WorkbenchUse, ProcessListEntriesMoveByAltArrowsAndByDragging) {
@@ -346,3 +354,25 @@ TEST_F(WorkbenchUse, NoLabelOverlapsAnotherOnAnyPanel) {
 }
 
 }  // namespace
+
+TEST_F(WorkbenchUse, DoubleClickingAProcessListEntryBringsItsPanelBack) {
+  app->OnFileNew();
+  CAction* pGain = InsertBeforeEnd(QStringLiteral("Gain Control"));
+  QMdiSubWindow* pSub = FrameOf(pGain)->SubWindow();
+  pSub->close();  // closing a panel only minimises it
+  ASSERT_TRUE(pSub->isMinimized());
+  ActivateControlFrame();
+  QListView* pList = View()->ProcessList();
+  const QModelIndex index = pList->model()->index(0, 0);
+  const QRect rc = pList->visualRect(index);
+  // As the mouse does it: a click, then the second press as a double click.
+  QTest::mouseClick(pList->viewport(), Qt::LeftButton, Qt::NoModifier, rc.center());
+  QTest::mouseDClick(pList->viewport(), Qt::LeftButton, Qt::NoModifier, rc.center());
+  EXPECT_FALSE(pSub->isMinimized());
+  EXPECT_EQ(Frame()->MdiArea()->activeSubWindow(), pSub);
+  // The End has no panel: nothing happens.
+  const QRect rcEnd = pList->visualRect(pList->model()->index(1, 0));
+  QTest::mouseClick(pList->viewport(), Qt::LeftButton, Qt::NoModifier, rcEnd.center());
+  QTest::mouseDClick(pList->viewport(), Qt::LeftButton, Qt::NoModifier, rcEnd.center());
+  EXPECT_EQ(app->Documents().size(), 1u);
+}
