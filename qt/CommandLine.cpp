@@ -14,6 +14,12 @@ CCommandLine ParseCommandLine(const QStringList& args) {
     cl.eAction = CCommandLine::Version;
     return cl;
   }
+  // --run and the rest of the line as the document: a station that starts at login.
+  if (args.front() == QLatin1String("--run")) {
+    cl.strFileName = args.mid(1).join(QLatin1Char(' ')).trimmed();
+    cl.eAction = cl.strFileName.isEmpty() ? CCommandLine::Help : CCommandLine::RunFile;
+    return cl;
+  }
   // The data-exchange switch: a dash or a slash and the letter e. A slash
   // also begins every absolute path here, so "/e" counts only on its own.
   const QString& first = args.front();
@@ -32,9 +38,11 @@ CCommandLine ParseCommandLine(const QStringList& args) {
 QString CommandLineHelp() {
   return QStringLiteral(
       "Usage: quib [FILE.quib]\n"
+      "       quib --run FILE.quib\n"
       "Starts the QUIB workbench. Without a file it opens a new document;\n"
       "with one it opens that document (the whole command line is the file name).\n"
       "\n"
+      "  --run FILE   open the document and start its run (a station started at login)\n"
       "  -e, /e       start without opening a document\n"
       "  --help       show this text\n"
       "  --version    show the program's version\n"

@@ -9,6 +9,7 @@ struct CCommandLine {
     FileNew,   // no arguments: a new document
     Nothing,   // started for data exchange ("-e", "/e"): no document
     FileOpen,  // the whole command line as one file name
+    RunFile,   // --run FILE: open it and start its run
     Help,
     Version,
   };

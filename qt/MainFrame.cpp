@@ -31,6 +31,7 @@
 #include <algorithm>
 
 #include "app/ControlPanel.h"
+#include "app/StationTemplates.h"
 #include "framework/PanelClient.h"
 #include "framework/Host.h"
 #include "qt/ControlDlg.h"
@@ -251,6 +252,16 @@ void CMainFrame::CreateMenus() {
 
   QMenu* pFile = m_pFileMenu = menu(QStringLiteral("&File"));
   AddCommand(pFile, ID_FILE_NEW, QStringLiteral("&New"), QKeySequence(QStringLiteral("Ctrl+N")));
+  // Documents ready to receive, one per station kind.
+  QMenu* pTemplates = pFile->addMenu(QStringLiteral("New from &Template"));
+  m_menus[QStringLiteral("New from &Template")] = pTemplates;
+  for (EStationTemplate e : {EStationTemplate::SSTV, EStationTemplate::FAX}) {
+    QAction* a = pTemplates->addAction(QString::fromLatin1(StationTemplateName(e)));
+    a->setStatusTip(QStringLiteral("A new document that receives %1 from the sound card and saves every picture in ~/Pictures/Quib")
+                        .arg(e == EStationTemplate::SSTV ? QStringLiteral("SSTV pictures") : QStringLiteral("FAX charts")));
+    CQuibApp* pApp = m_pApp;
+    connect(a, &QAction::triggered, this, [pApp, e] { pApp->OnFileNewStation(e); });
+  }
   AddCommand(pFile, ID_FILE_OPEN, QStringLiteral("&Open..."), QKeySequence(QStringLiteral("Ctrl+O")));
   AddCommand(pFile, ID_FILE_CLOSE, QStringLiteral("&Close"));
   AddCommand(pFile, ID_FILE_SAVE, QStringLiteral("&Save"), QKeySequence(QStringLiteral("Ctrl+S")));

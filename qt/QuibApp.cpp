@@ -8,6 +8,8 @@
 #include <QMdiSubWindow>
 #include <QMessageBox>
 #include <QPalette>
+#include <QPointer>
+#include <QTimer>
 
 #include "app/AvailableProcesses.h"
 #include "controls/RegisterControls.h"
@@ -84,6 +86,9 @@ bool CQuibApp::InitInstance(const CCommandLine& cl) {
     case CCommandLine::FileOpen:
       OpenDocumentFile(cl.strFileName);
       break;
+    case CCommandLine::RunFile:
+      OpenAndRun(cl.strFileName);
+      break;
     default:
       break;
   }
@@ -114,6 +119,34 @@ CQtDocument* CQuibApp::OnFileNew() {
   // What it holds now is nothing to ask about when it closes.
   pDoc->NoteSaved();
   return pDoc;
+}
+
+CQtDocument* CQuibApp::OnFileNewStation(EStationTemplate e) {
+  CQtDocument* pDoc = NewDocumentObject();
+  pDoc->Doc().OnNewDocument();
+  FillStationTemplate(pDoc->Doc(), e);
+  CControlFrame* pFrame = pDoc->AddFrame();
+  pDoc->UpdateFrameTitles();
+  ShowFrame(pFrame);
+  pDoc->Doc().m_list.CreatePanels();
+  // Run goes to this document at once.
+  m_pMainFrame->MdiArea()->setActiveSubWindow(pFrame);
+  m_pMainFrame->UpdateCommands();
+  m_pMainFrame->UpdateWindowMenu();
+  return pDoc;
+}
+
+bool CQuibApp::OpenAndRun(const QString& strPath) {
+  CQtDocument* pDoc = OpenDocumentFile(strPath);
+  CControlFrame* pFrame = pDoc ? pDoc->FirstFrame() : nullptr;
+  if (!pFrame || !pFrame->View()) return false;
+  m_pMainFrame->MdiArea()->setActiveSubWindow(pFrame);
+  // Once the windows are up, as if Run were pressed; a refusal says why itself.
+  QPointer<CControlFrame> pWhere = pFrame;
+  QTimer::singleShot(0, this, [pWhere] {
+    if (pWhere && pWhere->View()) pWhere->View()->Panel().Run();
+  });
+  return true;
 }
 
 void CQuibApp::OnFileOpen() {

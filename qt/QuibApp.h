@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "app/ControlPanel.h"
+#include "app/StationTemplates.h"
 #include "qt/CommandLine.h"
 #include "qt/QtHost.h"
 #include "qt/RecentFiles.h"
@@ -40,6 +41,10 @@ class CQuibApp : public QObject, public CControlViewHolder {
 
   // File commands.
   CQtDocument* OnFileNew();
+  // File > New from Template: a station document, its panels open, ready to Run.
+  CQtDocument* OnFileNewStation(EStationTemplate e);
+  // quib --run DOC: opens the document and starts its run once the window shows.
+  bool OpenAndRun(const QString& strPath);
   void OnFileOpen();
   // Opens (or, when it is open already, activates) a document; null on failure.
   CQtDocument* OpenDocumentFile(const QString& strPath);

@@ -15,7 +15,7 @@
 
 int main(int argc, char** argv) {
   // --help and --version need no display.
-  if (argc == 2 && (std::strcmp(argv[1], "--help") == 0 || std::strcmp(argv[1], "-h") == 0 ||
+  if (argc == 2 && (std::strcmp(argv[1], "--help") == 0 || std::strcmp(argv[1], "-h") == 0 || std::strcmp(argv[1], "--run") == 0 ||
                     std::strcmp(argv[1], "--version") == 0)) {
     QStringList args{QString::fromLocal8Bit(argv[1])};
     CCommandLine cl = ParseCommandLine(args);

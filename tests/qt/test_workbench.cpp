@@ -38,6 +38,13 @@
 #include "qt/MainFrame.h"
 #include "qt/QuibApp.h"
 #include "qt/RecentFiles.h"
+#include "app/StationTemplates.h"
+#include "modules/imaging/ActionFAXReceiver.h"
+#include "modules/imaging/ActionSSTVReceiver.h"
+#include "pictures/PictureFiles.h"
+#include "qt/PanelWindowQtImpl.h"
+#include "qt/SurfaceWidget.h"
+#include <QElapsedTimer>
 
 namespace {
 
@@ -58,6 +65,9 @@ TEST(CommandLine, Cases) {
       {{QStringLiteral("a.quib")}, CCommandLine::FileOpen, QStringLiteral("a.quib")},
       {{QStringLiteral("--help")}, CCommandLine::Help, {}},
       {{QStringLiteral("--version")}, CCommandLine::Version, {}},
+      {{QStringLiteral("--run"), QStringLiteral("/home/a/My"), QStringLiteral("Station.quib")}, CCommandLine::RunFile,
+       QStringLiteral("/home/a/My Station.quib")},
+      {{QStringLiteral("--run")}, CCommandLine::Help, {}},
   };
   for (const Row& r : rows) {
     CCommandLine cl = ParseCommandLine(r.args);
@@ -72,6 +82,73 @@ TEST(FileFilter, Conversion) {
             QStringLiteral("Wave Files (*.wav);;All Files (*.*)"));
   EXPECT_EQ(ConvertFileFilter("Bitmaps (*.bmp;*.dib)|*.bmp;*.dib||"), QStringLiteral("Bitmaps (*.bmp *.dib)"));
   EXPECT_EQ(ConvertFileFilter(""), QString());
+}
+
+TEST_F(Workbench, RunOnTheCommandLineOpensTheDocumentAndStartsItsRun) {
+  app.reset();
+  const QString strExamples = QStringLiteral(QUIB_BINARY_DIR "/examples/");
+  for (const char* psz : {"look-at-a-signal.quib", "tones.wav"})
+    ASSERT_TRUE(QFile::copy(strExamples + QString::fromLatin1(psz), Path(psz)));
+  app = std::make_unique<CQuibApp>();
+  ASSERT_TRUE(app->InitInstance(ParseCommandLine({QStringLiteral("--run"), Path("look-at-a-signal.quib")})));
+  ASSERT_EQ(app->Documents().size(), 1u);
+  CControlPanel& panel = app->Documents()[0]->FirstFrame()->View()->Panel();
+  EXPECT_FALSE(panel.GetRunState().IsRunning()) << "the run starts once the windows are up";
+  QElapsedTimer t;
+  t.start();
+  while (!panel.GetRunState().IsRunning() && t.elapsed() < 5000) QTest::qWait(5);
+  EXPECT_TRUE(panel.GetRunState().IsRunning());
+  panel.Stop();
+  EXPECT_TRUE(modal.m_seen.empty());
+  // A document that cannot be opened starts nothing and says why.
+  app.reset();
+  app = std::make_unique<CQuibApp>();
+  ASSERT_TRUE(app->InitInstance(ParseCommandLine({QStringLiteral("--run"), Path("gone.quib")})));
+  EXPECT_TRUE(app->Documents().empty());
+  ASSERT_EQ(modal.m_seen.size(), 1u);
+}
+
+TEST_F(Workbench, StationTemplatesAreReadyToRun) {
+  for (EStationTemplate e : {EStationTemplate::SSTV, EStationTemplate::FAX}) {
+    const bool bSSTV = e == EStationTemplate::SSTV;
+    QMenu* pMenu = Frame()->Menu(QStringLiteral("New from &Template"));
+    ASSERT_TRUE(pMenu);
+    QAction* pItem = nullptr;
+    for (QAction* a : pMenu->actions())
+      if (a->text() == QString::fromLatin1(StationTemplateName(e))) pItem = a;
+    ASSERT_TRUE(pItem) << StationTemplateName(e);
+    pItem->trigger();
+    CQtDocument* pDoc = app->ActiveDocument();
+    ASSERT_TRUE(pDoc);
+    const QStringList texts = Texts(View()->ProcessList());
+    ASSERT_EQ(texts.size(), 4);
+    EXPECT_TRUE(texts[0].startsWith(QStringLiteral("1. Wave In"))) << texts[0].toStdString();
+    EXPECT_EQ(texts.mid(1), (QStringList{bSSTV ? QStringLiteral("2. SSTV Receiver") : QStringLiteral("2. FAX Receiver"),
+                                         QStringLiteral("3. Waterfall"), QStringLiteral("4. Stop")}));
+    EXPECT_TRUE(View()->Button(IDC_RUN)->isEnabled());
+    // Every module's panel is open, none covering another.
+    std::vector<QRect> rects;
+    for (CAction* a : pDoc->Doc().m_list) {
+      if (!a->GetPanelWindow()) continue;
+      auto* w = dynamic_cast<CQtPanelWindow*>(a->GetPanelWindow());
+      ASSERT_TRUE(w && w->SubWindow()->isVisible()) << a->GetName();
+      rects.push_back(w->SubWindow()->geometry());
+    }
+    ASSERT_EQ(rects.size(), 3u);
+    for (size_t i = 0; i < rects.size(); ++i)
+      for (size_t j = i + 1; j < rects.size(); ++j) EXPECT_FALSE(rects[i].intersects(rects[j])) << i << " " << j;
+    // The receiver saves every picture in ~/Pictures/Quib (stored so, for whoever opens it).
+    CAction* pRx = pDoc->Doc().m_list.GetAt(1);
+    if (auto* p = dynamic_cast<CActionSSTVReceiver*>(pRx)) {
+      EXPECT_EQ(p->m_bAutoSave, 1);
+      EXPECT_EQ(p->m_strSaveFolder, kPicturesFolder);
+    } else {
+      auto* f = dynamic_cast<CActionFAXReceiver*>(pRx);
+      ASSERT_TRUE(f);
+      EXPECT_EQ(f->m_bAutoSave, 1);
+      EXPECT_EQ(f->m_strSaveFolder, kPicturesFolder);
+    }
+  }
 }
 
 TEST_F(Workbench, StartUpCommandLines) {
