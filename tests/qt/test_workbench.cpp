@@ -184,7 +184,7 @@ TEST_F(Workbench, StartUpCommandLines) {
 
 TEST_F(Workbench, MenusWithoutAndWithADocument) {
   const QStringList menu2 = {
-      "&File: &New\tCtrl+N | &Open...\tCtrl+O | - | P&rint Setup... | - | Recent File (grey) | - | E&xit",
+      "&File: &New\tCtrl+N | New from &Template | &Open...\tCtrl+O | - | P&rint Setup... | - | Recent File (grey) | - | E&xit",
       "&View: &Toolbar | &Status Bar | - | &Fit to Window\tCtrl+0 (grey) | &Actual Size (1:1)\tCtrl+1 (grey) | "
       "&Double Size (2:1)\tCtrl+2 (grey) | Zoom &In\tCtrl++ (grey) | Zoom &Out\tCtrl+- (grey)",
       "&Help: &User Guide\tF1 | &Keyboard Shortcuts | - | &About QUIB...",
@@ -194,7 +194,7 @@ TEST_F(Workbench, MenusWithoutAndWithADocument) {
 
   CQtDocument* pDoc = app->OnFileNew();
   const QStringList menu3 = {
-      "&File: &New\tCtrl+N | &Open...\tCtrl+O | &Close | &Save\tCtrl+S | Save &As... | - | &Print...\tCtrl+P (grey) | "
+      "&File: &New\tCtrl+N | New from &Template | &Open...\tCtrl+O | &Close | &Save\tCtrl+S | Save &As... | - | &Print...\tCtrl+P (grey) | "
       "Print Pre&view (grey) | P&rint Setup... | - | Recent File (grey) | - | E&xit",
       "&Edit: &Undo\tCtrl+Z (grey) | - | Cu&t\tCtrl+X (grey) | &Copy\tCtrl+C (grey) | &Paste\tCtrl+V (grey)",
       "&Control: &Run | &Pause (grey) | &Stop (grey)",
