@@ -263,8 +263,7 @@ TEST_F(Workbench, EnterPressesRun) {
   QTest::keyClick(View()->ProcessList(), Qt::Key_Return);
   EXPECT_TRUE(View()->Panel().GetRunState().IsRunning());
   View()->Button(IDC_STOP)->click();
-  QTest::qWait(20);
-  EXPECT_FALSE(View()->Panel().GetRunState().IsRunning());
+  EXPECT_TRUE(QTest::qWaitFor([&] { return !View()->Panel().GetRunState().IsRunning(); }, 5000));
 }
 
 TEST_F(Workbench, NewDocumentsAreNumberedAndShowTheEnd) {
@@ -351,12 +350,10 @@ TEST_F(Workbench, RunPauseStopFromMenuAndButtons) {
   EXPECT_TRUE(v->Panel().GetRunState().IsRunning());
   v->Button(IDC_PAUSE)->click();
   EXPECT_EQ(states(), QStringLiteral("101 101 00"));
-  QTest::qWait(20);
-  EXPECT_FALSE(app->IsIdleActive()) << "a paused run costs nothing";
+  EXPECT_TRUE(QTest::qWaitFor([&] { return !app->IsIdleActive(); }, 5000)) << "a paused run costs nothing";
   run->trigger();
   stop->trigger();
-  QTest::qWait(30);
-  EXPECT_FALSE(v->Panel().GetRunState().IsRunning());
+  EXPECT_TRUE(QTest::qWaitFor([&] { return !v->Panel().GetRunState().IsRunning(); }, 5000));
   EXPECT_EQ(states(), QStringLiteral("100 100 10"));
   EXPECT_FALSE(app->IsIdleActive());
 }
@@ -390,11 +387,9 @@ TEST_F(Workbench, ClosingAnyControlViewStopsTheIdleSteps) {
   // Closing B (answering No to the prompt) leaves nobody driven.
   modal.Answer(QMessageBox::No);
   vb->parentWidget()->close();
-  QTest::qWait(20);
-  EXPECT_EQ(app->Documents().size(), 1u);
+  EXPECT_TRUE(QTest::qWaitFor([&] { return app->Documents().size() == 1u; }, 5000));
   EXPECT_EQ(app->m_pControlView, nullptr);
-  QTest::qWait(20);
-  EXPECT_FALSE(app->IsIdleActive());
+  EXPECT_TRUE(QTest::qWaitFor([&] { return !app->IsIdleActive(); }, 5000));
   EXPECT_TRUE(va->Panel().GetRunState().IsRunning()) << "A's run waits for a view to drive it";
   (void)a;
 }
@@ -578,8 +573,7 @@ TEST_F(Workbench, HintOneRepaintsTheProcessList) {
   QTest::qWait(20);
   EXPECT_EQ(counter.n, 0);
   p->NotifyChange(1);
-  QTest::qWait(20);
-  EXPECT_GT(counter.n, 0);
+  EXPECT_TRUE(QTest::qWaitFor([&] { return counter.n > 0; }, 5000));
 }
 
 // A module frame that saves what it shows.
@@ -650,7 +644,9 @@ TEST_F(Workbench, HostMessageBoxesAndTimers) {
     }
   } c;
   QuibHost().SetTimer(&c, 7, 5);
-  QTest::qWait(80);
+  // However late a busy machine lets the timer fire, it fires three times, then no more.
+  EXPECT_TRUE(QTest::qWaitFor([&] { return c.n >= 3; }, 5000));
+  QTest::qWait(30);
   EXPECT_EQ(c.n, 3) << "a timer killed in its own handler stops";
   EXPECT_EQ(app->Host().TimerCount(), 0);
   int64_t t0 = QuibHost().QueryPerformanceCounter();
@@ -705,8 +701,7 @@ TEST_F(Workbench, AMessageBoxInsideAStepDoesNotReenterTheScheduler) {
   EXPECT_EQ(p->m_nCallsDuringBox, 0);
   EXPECT_GE(p->m_nCalls, 3) << "the steps go on after the box";
   View()->Button(IDC_STOP)->click();
-  QTest::qWait(20);
-  EXPECT_FALSE(View()->Panel().GetRunState().IsRunning());
+  EXPECT_TRUE(QTest::qWaitFor([&] { return !View()->Panel().GetRunState().IsRunning(); }, 5000));
 }
 
 TEST_F(Workbench, DroppedFilesOpenAndClosingTheMainWindowAsksForEach) {

@@ -125,8 +125,7 @@ TEST_F(WorkbenchUse, ControlCommandsGoToTheDocumentOfTheActivePanel) {
   EXPECT_TRUE(stop->isEnabled());
   EXPECT_TRUE(Frame()->Command(ID_CONTROL_PAUSE)->isEnabled());
   stop->trigger();
-  QTest::qWait(30);
-  EXPECT_FALSE(panel.GetRunState().IsRunning());
+  EXPECT_TRUE(QTest::qWaitFor([&] { return !panel.GetRunState().IsRunning(); }, 5000));
   EXPECT_TRUE(run->isEnabled());
 }
 
