@@ -7,9 +7,12 @@
 #include <cstdlib>
 #include <filesystem>
 #include <string>
+#include <vector>
 
 #include "framework/HeadlessHost.h"
 #include "pictures/DIB.h"
+#include "pictures/PngFile.h"
+#include "tests/SstvRecordings.h"
 #include "tests/app/DocTestSupport.h"
 
 namespace {
@@ -77,6 +80,43 @@ TEST(ExamplesPicture, TheSstvBarsDecodeInTheirColours) {
     const RGBQUAD& q = dib.GetColorTable()[*dib.GetPixelPtr(i * 340 / 8 + 21, 30)];
     const int got[3] = {q.rgbRed > 128, q.rgbGreen > 128, q.rgbBlue > 128};
     for (int k = 0; k < 3; ++k) EXPECT_EQ(got[k], want[i][k]) << "bar " << i << " channel " << k;
+  }
+}
+
+// The README's first decode, word for word but for the names: the receiver
+// example takes any recording at step 1 and its viewer saves it at step 3,
+// and the receiver keeps the picture under the mode's name in ~/Pictures/Quib.
+TEST(ExamplesPicture, TheFirstDecodeTakesARecordingInAnyMode) {
+  const std::string strRecordings = SstvRecordingsDir();
+  if (strRecordings.empty()) GTEST_SKIP() << "the SSTV recordings are not here";
+  ASSERT_EQ(access(kQuibRun.c_str(), X_OK), 0);
+  const struct {
+    const char *pszName, *pszMode;
+    int nHeight;
+  } cases[] = {{"robot36", "Robot36", 240},
+               {"martin1", "Martin1", 256},
+               {"scottie1", "Scottie1", 256},
+               {"pd90", "PD90", 256},
+               {"wraase-sc2-120", "WraaseSC2-120", 256}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.pszName);
+    CScratchDir dir;
+    const std::string strName = c.pszName;
+    const std::string strCmd = "cd '" + dir.m_path.string() + "' && HOME='" + dir.m_path.string() + "/home' '" +
+                               kQuibRun + "' '" + kExamples + "/sstv-receiver.quib' --input 1='" + strRecordings +
+                               "/" + strName + ".wav' --save-image 3=" + strName + ".png >out.txt 2>err.txt";
+    ASSERT_EQ(std::system(strCmd.c_str()), 0);
+    const auto err = ReadBytes(dir / "err.txt");
+    EXPECT_EQ(std::string(err.begin(), err.end()), "");
+    CPngPicture png;
+    ASSERT_TRUE(ReadPngFile(dir / (strName + ".png"), png));
+    EXPECT_EQ(png.nWidth, 320);
+    EXPECT_EQ(png.nHeight, c.nHeight);
+    std::vector<std::string> saved;
+    for (const auto& e : std::filesystem::directory_iterator(dir.m_path / "home/Pictures/Quib"))
+      saved.push_back(e.path().filename().string());
+    ASSERT_EQ(saved.size(), 1u);
+    EXPECT_NE(saved[0].find(std::string("-") + c.pszMode + ".png"), std::string::npos) << saved[0];
   }
 }
 
