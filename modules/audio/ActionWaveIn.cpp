@@ -192,6 +192,7 @@ bool CActionWaveIn::Start(int32_t nStep, bool bHasInput) {
   m_wave.Record(&m_waveIn, (m_format.wBitsPerSample / 8) * kBufferSamples, &m_notify);
   m_pCurrentBlock.reset();
   m_nSequence = 0;
+  m_bHeard = false;
   return true;
 }
 
@@ -205,6 +206,9 @@ void CActionWaveIn::OnBlockReceived(CWave* pWave, CWaveBlock* pBlock) {
   // rate of an arrival that keeps to a coarse beat reads high.
   const int64_t nNow =
       pBlock && pBlock->m_nDoneTime != 0 ? pBlock->m_nDoneTime : QuibHost().QueryPerformanceCounter();
+  // A station's log shows when the device really began to deliver.
+  if (!m_bHeard) QuibHost().ShowStatus("Wave Input Device: recording from " + m_strDeviceName);
+  m_bHeard = true;
   const double t = static_cast<double>(nNow - m_nLastBufferTime) / m_dClockFrequency;
   m_nLastBufferTime = nNow;
   const double m = kBufferSamples / t;

@@ -72,5 +72,6 @@ class CActionWaveIn : public CAction, public CSoundDevicesListener {
 
   CNotify m_notify{this};
   bool m_bListed = false;
+  bool m_bHeard = false;  // a block came since Start
   std::string m_strTitle;
 };

@@ -12,6 +12,7 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <sstream>
@@ -37,9 +38,11 @@ struct CChild {
   int nStatus = -1;
   double dCpuSeconds = 0.0;  // user + system of the child
 
-  void Start(const CScratchDir& dir, std::vector<std::string> args) {
-    strOut = dir / "stdout.txt";
-    strErr = dir / "stderr.txt";
+  void Start(const CScratchDir& dir, std::vector<std::string> args) { Start(dir.m_path, std::move(args)); }
+  // Its output goes to stdout.txt and stderr.txt in dir.
+  void Start(const std::filesystem::path& dir, std::vector<std::string> args) {
+    strOut = (dir / "stdout.txt").string();
+    strErr = (dir / "stderr.txt").string();
     args.insert(args.begin(), kQuibRun);
     std::vector<char*> argv;
     for (auto& s : args) argv.push_back(s.data());
@@ -82,15 +85,19 @@ struct CChild {
 };
 
 // A document of the given modules, then the End.
-inline std::string SaveChain(const CScratchDir& dir, const std::string& strName, std::vector<CAction*> modules) {
+inline std::string SaveChain(const std::filesystem::path& dir, const std::string& strName,
+                             std::vector<CAction*> modules) {
   RegisterAllActionClasses();
   CScopedHeadlessHost host;
   CQuibDoc doc;
   doc.OnNewDocument();
   for (size_t i = 0; i < modules.size(); ++i) doc.m_list.Insert(modules[i], doc.m_list.GetAt(static_cast<int32_t>(i)));
-  const std::string strPath = dir / strName;
+  const std::string strPath = (dir / strName).string();
   EXPECT_TRUE(doc.SaveToFile(strPath));
   return strPath;
+}
+inline std::string SaveChain(const CScratchDir& dir, const std::string& strName, std::vector<CAction*> modules) {
+  return SaveChain(dir.m_path, strName, std::move(modules));
 }
 
 // CPU seconds a running process has used so far (user + system).
