@@ -3,7 +3,8 @@
 # a private PulseAudio server per measurement (a null sink and a microphone
 # made from its monitor): the chain Wave Input Device -> FM Detector -> SSTV
 # Image Converter -> Image Viewer at 11025 samples/s in quib-run and in the
-# workbench, and a running chain with nothing to do in both.
+# workbench, the station (Wave Input Device -> SSTV Receiver; in the workbench
+# with a Waterfall too), and a running chain with nothing to do in both.
 # Usage: bench/live_cpu.sh [SECONDS] [BUILD-DIR]
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -13,7 +14,7 @@ export QUIB_LIVE_SECONDS=$seconds QT_QPA_PLATFORM=offscreen
 run() {
   "$@" 2>&1 | grep -E "% of a core|FAILED|SKIPPED" || true
 }
-run "$build/tests/test_cli" --gtest_filter='LiveRun.AnIdleChainCostsNextToNothing:LiveSound.AReceivingChainCostsLittle'
+run "$build/tests/test_cli" --gtest_filter='LiveRun.AnIdleChainCostsNextToNothing:LiveSound.AReceivingChainCostsLittle:LiveSound.AStationCostsLittle'
 if [ -x "$build/tests/qt/test_qt" ]; then
-  run "$build/tests/qt/test_qt" --gtest_filter='LiveWorkbench.AnIdleRunWaitsInsteadOfSpinning:LiveSoundWorkbench.AReceivingChainCostsLittle'
+  run "$build/tests/qt/test_qt" --gtest_filter='LiveWorkbench.AnIdleRunWaitsInsteadOfSpinning:LiveSoundWorkbench.AReceivingChainCostsLittle:LiveSoundWorkbench.AStationWithAWaterfallCostsLittle'
 fi

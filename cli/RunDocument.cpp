@@ -71,13 +71,16 @@ CSampleSource* FindSampleSource(CActionList& list) {
 
 enum class ERunEnd { kEnded, kRefused, kFailed };
 
-// Longest wait after a step that moved nothing; device notices and timers cut it short.
+// Longest wait after a step that moved nothing; device notices and timers cut
+// it short. The desktop's devices say when a buffer comes, so a station waits
+// for them; simulated ones are looked at often.
 constexpr int kIdleWaitMs = 10;
+constexpr int kDeviceWaitMs = 250;
 
 // After a step that moved nothing: wait for a device notice, the next timer
-// or kIdleWaitMs, whichever comes first (never past a time limit).
+// or the longest wait, whichever comes first (never past a time limit).
 void WaitForWork(CHeadlessHost& host, CRunSound* pSound, double dSecondsLeft) {
-  int64_t nMs = kIdleWaitMs;
+  int64_t nMs = pSound ? kDeviceWaitMs : kIdleWaitMs;
   const int64_t nTicks = host.TicksToNextTimer();
   if (nTicks >= 0) nMs = std::min<int64_t>(nMs, (nTicks * 1000 + host.m_nFrequency - 1) / host.m_nFrequency);
   if (dSecondsLeft >= 0.0) nMs = std::min<int64_t>(nMs, static_cast<int64_t>(dSecondsLeft * 1000.0) + 1);

@@ -366,7 +366,8 @@ bool CQuibApp::IsControlCommandEnabled(int nID) const {
 
 // While steps move they follow each other at once; after one that moved
 // nothing the timer waits for an event (a device buffer, a module's timer,
-// user input) or kIdleWaitMs, so a run that only listens costs next to nothing.
+// user input) or kIdleWaitMs, so a run that only listens costs next to nothing:
+// devices and timers say when they have work, the wait is only a backstop.
 
 void CQuibApp::WakeIdle() {
   if (m_bInIdle) {

@@ -88,7 +88,7 @@ class CQuibApp : public QObject, public CControlViewHolder {
   bool IsIdleWaiting() const { return m_idle.isActive() && m_idle.interval() != 0; }
   // Longest wait after a step that moved nothing; device buffers, timers and
   // input cut it short, so it only bounds what no event announces.
-  static constexpr int kIdleWaitMs = 20;
+  static constexpr int kIdleWaitMs = 250;
 
   // Every run ends as Stop ends it (files closed complete); then the program quits.
   void EndAllRuns();

@@ -170,6 +170,26 @@ TEST_F(LiveSound, AReceivingChainCostsLittle) {
   EXPECT_NE(c.Out().find(" records at the end"), std::string::npos) << c.Out();
 }
 
+// The station: Wave Input Device -> SSTV Receiver with auto save, listening.
+TEST_F(LiveSound, AStationCostsLittle) {
+  const std::string strMic = MicName();
+  ASSERT_FALSE(strMic.empty()) << m_strDevices;
+  auto* pIn = new CActionWaveIn;
+  pIn->m_strDeviceName = strMic;
+  RegisterAllActionClasses();
+  const CActionClass* pClass = FindActionClass("CActionSSTVReceiver");
+  ASSERT_NE(pClass, nullptr);
+  const std::string strDoc = SaveChain(m_dir, "station.quib", {pIn, pClass->pfnCreate()});
+  CChild c;
+  c.Start(m_dir, {strDoc});
+  const int nSeconds = MeasureSeconds();
+  const double dShare = MeasureShare(c, nSeconds);
+  ASSERT_TRUE(c.Wait(10));
+  std::printf("quib-run live station: %.2f %% of a core over %d s\n", 100.0 * dShare, nSeconds);
+  EXPECT_EQ(c.nStatus, 0) << c.Err();
+  EXPECT_LT(dShare, 0.15) << "busy waiting is back";
+}
+
 // For logs of a long run, every message line starts with the date and time.
 TEST(LiveRun, TimeStampsStartEveryMessageLine) {
   ASSERT_EQ(access(kQuibRun.c_str(), X_OK), 0) << kQuibRun << " is not built";

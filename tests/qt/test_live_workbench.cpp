@@ -178,6 +178,26 @@ TEST_F(LiveSoundWorkbench, AReceivingChainCostsLittle) {
   EXPECT_TRUE(modal.m_seen.empty()) << modal.m_seen[0].strText.toStdString();
 }
 
+// The station in the workbench: Wave Input Device -> SSTV Receiver with a
+// waterfall open on the same input.
+TEST_F(LiveSoundWorkbench, AStationWithAWaterfallCostsLittle) {
+  Build({"Wave Input Device", "Waterfall", "SSTV Receiver"});
+  auto* pIn = Step<CActionWaveIn>(0);
+  ASSERT_NE(pIn, nullptr);
+  ASSERT_TRUE(ChooseMic(pIn));
+  Press(IDC_RUN);
+  ASSERT_TRUE(Running()) << (modal.m_seen.empty() ? "" : modal.m_seen[0].strText.toStdString());
+  // The receiver puts out lines only in a picture: the input's records show the chain runs.
+  ASSERT_TRUE(RunUntil([&] { return pIn->m_nSequence > 16; }, 20000));
+  const int nSeconds = qEnvironmentVariableIsSet("QUIB_LIVE_SECONDS") ? qEnvironmentVariableIntValue("QUIB_LIVE_SECONDS") : 2;
+  const double dShare = CpuShare(nSeconds * 1000);
+  std::printf("workbench live station with waterfall: %.2f %% of a core over %d s\n", 100.0 * dShare, nSeconds);
+  EXPECT_LT(dShare, 0.25);
+  Press(IDC_STOP);
+  EXPECT_TRUE(RunUntil([&] { return !Running(); }, 2000));
+  EXPECT_TRUE(modal.m_seen.empty()) << modal.m_seen[0].strText.toStdString();
+}
+
 // The server dies during a recording: no crash, the run ends with the
 // message, the WAVE file is complete; once the server is back, the next Run
 // records again.
