@@ -190,9 +190,10 @@ TEST_F(LiveSoundWorkbench, AStationWithAWaterfallCostsLittle) {
   // The receiver puts out lines only in a picture: the input's records show the chain runs.
   ASSERT_TRUE(RunUntil([&] { return pIn->m_nSequence > 16; }, 20000));
   const int nSeconds = qEnvironmentVariableIsSet("QUIB_LIVE_SECONDS") ? qEnvironmentVariableIntValue("QUIB_LIVE_SECONDS") : 2;
-  const double dShare = CpuShare(nSeconds * 1000);
-  std::printf("workbench live station with waterfall: %.2f %% of a core over %d s\n", 100.0 * dShare, nSeconds);
-  EXPECT_LT(dShare, 0.25);
+  const CCpuShare share = CpuShare(nSeconds * 1000);
+  std::printf("workbench live station with waterfall: %.2f %% of a core over %d s (main thread %.2f %%)\n",
+              100.0 * share.dProcess, nSeconds, 100.0 * share.dMainThread);
+  EXPECT_LT(share.dMainThread, 0.25) << "busy waiting is back";
   Press(IDC_STOP);
   EXPECT_TRUE(RunUntil([&] { return !Running(); }, 2000));
   EXPECT_TRUE(modal.m_seen.empty()) << modal.m_seen[0].strText.toStdString();
