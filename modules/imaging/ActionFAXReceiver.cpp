@@ -129,11 +129,14 @@ void CActionFAXReceiver::ShowState() {
   p->SetText(IDC_FAXRX_STATE, strState);
   // After a run the panel keeps showing what the last one measured.
   const bool bCore = m_bCoreUsed;
+  // The line rate the phasing showed once a chart has begun, else the one set.
+  const int nLpm = bCore && m_bIocKnown && m_nChartLpm > 0 ? static_cast<int>(m_nChartLpm)
+                                                           : static_cast<int>(m_nLinesPerMinute);
+  const std::string strLpm = nLpm > 0 ? FormatLimited(31, "%d lines/min", nLpm) : "lines/min auto";
   p->SetText(IDC_FAXRX_MODE, m_nIoc == 0 && !(bCore && m_bIocKnown)
-                                 ? FormatLimited(63, "IOC auto, %d lines/min", static_cast<int>(m_nLinesPerMinute))
-                                 : FormatLimited(63, "IOC %d, %d lines/min",
-                                                 static_cast<int>(bCore ? m_core.GetIoc() : m_nIoc),
-                                                 static_cast<int>(m_nLinesPerMinute)));
+                                 ? "IOC auto, " + strLpm
+                                 : FormatLimited(31, "IOC %d, ", static_cast<int>(bCore ? m_core.GetIoc() : m_nIoc)) +
+                                       strLpm);
   const bool bMeasured = bCore && m_core.IsClockMeasured();
   p->SetText(IDC_FAXRX_MEASURED, FormatLimited(95, "Clock %.6f (%s), offset %+.1f Hz",
                                                bCore ? m_core.GetClock() : m_dClock,
@@ -231,6 +234,7 @@ void CActionFAXReceiver::TakeEvents() {
       case CFaxEvent::ChartBegun:
         m_chart.clear();
         m_nChartWidth = m_core.GetPixels();
+        m_nChartLpm = m_core.GetLinesPerMinute();
         m_bIocKnown = true;
         m_nChartLines = 0;
         m_bChartSaved = false;

@@ -89,6 +89,7 @@ class CActionFAXReceiver : public CAction {
   bool m_bIocKnown = false;  // a chart has begun since, so its IOC is known
   std::vector<uint8_t> m_chart;  // the chart's lines, top first
   int32_t m_nChartWidth = 0;
+  int32_t m_nChartLpm = 0;  // the line rate of the chart begun last
   int32_t m_nChartLines = 0;
   bool m_bChartSaved = true;
   std::time_t m_tChartBegun = 0;

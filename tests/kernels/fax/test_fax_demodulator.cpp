@@ -1,12 +1,15 @@
-// The subcarrier's FM demodulator: frequencies to brightness, its delay, and
-// input that is not a number.
+// The subcarrier's FM demodulator: frequencies to brightness, its delay,
+// input that is not a number, and the SNR it measures with the smoothing it
+// chooses from it.
 #include <gtest/gtest.h>
 
 #include <cmath>
 #include <limits>
+#include <random>
 #include <vector>
 
 #include "kernels/fax/FaxDemodulator.h"
+#include "tests/ChannelModel.h"
 
 namespace {
 
@@ -70,3 +73,77 @@ TEST(FaxDemodulator, SamplesThatAreNotNumbersAreSilence) {
 }
 
 }  // namespace
+
+namespace {
+
+// A subcarrier that sweeps over the band as a chart does, with noise up to
+// Nyquist at an SNR in 3 kHz.
+std::vector<double> Subcarrier(double dSnrDb, int n, uint32_t nSeed) {
+  std::vector<double> v(static_cast<size_t>(n));
+  double ph = 0.0;
+  for (int i = 0; i < n; ++i) {
+    v[static_cast<size_t>(i)] = 0.5 * std::sin(ph);
+    ph += 6.283185307179586 * (1900.0 + 400.0 * std::sin(i * 0.013)) / 11025.0;
+  }
+  return dSnrDb >= 99.0 ? v : channel::AddWideNoise(v, 11025.0, dSnrDb, nSeed);
+}
+
+std::vector<CFaxMeasure> Measure(const std::vector<double>& x, int nChunk) {
+  CFaxDemodulator d;
+  d.Configure(11025, 1900.0, 800.0);
+  std::vector<double> out(x.size());
+  std::vector<CFaxMeasure> all;
+  for (size_t i = 0; i < x.size(); i += static_cast<size_t>(nChunk)) {
+    const int32_t n = static_cast<int32_t>(std::min(x.size() - i, static_cast<size_t>(nChunk)));
+    d.Process(x.data() + i, out.data() + i, n);
+    all.insert(all.end(), d.Measures().begin(), d.Measures().end());
+    d.Measures().clear();
+  }
+  return all;
+}
+
+}  // namespace
+
+TEST(FaxDemodulator, MeasuresTheSnrAndSmoothsMoreAsItFalls) {
+  const int n = 11025 * 3;
+  int32_t nLast = -1;
+  for (double dSnr : {99.0, 25.0, 15.0, 10.0, 5.0}) {
+    const std::vector<CFaxMeasure> m = Measure(Subcarrier(dSnr, n, 4), 1000);
+    ASSERT_EQ(m.size(), 15u) << dSnr;  // a window a fifth of a second long
+    EXPECT_EQ(m.back().nEnd, 15 * 2205);
+    // The band is a little wider than 3 kHz, so a little more noise is in it.
+    if (dSnr < 99.0) {
+      EXPECT_NEAR(m.back().dSnrDb, dSnr, 1.5) << dSnr;
+    } else {
+      EXPECT_GE(m.back().dSnrDb, 25.0);
+    }
+    EXPECT_TRUE(m.back().dSnrDb >= CFaxDemodulator::kSignalDb) << dSnr;
+    EXPECT_GE(m.back().nSmoothing, nLast) << dSnr;
+    nLast = m.back().nSmoothing;
+  }
+  EXPECT_EQ(Measure(Subcarrier(99.0, n, 4), 1000).back().nSmoothing, 0);
+  EXPECT_EQ(nLast, FaxSmoothingCount() - 1);
+  // However the input is cut, the same windows and the same choices.
+  const std::vector<double> x = Subcarrier(12.0, n, 5);
+  const std::vector<CFaxMeasure> a = Measure(x, 333), b = Measure(x, 4096);
+  ASSERT_EQ(a.size(), b.size());
+  for (size_t i = 0; i < a.size(); ++i) {
+    EXPECT_EQ(a[i].nEnd, b[i].nEnd);
+    EXPECT_EQ(a[i].dSnrDb, b[i].dSnrDb);
+    EXPECT_EQ(a[i].nSmoothing, b[i].nSmoothing);
+  }
+}
+
+TEST(FaxDemodulator, SilenceAndNoiseAloneHoldNoSubcarrier) {
+  const int n = 11025 * 2;
+  std::vector<double> silence(static_cast<size_t>(n), 0.0);
+  std::vector<double> noise(silence.size());
+  std::mt19937 rng(8);
+  std::normal_distribution<double> g(0.0, 0.2);
+  for (double& v : noise) v = g(rng);
+  for (const auto* x : {&silence, &noise}) {
+    const std::vector<CFaxMeasure> m = Measure(*x, 512);
+    ASSERT_FALSE(m.empty());
+    for (size_t i = 4; i < m.size(); ++i) EXPECT_LT(m[i].dSnrDb, CFaxDemodulator::kSignalDb) << i;
+  }
+}

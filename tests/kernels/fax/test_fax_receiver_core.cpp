@@ -220,6 +220,62 @@ INSTANTIATE_TEST_SUITE_P(
                      -80.0}),
     [](const auto& i) { return std::string(i.param.pszName); });
 
+// A weather chart is thin lines and text: on a clean signal they come out
+// black and sharp; at 10 dB in 3 kHz (noise up to Nyquist) the smoothing the
+// measured SNR chooses keeps the chart readable.
+struct CResolutionCase {
+  int nLpm, nIoc;
+};
+
+class FaxReceiverResolution : public ::testing::TestWithParam<CResolutionCase> {};
+
+// Darkness of the chart's vertical lines two pixels wide, 1 as black as sent.
+double VerticalLineDarkness(const CChart& c, const std::vector<std::vector<uint8_t>>& rows) {
+  double dSum = 0.0;
+  int n = 0;
+  for (int x = c.nWidth / 10; x < c.nWidth - c.nWidth / 32 - 2; x += c.nWidth / 9) {
+    for (int y = 0; y < c.nHeight; ++y) {
+      if (c.At(x, y) != 0 || c.At(x + 1, y) != 0 || c.At(x - 1, y) != 255 || c.At(x + 2, y) != 255) continue;
+      dSum += (255 - rows[static_cast<size_t>(y)][static_cast<size_t>(x)]) +
+              (255 - rows[static_cast<size_t>(y)][static_cast<size_t>(x + 1)]);
+      n += 2;
+    }
+  }
+  return n > 0 ? dSum / n / 255.0 : 0.0;
+}
+
+TEST_P(FaxReceiverResolution, KeepsThinLinesBlackAndNoiseDown) {
+  const CResolutionCase& c = GetParam();
+  const int nPixels = c.nIoc == 576 ? 1810 : 905;
+  CTransmission tx;
+  tx.nLinesPerMinute = c.nLpm;
+  tx.dStartToneHz = c.nIoc == 576 ? 300.0 : 675.0;
+  const CChart lines = faxtest::LineChart(nPixels, 30);
+  const CReceived r = Receive(faxtest::Transmit(tx, lines).samples, Settings(c.nLpm, 0), 2048);
+  ASSERT_EQ(r.charts.size(), 1u);
+  EXPECT_GE(ChartPsnr(lines, r.charts[0]), 30.0);
+  EXPECT_GE(VerticalLineDarkness(lines, r.charts[0]), 0.8);
+  std::vector<std::vector<uint8_t>> edged;  // rows that begin white (no line across)
+  for (int y = 0; y < lines.nHeight; ++y)
+    if (lines.At(0, y) == 255) edged.push_back(r.charts[0][static_cast<size_t>(y)]);
+  ASSERT_GE(edged.size(), 20u);
+  EXPECT_LE(WorstEdge(edged, nPixels), 2.0);
+  const CChart grey = faxtest::TestChart(nPixels, 8);
+  const std::vector<double> x = faxtest::Transmit(tx, grey).samples;
+  for (uint32_t nSeed : {1u, 2u, 3u}) {
+    const CReceived n = Receive(channel::AddWideNoise(x, 11025.0, 10.0, nSeed), Settings(c.nLpm, 0), 2048);
+    ASSERT_EQ(n.charts.size(), 1u) << nSeed;
+    EXPECT_GE(ChartPsnr(grey, n.charts[0]), 20.0) << nSeed;
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Modes, FaxReceiverResolution,
+                         ::testing::Values(CResolutionCase{120, 576}, CResolutionCase{120, 288},
+                                           CResolutionCase{60, 576}, CResolutionCase{60, 288}),
+                         [](const auto& i) {
+                           return "Lpm" + std::to_string(i.param.nLpm) + "Ioc" + std::to_string(i.param.nIoc);
+                         });
+
 TEST(FaxReceiver, AtTenDecibelsFindsTheTonesAndKeepsTheChart) {
   const CChart chart = faxtest::TestChart(905, 8);
   CTransmission tx;

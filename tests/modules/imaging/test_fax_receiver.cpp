@@ -2,6 +2,7 @@
 // received into line records and a saved PNG, and the failures a user meets.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <ctime>
 #include <filesystem>
 #include <fstream>
@@ -165,6 +166,52 @@ TEST(FAXReceiver, ReceivesATransmissionIntoLinesAndASavedChart) {
   EXPECT_EQ(pic.nHeight, 14);
   EXPECT_EQ(pic.nChannels, 1);
   EXPECT_EQ(pic.pixels, got);
+}
+
+// A station's evening as a sound card records it: a chart whose stop tone
+// was lost, silence, then a chart caught in the middle of its phasing, at a
+// line rate the receiver is to find itself. Each chart is saved in a file
+// of its own.
+TEST(FAXReceiver, SeveralChartsWithoutTheirTonesGoToSeveralFiles) {
+  CScratch scratch;
+  CRxRun run;
+  run.rx.m_nLinesPerMinute = 0;
+  run.rx.m_nIoc = 288;
+  run.rx.m_bAutoSave = 1;
+  run.rx.m_strSaveFolder = scratch.dir.string();
+  const faxtest::CChart chart = faxtest::TestChart(905, 10);
+  faxtest::CTransmission tx;
+  tx.bStopTone = false;
+  std::vector<double> x = faxtest::Transmit(tx, chart).samples;
+  x.insert(x.end(), static_cast<size_t>(12 * 11025), 0.0);
+  tx.bStartTone = false;
+  tx.bStopTone = true;
+  tx.dLeadSeconds = 0.0;
+  const std::vector<double> second = faxtest::From(faxtest::Transmit(tx, chart).samples, 0.6, 11025.0);
+  x.insert(x.end(), second.begin(), second.end());
+  const channel::SSoundCard card{-150.0};
+  x = channel::AddWideNoise(channel::SoundCardSamples(x, card), 11025.0, 20.0, 3);
+  run.Live(card);
+  ASSERT_TRUE(run.rx.Start(2, true));
+  ASSERT_TRUE(run.Feed(x));
+  run.rx.Finishing();
+  run.rx.Stop();
+  EXPECT_TRUE(run.host->m_messages.empty());
+  EXPECT_EQ(run.Text(IDC_FAXRX_MODE), "IOC 288, 240 lines/min");
+  std::vector<std::string> files;
+  for (const auto& f : fs::directory_iterator(scratch.dir)) files.push_back(f.path().string());
+  std::sort(files.begin(), files.end());
+  ASSERT_EQ(files.size(), 2u);
+  for (const std::string& f : files) {
+    SCOPED_TRACE(f);
+    CPngPicture pic;
+    ASSERT_TRUE(ReadPngFile(f, pic));
+    EXPECT_EQ(pic.nWidth, 905);
+    ASSERT_GE(pic.nHeight, 10);
+    EXPECT_LE(pic.nHeight, 13);
+    std::vector<uint8_t> top(pic.pixels.begin(), pic.pixels.begin() + 10 * 905);
+    EXPECT_GE(channel::Psnr(chart.pixels, top), 25.0);
+  }
 }
 
 TEST(FAXReceiver, ChartNamesTakeASuffixWhenTheNameIsTaken) {
