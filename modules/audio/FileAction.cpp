@@ -1,5 +1,7 @@
 #include "modules/audio/FileAction.h"
 
+#include "framework/TypedPath.h"
+
 #include "framework/Archive.h"
 
 CFileAction::CFileAction(const char* pszTitle, const char* pszFilter, bool bSaveDialog, int nNameID, int nBrowseID)
@@ -38,6 +40,19 @@ void CFileAction::RefreshPanel() {
 }
 
 void CFileAction::OnPanelOK() {
+  // A name typed into the box is the file the run uses, not only a label.
+  if (CDialogModel* p = GetPanel()) {
+    const std::string strTyped = p->GetText(m_nNameID);
+    const std::string strPath = TypedFilePath(strTyped, m_strPendingPath, GetDocumentFolder());
+    if (strTyped != m_strFileTitle && strPath != m_strPendingPath) {
+      const std::string strProblem = TypedFileProblem(strPath, m_bSaveDialog);
+      if (!strProblem.empty()) {
+        Warn(strProblem);
+        return;
+      }
+      m_strPendingPath = strPath;
+    }
+  }
   SetStep(0);
   m_strPath = m_strPendingPath;
   if (CDialogModel* p = GetPanel()) {

@@ -1,5 +1,7 @@
 #include "modules/imaging/ActionDIBFile.h"
 
+#include "framework/TypedPath.h"
+
 #include "framework/Archive.h"
 #include "framework/Format.h"
 #include "modules/imaging/DIBFileDialog.h"
@@ -53,6 +55,19 @@ void CActionDIBFile::RefreshPanel() {
 }
 
 void CActionDIBFile::OnPanelOK() {
+  // A name typed into the box is the file the run reads, not only a label.
+  if (CDialogModel* p = GetPanel()) {
+    const std::string strTyped = p->GetText(IDC_DIBFILE_NAME);
+    const std::string strPath = TypedFilePath(strTyped, m_strPendingPath, GetDocumentFolder());
+    if (strTyped != m_strFileTitle && strPath != m_strPendingPath) {
+      const std::string strProblem = TypedFileProblem(strPath, false);
+      if (!strProblem.empty()) {
+        Warn(strProblem);
+        return;
+      }
+      m_strPendingPath = strPath;
+    }
+  }
   SetStep(0);
   m_strPath = m_strPendingPath;
   if (CDialogModel* p = GetPanel()) {

@@ -472,12 +472,24 @@ TEST_F(WaveFileTest, PanelChoosesTheFile) {
   EXPECT_FALSE(p->IsEnabled(IDOK));
   EXPECT_EQ(obs.hints, std::vector<int32_t>{1});
 
-  // The typed name is only a name: the file read stays the chosen one.
-  p->UserEditText(IDC_WAVE_FILENAME, "other name");
+  // A typed name is the file the run reads: one that is not there is said
+  // at once, and nothing changes...
+  p->UserEditText(IDC_WAVE_FILENAME, "other name.wav");
   p->UserClick(IDOK);
+  ASSERT_EQ(host->m_messages.size(), 1u);
+  EXPECT_EQ(host->m_messages[0],
+            "The file \"" + dir.Path("folder/other name.wav") + "\" cannot be used: No such file or directory.");
   EXPECT_EQ(a.m_strPath, strPath);
-  EXPECT_STREQ(a.GetTitle(), "Wave File - other name");
+  EXPECT_STREQ(a.GetTitle(), "Wave File - x.wav");
+  EXPECT_TRUE(p->IsEnabled(IDOK)) << "the name can be mended";
+  // ...one that is there, beside the file before or as a whole path, is taken.
+  const std::string strOther = Put("other.wav", MakeWave(11025, 16, 1, Pcm16(Ramp(100))));
+  p->UserEditText(IDC_WAVE_FILENAME, strOther);
+  p->UserClick(IDOK);
+  EXPECT_EQ(a.m_strPath, strOther);
+  EXPECT_STREQ(a.GetTitle(), ("Wave File - " + strOther).c_str());
   EXPECT_EQ(obs.hints.size(), 2u);
+  ASSERT_TRUE(a.Start(1, false));
   a.SetObserver(nullptr);
 }
 

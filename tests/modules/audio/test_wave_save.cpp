@@ -411,3 +411,24 @@ TEST_F(WaveSaveTest, PanelSelectsTheFile) {
 }
 
 }  // namespace
+
+// The name typed on the panel is the file written: one in a folder that
+// exists is taken, one whose folder is missing is said at once.
+TEST_F(WaveSaveTest, SetTakesTheTypedFile) {
+  CActionWaveSave w;
+  w.CreatePanel();
+  CDialogModel* p = w.GetPanel();
+  ASSERT_TRUE(p);
+  host->m_saveAnswers.push_back(dir.Path("first.wav"));
+  p->UserClick(IDC_WAVESAVE_SELECT);
+  ASSERT_EQ(w.m_strPath, dir.Path("first.wav"));
+  p->UserEditText(IDC_WAVE_FILENAME, "second.wav");
+  p->UserClick(IDOK);
+  EXPECT_EQ(w.m_strPath, dir.Path("second.wav"));
+  EXPECT_TRUE(host->m_messages.empty());
+  p->UserEditText(IDC_WAVE_FILENAME, "no/third.wav");
+  p->UserClick(IDOK);
+  ASSERT_EQ(host->m_messages.size(), 1u);
+  EXPECT_EQ(host->m_messages[0], "The folder \"" + dir.Path("no") + "\" for \"third.wav\" does not exist.");
+  EXPECT_EQ(w.m_strPath, dir.Path("second.wav"));
+}

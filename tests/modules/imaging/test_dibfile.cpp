@@ -274,12 +274,17 @@ TEST_F(DIBFileTest, TypedNameRetitlesButTheChosenFileIsRead) {
   EXPECT_EQ(p->Find(IDC_DIBFILE_NAME)->strToolTip, strPath);
   EXPECT_FALSE(p->IsEnabled(IDOK));
 
+  // A typed name is the file read: a missing one is said at once and not taken.
   p->UserEditText(IDC_DIBFILE_NAME, "abc");
   EXPECT_TRUE(p->IsEnabled(IDOK));
   EXPECT_TRUE(p->IsEnabled(IDCANCEL));
   p->UserClick(IDOK);
-  EXPECT_STREQ(m_src.GetTitle(), "Image File - abc");
+  ASSERT_EQ(host->m_messages.size(), 1u);
+  EXPECT_NE(host->m_messages[0].find("/abc\" cannot be used: No such file or directory."), std::string::npos)
+      << host->m_messages[0];
+  EXPECT_STREQ(m_src.GetTitle(), "Image File - three.bmp");
   EXPECT_EQ(m_src.m_strPath, strPath);
+  p->UserClick(IDCANCEL);
   EXPECT_FALSE(p->IsEnabled(IDOK));
   ASSERT_TRUE(m_src.Start(1, false));
   EXPECT_EQ(m_src.m_pDIB->GetHeight(), 3);
@@ -287,17 +292,17 @@ TEST_F(DIBFileTest, TypedNameRetitlesButTheChosenFileIsRead) {
   // Cancel puts the name back; Set, mid-run, drops the loaded picture.
   p->UserEditText(IDC_DIBFILE_NAME, "zzz");
   p->UserClick(IDCANCEL);
-  EXPECT_EQ(p->GetText(IDC_DIBFILE_NAME), "abc");
+  EXPECT_EQ(p->GetText(IDC_DIBFILE_NAME), "three.bmp");
   EXPECT_FALSE(p->IsEnabled(IDCANCEL));
   EXPECT_TRUE(m_src.m_pDIB);
-  p->UserEditText(IDC_DIBFILE_NAME, "abc");
+  p->UserEditText(IDC_DIBFILE_NAME, "three.bmp");
   p->UserClick(IDOK);
   EXPECT_FALSE(m_src.m_pDIB);
 
   // A cancelled question changes nothing.
   p->UserClick(IDC_DIBFILE_OPEN);
   EXPECT_EQ(m_src.m_strPath, strPath);
-  EXPECT_EQ(m_src.m_strFileTitle, "abc");
+  EXPECT_EQ(m_src.m_strFileTitle, "three.bmp");
 }
 
 TEST_F(DIBFileTest, SettingsBlockHoldsPathThenName) {
