@@ -39,15 +39,20 @@ bool Store(CAction& a, std::vector<uint8_t>& out) {
   return true;
 }
 
-// A record of noise at the rate of a sound card, as the module's input.
-CDspRecordRef Noise(uint32_t nSeed) {
+// The module's input: noise at the rate of a sound card, or (bLine) a
+// picture line of noise, for the modules that take pictures.
+CDspRecordRef Noise(uint32_t nSeed, bool bLine) {
   CDspRecordRef r;
   r.NewRecord();
-  r->Allocate(512, dspDOUBLE);
-  r->m_nCount = 512;
-  for (int i = 0; i < 512; ++i) {
+  r->Allocate(bLine ? 320 : 512, bLine ? dspRGBQUAD : dspDOUBLE);
+  r->m_nCount = r->m_nSize;
+  for (int i = 0; i < r->m_nCount; ++i) {
     nSeed = nSeed * 1103515245u + 12345u;
-    r->Doubles()[i] = static_cast<double>(static_cast<int32_t>(nSeed)) / 2147483648.0;
+    if (bLine)
+      r->Quads()[i] = RGBQUAD{static_cast<uint8_t>(nSeed >> 8), static_cast<uint8_t>(nSeed >> 16),
+                              static_cast<uint8_t>(nSeed >> 24), 0};
+    else
+      r->Doubles()[i] = static_cast<double>(static_cast<int32_t>(nSeed)) / 2147483648.0;
   }
   return r;
 }
@@ -88,7 +93,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* pData, size_t nSize) {
       // step of a chain, take a record, finish and stop.
       p->SetStep(2);
       if (MayRun(*p) && p->Start(2, true)) {
-        p->m_qIn.AddTail(Noise(static_cast<uint32_t>(nSize)));
+        // An odd length feeds a picture line, an even one sound.
+        p->m_qIn.AddTail(Noise(static_cast<uint32_t>(nSize), (nSize & 1) != 0));
         p->Process(1, 0);
         for (int i = 0; i < 4 && p->Finishing(); ++i) {
         }
