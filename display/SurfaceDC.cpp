@@ -339,9 +339,12 @@ void CSurfaceDC::Segment(CPoint from, CPoint to, uint8_t n, int w, const CRaster
     int64_t py = from.y + sy * (bXMajor ? m : k);
     // Only squares that reach the clip area are drawn, cut to it.
     const int64_t l = px + nPen0, t = py + nPen0;
-    if (r.pRow0) {
-      // The square cut to the clip area, stored here: the line's box is
-      // noted as drawn already.
+    if (r.pRow0 && l >= c.left && l + w <= c.right && t >= c.top && t + w <= c.bottom) {
+      uint8_t* q = r.pRow0 + l - t * r.nRowBytes;
+      for (int j = 0; j < w; ++j, q -= r.nRowBytes)
+        for (int i = 0; i < w; ++i) q[i] = n;
+    } else if (r.pRow0) {
+      // The square cut to the clip area (the line's box is noted already).
       const int64_t l0 = std::max<int64_t>(l, c.left), r0 = std::min<int64_t>(l + w, c.right);
       const int64_t t0 = std::max<int64_t>(t, c.top), b0 = std::min<int64_t>(t + w, c.bottom);
       uint8_t* q = r.pRow0 - t0 * r.nRowBytes;

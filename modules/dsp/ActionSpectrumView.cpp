@@ -96,10 +96,11 @@ bool CActionSpectrumView::Process(int32_t, int32_t) {
 void CActionSpectrumView::Redraw() { m_wndScreen.RequestRender(); }
 
 void CActionSpectrumView::OnScreenRender(int) {
-  m_wndScreen.BeginTrace();
+  // The trace reaches from its peak to the floor, over most of the picture:
+  // putting back only the rows it drew on would save nothing.
+  m_wndScreen.Clear();
   if (m_nPower) DrawSpectrum();
-  m_wndScreen.GridOverTrace();
-  m_wndScreen.EndTrace();
+  m_wndScreen.DrawGrid();
 }
 
 std::string CActionSpectrumView::ReadoutText(int W, int H) const {
