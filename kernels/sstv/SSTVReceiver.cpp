@@ -17,16 +17,50 @@ constexpr int32_t kMissedForOther = 4;  // syncs missed in a row before another 
 constexpr double kOtherPeriod = 0.02;   // a line period this much (relative) off is another transmission
 constexpr int32_t kLookBackMisses = 3;  // looking back for a picture's first lines stops after these
 
+// Below this rate the input is taken up by a whole factor first: the
+// mirror image of the band (up to 2300 Hz and a tuning offset) must fall
+// outside the demodulator's +-2 kHz around 1900 Hz.
+constexpr double kLeastRate = 7500.0;
+
+double WorkRate(double dInRate) { return dInRate < kLeastRate ? dInRate * std::ceil(kLeastRate / dInRate) : dInRate; }
+
 }  // namespace
 
 CReceiver::CReceiver(double dRate, const SReceiverOptions& opt)
     : m_dInRate(dRate > 1000.0 && std::isfinite(dRate) ? dRate : 11025.0),
-      m_dRate(m_dInRate / CDemodulator::InputDecimation(m_dInRate)),
+      m_dWorkRate(WorkRate(m_dInRate)),
+      m_dRate(m_dWorkRate / CDemodulator::InputDecimation(m_dWorkRate)),
       m_opt(opt),
-      m_demod(m_dInRate),
+      m_demod(m_dWorkRate),
       m_vis(m_demod.BasebandRate()),
       m_pulses(m_dRate) {
   if (!(m_opt.dClock > 0.5 && m_opt.dClock < 2.0)) m_opt.dClock = 1.0;
+  if (m_dWorkRate != m_dInRate && !m_up.Create(m_dInRate, m_dWorkRate)) m_dWorkRate = 0.0;
+}
+
+void CReceiver::Process(const double* pIn, int32_t n) {
+  if (n <= 0 || m_dWorkRate <= 0.0) return;
+  if (m_dWorkRate == m_dInRate) {
+    ProcessWork(pIn, n);
+    return;
+  }
+  m_upIn.resize(static_cast<size_t>(n));
+  for (int32_t i = 0; i < n; ++i) m_upIn[static_cast<size_t>(i)] = std::isfinite(pIn[i]) ? static_cast<float>(pIn[i]) : 0.0f;
+  Upsample(m_upIn.data(), m_upIn.size());
+}
+
+void CReceiver::Upsample(const float* pIn, size_t n) {
+  size_t nDone = 0;
+  do {
+    size_t nUsed = 0;
+    m_upOut.resize(static_cast<size_t>(std::ceil(static_cast<double>(n - nDone) * m_dWorkRate / m_dInRate)) + 64);
+    const int64_t nOut = m_up.Process(pIn ? pIn + nDone : nullptr, n - nDone, nUsed, m_upOut.data(), m_upOut.size());
+    if (nOut < 0) return;
+    if (nOut > 0) ProcessWork(m_upOut.data(), static_cast<int32_t>(nOut));
+    nDone += nUsed;
+    if (!pIn && nOut == 0) return;  // drained
+    if (pIn && nUsed == 0 && nOut == 0) return;
+  } while (!pIn || nDone < n);
 }
 
 double CReceiver::NominalSamplesPerMs() const { return m_dRate * m_opt.dClock / 1000.0; }
@@ -40,9 +74,8 @@ double CReceiver::ClockFactor() const {
   return m_clock.Clock().dPeriod / (m_pMode->dLineMs * m_dRate / 1000.0);
 }
 
-void CReceiver::Process(const double* pIn, int32_t n) {
-  if (n <= 0) return;
-  const size_t nRoom = static_cast<size_t>(n / CDemodulator::InputDecimation(m_dInRate) + 2);
+void CReceiver::ProcessWork(const double* pIn, int32_t n) {
+  const size_t nRoom = static_cast<size_t>(n / CDemodulator::InputDecimation(m_dWorkRate) + 2);
   m_freq.resize(nRoom);
   m_sync.resize(nRoom);
   m_base.clear();
@@ -112,6 +145,7 @@ void CReceiver::CutPicture(double dAt) {
 }
 
 void CReceiver::Finish() {
+  if (m_dWorkRate > 0.0 && m_dWorkRate != m_dInRate) Upsample(nullptr, 0);
   if (!InPicture()) return;
   m_state = EState::Draining;
   Drain();

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "kernels/LineClockFit.h"
+#include "kernels/Resampler.h"
 #include "kernels/sstv/SSTVDemodulator.h"
 #include "kernels/sstv/SSTVEncoder.h"
 #include "kernels/sstv/SSTVLineDecoder.h"
@@ -77,6 +78,10 @@ class CReceiver {
   std::shared_ptr<const SPicture> Picture() const { return m_pic; }
 
  private:
+  void ProcessWork(const double* pIn, int32_t n);
+  // Takes n samples up to the work rate and processes them (pIn null: what
+  // the converter still holds, at the end of the input).
+  void Upsample(const float* pIn, size_t n);
   void StartPicture(const SMode& mode, double dSync0, int32_t nFirstLine, bool bFromVis, double dPeriod);
   void EndPicture();
   // One function per state; each may move the state on.
@@ -104,9 +109,13 @@ class CReceiver {
   double NominalSamplesPerMs() const;
   double FittedSamplesPerMs() const;
 
-  double m_dInRate;  // of the input
-  double m_dRate;    // of the demodulated stream, which all timing here counts in
+  double m_dInRate;    // of the input
+  double m_dWorkRate;  // the input's, or what a low rate is taken up to (0: cannot)
+  double m_dRate;      // of the demodulated stream, which all timing here counts in
   SReceiverOptions m_opt;
+  CResampler m_up;
+  std::vector<float> m_upIn;
+  std::vector<double> m_upOut;
   CDemodulator m_demod;
   CVisDetector m_vis;
   CStream m_stream;

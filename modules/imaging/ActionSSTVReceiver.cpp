@@ -176,9 +176,14 @@ bool CActionSSTVReceiver::Process(int32_t, int32_t) {
     return false;
   }
   const double dRate = in->m_dSampleRate;
-  // A rate it cannot receive at ends the run as a failure: nothing would be received.
-  if (!(dRate >= 4000.0 && dRate <= 400000.0))
-    return FailRun(FormatLimited(255, "The SSTV Receiver cannot take a sample rate of %g samples per second.", dRate));
+  // A rate it cannot receive at ends the run as a failure: nothing would be
+  // received. The band reaches 2300 Hz and a little beyond; slower rates up
+  // to 7500 the kernel takes up itself.
+  if (!(dRate >= 5000.0 && dRate <= 400000.0))
+    return FailRun(FormatLimited(255,
+                                 "The SSTV Receiver cannot take a sample rate of %g samples per second: the SSTV band "
+                                 "needs from 5000 to 400000.",
+                                 dRate));
   if (!m_rx || !IsSameStream(m_rx->Rate(), dRate)) {
     if (m_rx) {
       m_rx->Finish();

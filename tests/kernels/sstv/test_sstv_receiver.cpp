@@ -341,3 +341,27 @@ TEST(SSTVReceiver, WholePicturesThroughFadesLostSyncsAndClockErrors) {
     std::printf("\n");
   }
 }
+
+// Rates too low for the band's mirror image to stay out of it are taken up
+// first: the picture as good as at the usual rate.
+TEST(SSTVReceiver, LowRatesTakenUp) {
+  for (int32_t nVis : {8, 60})
+    for (double fs : {5000.0, 6000.0, 7000.0, 8000.0}) {
+      const sstv::SMode& m = *sstv::FindMode(nVis);
+      SCOPED_TRACE(std::string(m.pszName) + " " + std::to_string(fs));
+      const sstv::SPicture pic = sstvtest::TestPicture(m.nWidth, m.nHeight);
+      sstv::CEncoder enc(fs, 0.5);
+      enc.Vis(m.nVis);
+      if (m.dLeadSyncMs > 0) enc.Tone(sstv::kSyncHz, m.dLeadSyncMs);
+      for (int32_t n = 0; n < 16; ++n) enc.Line(m, pic, n);
+      std::vector<double> x = sstvtest::Silence(fs, 300);
+      sstvtest::Append(x, enc.Take());
+      sstvtest::Append(x, sstvtest::Silence(fs, 300));
+      const sstvtest::SReceived r = sstvtest::Receive(channel::AddWideNoise(x, fs, 30.0, 5), fs);
+      ASSERT_EQ(r.pMode, &m);
+      const double dPsnr = sstvtest::RowsPsnr(pic, r.pic, 0, 14);
+      std::printf("  %-10s at %5.0f Hz: PSNR %.1f dB\n", m.pszName, fs, dPsnr);
+      // Robot 36's luminance pixels are too short for all their detail at 5000.
+      EXPECT_GE(dPsnr, nVis == 8 ? 25.0 : 30.0);
+    }
+}
