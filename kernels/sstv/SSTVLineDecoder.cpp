@@ -52,8 +52,12 @@ void CLineDecoder::Decode(const CStream& st, int32_t k, const SLineTiming& t, SP
       const double dWide = std::max(0.0, t.dSmoothMs - dPix) / 2.0 * spm;
       for (int32_t x = 0; x < w; ++x) {
         double a = dStart + (dAt + x * dPix) * spm - dWide, b = a + dPix * spm + 2 * dWide;
-        if (a < dLo) a = dLo, b = std::max(b, dLo + 0.5);
-        if (b > dHi) b = dHi, a = std::min(a, dHi - 0.5);
+        // Pixels at the scan's ends are read over their whole width just
+        // inside it: cut short, they would read mostly the porch (a
+        // transmitter whose scans begin a little late gives a dark column).
+        const double dLen = b - a;
+        if (a < dLo) a = dLo, b = std::max(b, dLo + dLen);
+        if (b > dHi) b = dHi, a = std::min(a, dHi - dLen);
         const double f = st.MeanFreq(a, b);
         out[static_cast<size_t>(x)] = std::isfinite(f) ? ValueOfHz(f * c - t.dShiftHz) : 0.0;
       }

@@ -244,6 +244,17 @@ TEST(SSTVReceiverEndToEnd, RecordingsFromElsewhere) {
     EXPECT_EQ(r.nViewerRows, c.nHeight);
     ASSERT_TRUE(r.bBmp);
     EXPECT_EQ(r.dib.GetWidth(), 320);
+    // Robot 36's first column as bright as the picture beside it (the test
+    // card is light there), not read from the porch.
+    if (c.nHeight == 240) {
+      auto Column = [&](int32_t x) {
+        double s = 0.0;
+        for (int32_t y = 20; y < png.nHeight - 20; ++y)
+          for (int k = 0; k < 3; ++k) s += png.pixels[(static_cast<size_t>(y) * png.nWidth + x) * 3 + k];
+        return s;
+      };
+      EXPECT_GE(Column(0), 0.75 * Column(2));
+    }
   }
 }
 
