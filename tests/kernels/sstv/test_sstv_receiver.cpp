@@ -365,3 +365,32 @@ TEST(SSTVReceiver, LowRatesTakenUp) {
       EXPECT_GE(dPsnr, nVis == 8 ? 25.0 : 30.0);
     }
 }
+
+// At 3 dB in the channel, with the receiver's noise across the whole band:
+// the header is found, or else the picture found from its line period
+// starts at its first line (looked back for in the signal kept). Also
+// without any header at all.
+TEST(SSTVReceiver, ThePictureStartsAtItsFirstLineAtThreeDb) {
+  struct SCase {
+    int32_t nVis;
+    bool bVis;
+    double dSnr;
+  };
+  for (const SCase& c : {SCase{60, true, 3.0}, SCase{8, true, 3.0}, SCase{44, true, 3.0}, SCase{60, false, 20.0},
+                         SCase{8, false, 20.0}, SCase{99, false, 20.0}, SCase{60, false, 3.0}}) {
+    const sstv::SMode& m = *sstv::FindMode(c.nVis);
+    const sstv::SPicture pic = sstvtest::TestPicture(m.nWidth, m.nHeight);
+    for (uint32_t nSeed : {1u, 2u, 3u}) {
+      SCOPED_TRACE(std::string(m.pszName) + (c.bVis ? " with" : " without") + " header, SNR " +
+                   std::to_string(c.dSnr) + ", seed " + std::to_string(nSeed));
+      const std::vector<double> x = channel::AddWideNoise(Transmission(m, pic, 30, c.bVis), kFs, c.dSnr, nSeed);
+      const std::vector<SPictureOut> got = Pictures(x);
+      ASSERT_GE(got.size(), 1u);
+      EXPECT_EQ(got[0].pMode, &m);
+      EXPECT_EQ(got[0].nFirstRow, 0);
+      std::printf("  %-10s %s header, %4.1f dB, seed %u: %s, first row %d, %d rows\n", m.pszName,
+                  c.bVis ? "with   " : "without", c.dSnr, nSeed, got[0].bFromVis ? "from the header" : "from the period",
+                  got[0].nFirstRow, got[0].nRows);
+    }
+  }
+}

@@ -291,3 +291,41 @@ TEST(SSTVReceiverModule, SixteenBitHeadersKnownAndUnknown) {
 }
 
 }  // namespace
+
+namespace {
+
+// The live path: two Scottie 1 pictures back to back from a sound card whose
+// clock is off and whose records carry Wave Input Device's wandering rate,
+// with the receiver's noise across the whole band: two whole pictures saved,
+// none of the first in the second.
+TEST(SSTVReceiverModule, BackToBackFromASoundCard) {
+  CScratch scratch;
+  CRxRun run;
+  run.rx.m_bAutoSave = 1;
+  run.rx.m_strSaveFolder = scratch.dir.string();
+  const sstv::SMode& m = *sstv::FindMode(60);
+  const sstv::SPicture pic = sstvtest::TestPicture(m.nWidth, m.nHeight);
+  std::vector<double> x = sstv::Encode(m, pic, 11025.0, true, 0.5);
+  sstvtest::Append(x, sstv::Encode(m, pic, 11025.0, true, 0.5));
+  channel::SSoundCard card;
+  card.dClockPpm = 800.0;
+  run.Live(card);
+  ASSERT_TRUE(run.rx.Start(2, true));
+  ASSERT_TRUE(run.Feed(channel::AddWideNoise(channel::SoundCardSamples(x, card), 11025.0, 20.0, 3)));
+  while (run.rx.Finishing()) run.Take();
+  run.rx.Stop();
+  std::vector<std::string> saved;
+  for (const auto& e : fs::directory_iterator(scratch.dir)) saved.push_back(e.path().string());
+  ASSERT_EQ(saved.size(), 2u);
+  for (const std::string& s : saved) {
+    CPngPicture png;
+    ASSERT_TRUE(ReadPngFile(s, png));
+    ASSERT_EQ(png.nHeight, 256);
+    const double dPsnr = channel::Psnr(pic.rgb, png.pixels);
+    std::printf("  %s: PSNR %.1f dB\n", fs::path(s).filename().string().c_str(), dPsnr);
+    EXPECT_GE(dPsnr, 28.0);
+  }
+  EXPECT_EQ(run.lines.size(), 512u);
+}
+
+}  // namespace
