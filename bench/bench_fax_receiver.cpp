@@ -1,6 +1,11 @@
 // The FAX receiver on a broadcast-like transmission at IOC 576 and 120
 // lines per minute: the kernel alone, and the headless chain Wave File ->
 // FAX Receiver -> Image Viewer -> End, as multiples of real time.
+//
+// build/bench/quib_bench --benchmark_filter=Fax --benchmark_repetitions=5
+// (median, 15 cores, 2027-01-02): the kernel 1007x real time with a scalar
+// FIR per sample and the library's atan2, 2758x on the shared
+// discriminator (block FIR, fast arctangent); the chain 955x, then 2270x.
 #include <benchmark/benchmark.h>
 
 #include <vector>

@@ -5,9 +5,11 @@
 // file, as multiples of real time.
 #include <benchmark/benchmark.h>
 
+#include <complex>
 #include <vector>
 
 #include "bench/ReceiverChainBench.h"
+#include "kernels/sstv/SSTVDemodulator.h"
 #include "kernels/sstv/SSTVEncoder.h"
 #include "kernels/sstv/SSTVReceiver.h"
 #include "modules/dsp/ActionFMDet.h"
@@ -47,6 +49,31 @@ void BM_SSTVReceiverKernel(benchmark::State& state) {
   state.counters["rows"] = static_cast<double>(nRows) / static_cast<double>(state.iterations());
 }
 
+// The demodulator alone at the rate of the argument (a sound card's 48000
+// takes it down by 9 before its per-sample work), as a multiple of real time
+// at that rate. Filtering only the samples kept: at 48000, 617x real time
+// before, 1277-1310x after; at 11025 (down by 2, every sample filtered in
+// SIMD lanes) 4.3k both (--benchmark_filter=SSTVDemod, median of 5).
+void BM_SSTVDemodulator(benchmark::State& state) {
+  const double dRate = static_cast<double>(state.range(0));
+  sstv::CEncoder enc(dRate, 0.5);
+  const sstv::SMode& m = *sstv::FindMode(60);
+  sstv::SPicture pic(m.nWidth, m.nHeight);
+  for (int32_t n = 0; n < 10; ++n) enc.Line(m, pic, n);
+  const std::vector<double> x = enc.Take();
+  sstv::CDemodulator demod(dRate);
+  std::vector<float> f(4097), u(4097);
+  std::vector<std::complex<float>> base;
+  for (auto _ : state) {
+    for (size_t i = 0; i < x.size(); i += 4096) {
+      demod.Process(x.data() + i, static_cast<int32_t>(std::min<size_t>(4096, x.size() - i)), f.data(), u.data(), base);
+      base.clear();
+    }
+    benchmark::DoNotOptimize(f.data());
+  }
+  benchrx::CountRealTime(state, static_cast<double>(x.size()) * static_cast<double>(state.iterations()), dRate);
+}
+
 // Runs a chain that reads the transmission from a WAVE file: the receiver
 // (bConverter false) or the FM detector and the specified converter.
 void RunChain(benchmark::State& state, bool bConverter) {
@@ -66,5 +93,6 @@ void BM_SSTVImageConverterChain(benchmark::State& state) { RunChain(state, true)
 }  // namespace
 
 BENCHMARK(BM_SSTVReceiverKernel)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_SSTVDemodulator)->Arg(11025)->Arg(48000)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_SSTVReceiverChain)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_SSTVImageConverterChain)->Unit(benchmark::kMillisecond);

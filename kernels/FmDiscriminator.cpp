@@ -45,6 +45,22 @@ std::vector<double> LowPassTaps(double dCutoffHz, double dRate, int32_t nTaps) {
   return taps;
 }
 
+namespace {
+// From this decimation on, filtering only the samples kept beats filtering
+// every one in SIMD lanes.
+constexpr int32_t kSkipFrom = 4;
+
+// The phase step from the previous kept sample (pr, pi) to (re, im): the
+// angle of z times the previous one's conjugate.
+inline double PhaseStep(double re, double im, double& pr, double& pi) {
+  const double dRe = re * pr + im * pi;
+  const double dIm = im * pr - re * pi;
+  pr = re;
+  pi = im;
+  return FastAtan2(dIm, dRe);
+}
+}  // namespace
+
 void CFmDiscriminator::Configure(double dRate, double dCentreHz, std::vector<double> taps, int32_t nDecim) {
   m_dRate = dRate > 0.0 ? dRate : 11025.0;
   m_taps = taps.empty() ? std::vector<double>{1.0} : std::move(taps);
@@ -84,40 +100,84 @@ int32_t CFmDiscriminator::Process(const double* pIn, int32_t n) {
       m_nRenorm = 0;
     }
   }
-  m_outRe.resize(nNew);
-  m_outIm.resize(nNew);
   const int nTaps = static_cast<int>(m_taps.size());
-  FirFilterBlock(m_taps.data(), nTaps, m_histRe.data(), m_outRe.data(), n);
-  FirFilterBlock(m_taps.data(), nTaps, m_histIm.data(), m_outIm.data(), n);
-  // The newest samples become the next block's older ones.
-  std::copy(m_histRe.end() - static_cast<std::ptrdiff_t>(nOld), m_histRe.end(), m_histRe.begin());
-  std::copy(m_histIm.end() - static_cast<std::ptrdiff_t>(nOld), m_histIm.end(), m_histIm.begin());
-  m_histRe.resize(nOld);
-  m_histIm.resize(nOld);
-
   const size_t nMax = nNew / static_cast<size_t>(m_nDecim) + 1;
   m_keptRe.resize(nMax);
   m_keptIm.resize(nMax);
   m_step.resize(nMax);
   size_t nKept = 0;
-  double pr = m_dPrevRe, pi = m_dPrevIm;
-  for (size_t i = 0; i < nNew; ++i) {
-    if (m_nDecim > 1) {
-      if (++m_nDecimCount < m_nDecim) continue;
-      m_nDecimCount = 0;
+  if (m_nDecim < kSkipFrom) {
+    // Every sample through the block path's SIMD lanes, the kept ones discriminated.
+    m_outRe.resize(nNew);
+    m_outIm.resize(nNew);
+    FirFilterBlock(m_taps.data(), nTaps, m_histRe.data(), m_outRe.data(), n);
+    FirFilterBlock(m_taps.data(), nTaps, m_histIm.data(), m_outIm.data(), n);
+    double pr = m_dPrevRe, pi = m_dPrevIm;
+    for (size_t i = 0; i < nNew; ++i) {
+      if (m_nDecim > 1) {
+        if (++m_nDecimCount < m_nDecim) continue;
+        m_nDecimCount = 0;
+      }
+      const double re = m_outRe[i], im = m_outIm[i];
+      m_keptRe[nKept] = re;
+      m_keptIm[nKept] = im;
+      m_step[nKept] = PhaseStep(re, im, pr, pi);
+      ++nKept;
     }
-    const double re = m_outRe[i], im = m_outIm[i];
-    // z times the conjugate of the previous sample: its angle is the step.
-    const double dRe = re * pr + im * pi;
-    const double dIm = im * pr - re * pi;
-    pr = re;
-    pi = im;
-    m_keptRe[nKept] = re;
-    m_keptIm[nKept] = im;
-    m_step[nKept] = FastAtan2(dIm, dRe);
-    ++nKept;
+    m_dPrevRe = pr;
+    m_dPrevIm = pi;
+  } else {
+    // Only the samples kept are filtered, each with the FIR kernel's sum in
+    // its order (so the bits are those of filtering every sample).
+    const size_t nFirst = static_cast<size_t>(m_nDecim - 1 - m_nDecimCount);
+    std::vector<size_t>& at = m_at;
+    at.clear();
+    for (size_t i = nFirst; i < nNew; i += static_cast<size_t>(m_nDecim)) at.push_back(i);
+    m_nDecimCount = static_cast<int32_t>((m_nDecimCount + nNew) % static_cast<size_t>(m_nDecim));
+    const double* h = m_taps.data();
+    const double* xr = m_histRe.data() + nOld;
+    const double* xi = m_histIm.data() + nOld;
+    size_t j = 0;
+    for (; j + 4 <= at.size(); j += 4) {
+      const double *r0 = xr + at[j], *r1 = xr + at[j + 1], *r2 = xr + at[j + 2], *r3 = xr + at[j + 3];
+      const double *i0 = xi + at[j], *i1 = xi + at[j + 1], *i2 = xi + at[j + 2], *i3 = xi + at[j + 3];
+      double a0 = h[0] * r0[0], a1 = h[0] * r1[0], a2 = h[0] * r2[0], a3 = h[0] * r3[0];
+      double c0 = h[0] * i0[0], c1 = h[0] * i1[0], c2 = h[0] * i2[0], c3 = h[0] * i3[0];
+      for (int k = 1; k < nTaps; ++k) {
+        const double b = h[k];
+        a0 = a0 + b * r0[-k];
+        a1 = a1 + b * r1[-k];
+        a2 = a2 + b * r2[-k];
+        a3 = a3 + b * r3[-k];
+        c0 = c0 + b * i0[-k];
+        c1 = c1 + b * i1[-k];
+        c2 = c2 + b * i2[-k];
+        c3 = c3 + b * i3[-k];
+      }
+      m_keptRe[j] = a0, m_keptRe[j + 1] = a1, m_keptRe[j + 2] = a2, m_keptRe[j + 3] = a3;
+      m_keptIm[j] = c0, m_keptIm[j + 1] = c1, m_keptIm[j + 2] = c2, m_keptIm[j + 3] = c3;
+    }
+    for (; j < at.size(); ++j) {
+      const double* r = xr + at[j];
+      const double* q = xi + at[j];
+      double a = h[0] * r[0], c = h[0] * q[0];
+      for (int k = 1; k < nTaps; ++k) {
+        a = a + h[k] * r[-k];
+        c = c + h[k] * q[-k];
+      }
+      m_keptRe[j] = a;
+      m_keptIm[j] = c;
+    }
+    nKept = at.size();
+    double pr = m_dPrevRe, pi = m_dPrevIm;
+    for (size_t k = 0; k < nKept; ++k) m_step[k] = PhaseStep(m_keptRe[k], m_keptIm[k], pr, pi);
+    m_dPrevRe = pr;
+    m_dPrevIm = pi;
   }
-  m_dPrevRe = pr;
-  m_dPrevIm = pi;
+  // The newest samples become the next block's older ones.
+  std::copy(m_histRe.end() - static_cast<std::ptrdiff_t>(nOld), m_histRe.end(), m_histRe.begin());
+  std::copy(m_histIm.end() - static_cast<std::ptrdiff_t>(nOld), m_histIm.end(), m_histIm.begin());
+  m_histRe.resize(nOld);
+  m_histIm.resize(nOld);
   return static_cast<int32_t>(nKept);
 }

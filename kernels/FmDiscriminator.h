@@ -51,8 +51,10 @@ class CFmDiscriminator {
   int32_t m_nDecim = 1, m_nDecimCount = 0;
   std::vector<double> m_taps{1.0};
   // The mixed-down input, real and imaginary parts apart: the filter's older
-  // samples, then the block; the filtered block; the kept samples.
+  // samples, then the block; the block filtered (small decimations); the
+  // kept samples filtered, and where they lie.
   std::vector<double> m_histRe, m_histIm, m_outRe, m_outIm, m_keptRe, m_keptIm, m_step;
+  std::vector<size_t> m_at;
   std::complex<double> m_osc{1.0, 0.0}, m_oscStep{1.0, 0.0};
   double m_dPrevRe = 0.0, m_dPrevIm = 0.0;
   int32_t m_nRenorm = 0;

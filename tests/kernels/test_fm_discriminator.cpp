@@ -74,6 +74,30 @@ TEST(FmDiscriminator, GivesTheSameOutputHoweverTheInputIsCut) {
     EXPECT_EQ(run(nChunk), whole) << "chunk " << nChunk;
 }
 
+TEST(FmDiscriminator, ALargeDecimationFiltersOnlyTheKeptSamplesToTheSameBits) {
+  std::vector<double> x = Tone(1300, 20000, 48000);
+  for (size_t i = 0; i < x.size(); i += 7) x[i] += 0.1;
+  const std::vector<double> taps = LowPassTaps(2000.0, 48000, 179);
+  CFmDiscriminator all, kept;
+  all.Configure(48000, 1900.0, taps, 1);
+  kept.Configure(48000, 1900.0, taps, 9);
+  std::vector<double> re, im, keptRe, keptIm;
+  for (size_t i = 0; i < x.size(); i += 1000) {
+    const int32_t n = static_cast<int32_t>(std::min<size_t>(1000, x.size() - i));
+    const int32_t nAll = all.Process(x.data() + i, n);
+    re.insert(re.end(), all.Re(), all.Re() + nAll);
+    im.insert(im.end(), all.Im(), all.Im() + nAll);
+    const int32_t nKept = kept.Process(x.data() + i, n);
+    keptRe.insert(keptRe.end(), kept.Re(), kept.Re() + nKept);
+    keptIm.insert(keptIm.end(), kept.Im(), kept.Im() + nKept);
+  }
+  ASSERT_EQ(keptRe.size(), x.size() / 9);
+  for (size_t k = 0; k < keptRe.size(); ++k) {
+    ASSERT_EQ(keptRe[k], re[9 * k + 8]) << k;
+    ASSERT_EQ(keptIm[k], im[9 * k + 8]) << k;
+  }
+}
+
 TEST(FmDiscriminator, ItsArctangentIsTheLibrarysToWithinFortyNanoradians) {
   EXPECT_EQ(FastAtan2(0.0, 0.0), 0.0);
   for (int i = 0; i < 3600; ++i) {
