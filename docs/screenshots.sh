@@ -8,9 +8,9 @@ dir=${1:-build}
 cmake --build "$dir" --target quib-screenshots examples >/dev/null
 dir=$(cd "$dir" && pwd)
 
-# A display of our own; stopped again by its pid.
+# A display of our own, large enough for the 2x pictures; stopped again by its pid.
 display=:$(( 90 + RANDOM % 100 ))
-Xvfb "$display" -screen 0 1280x800x24 -nolisten tcp >/dev/null 2>&1 &
+Xvfb "$display" -screen 0 2560x1600x24 -nolisten tcp >/dev/null 2>&1 &
 xvfb=$!
 trap 'kill "$xvfb" 2>/dev/null || true' EXIT
 for _ in $(seq 50); do xdpyinfo -display "$display" >/dev/null 2>&1 && break; sleep 0.1; done
@@ -22,5 +22,9 @@ trap 'kill "$xvfb" 2>/dev/null || true; rm -rf "$scratch"' EXIT
 root=$(pwd)
 (cd "$scratch" && DISPLAY=$display QT_QPA_PLATFORM=xcb XDG_CONFIG_HOME="$scratch" HOME="$scratch" \
   "$dir/docs/quib-screenshots" "$dir/examples" "$root/docs/images")
+# The same at twice the scale, as on a 3840 x 2160 screen: drawn at the
+# screen's resolution, not doubled.
+(cd "$scratch" && DISPLAY=$display QT_QPA_PLATFORM=xcb QT_SCALE_FACTOR=2 XDG_CONFIG_HOME="$scratch" HOME="$scratch" \
+  "$dir/docs/quib-screenshots" "$dir/examples" "$root/docs/images/2x")
 # The whole screen as well, to see what a user's display would show.
 DISPLAY=$display import -window root "$dir/screen.png" 2>/dev/null || true

@@ -239,9 +239,11 @@ int main(int argc, char** argv) {
     pRx->m_strSaveFolder = kPicturesFolder;
     auto* pView = new CActionImageView;
     pView->m_nBufferLines = 256;
-    pSource->m_rcPanel = PanelAt(0, 0, 0);
-    pRx->m_rcPanel = PanelAt(1, 0, 0);
-    pView->m_rcPanel = CRect(460, 340, 1110, 700);
+    // The receiver's own window shows the picture large; the source and the
+    // viewer stand below the control panel, nothing covering another.
+    pSource->m_rcPanel = CRect(0, 340, 0, 0);
+    pRx->m_rcPanel = CRect(460, 10, 1270, 600);
+    pView->m_rcPanel = CRect(0, 460, 450, 700);
     bOK &= Save(folder, "sstv-receiver.quib", {pSource, pRx, pView});
   }
 #endif
@@ -257,9 +259,9 @@ int main(int argc, char** argv) {
     pRx->m_nIoc = 576;
     auto* pView = new CActionImageView;
     pView->m_nBufferLines = 240;
-    pSource->m_rcPanel = PanelAt(0, 0, 0);
-    pRx->m_rcPanel = PanelAt(1, 0, 0);
-    pView->m_rcPanel = CRect(460, 330, 1270, 700);
+    pSource->m_rcPanel = CRect(0, 340, 0, 0);
+    pRx->m_rcPanel = CRect(460, 10, 1270, 600);
+    pView->m_rcPanel = CRect(0, 460, 450, 700);
     bOK &= Save(folder, "fax-receiver.quib", {pSource, pRx, pView});
   }
 #endif

@@ -491,9 +491,10 @@ void CMainFrame::CreateStatusBar() {
   m_pCap = indicator("CAP");
   m_pNum = indicator("NUM");
   m_pScrl = indicator("SCRL");
-  pBar->showMessage(QStringLiteral("Ready"));
-  connect(pBar, &QStatusBar::messageChanged, this, [pBar](const QString& s) {
-    if (s.isEmpty()) pBar->showMessage(QStringLiteral("Ready"));
+  m_strIdleStatus = QStringLiteral("Ready");
+  pBar->showMessage(m_strIdleStatus);
+  connect(pBar, &QStatusBar::messageChanged, this, [this, pBar](const QString& s) {
+    if (s.isEmpty()) pBar->showMessage(m_strIdleStatus);
   });
   Command(ID_VIEW_STATUS_BAR)->setChecked(true);
   UpdateIndicators();
@@ -580,10 +581,33 @@ void CMainFrame::UpdateCommands() {
   frameText(ID_FILE_SAVE_AS, QStringLiteral("Save &As..."));
   for (int nID : {ID_VIEW_ZOOM_FIT, ID_VIEW_ZOOM_1, ID_VIEW_ZOOM_2, ID_VIEW_ZOOM_IN, ID_VIEW_ZOOM_OUT})
     Command(nID)->setEnabled(frameText(nID, Command(nID)->text()));
+  UpdateRunStatus();
   const bool bChildren = !m_pArea->subWindowList().isEmpty();
   for (int nID : std::initializer_list<int>{ID_WINDOW_CASCADE, ID_WINDOW_TILE_HORZ, ID_WINDOW_ARRANGE})
     Command(nID)->setEnabled(bChildren);
   UpdateTitle();
+}
+
+QString CMainFrame::RunStatusText() const {
+  // What the document the Control commands go to is doing; "Ready" only when
+  // nothing runs.
+  CControlDlg* v = m_pApp->CommandView();
+  if (!v) return QStringLiteral("Ready");
+  const CRunState& rs = v->Panel().GetRunState();
+  if (rs.IsRunning()) return rs.IsPaused() ? QStringLiteral("Paused") : QStringLiteral("Running");
+  if (rs.LastRunFailed() && !rs.GetFailures().empty())
+    return QStringLiteral("The run ended: ") + QString::fromStdString(rs.GetFailures().back());
+  return QStringLiteral("Ready");
+}
+
+void CMainFrame::UpdateRunStatus() {
+  const QString str = RunStatusText();
+  if (str == m_strIdleStatus) return;
+  QStatusBar* pBar = statusBar();
+  // A note or a menu prompt on show stays; the run's state follows it.
+  const bool bShowing = pBar->currentMessage() == m_strIdleStatus || pBar->currentMessage().isEmpty();
+  m_strIdleStatus = str;
+  if (bShowing) pBar->showMessage(m_strIdleStatus);
 }
 
 void CMainFrame::UpdateTitle() {

@@ -61,6 +61,10 @@ class CMainFrame : public QMainWindow {
   void UpdateRecentFileMenu();
   void UpdateWindowMenu();
   void UpdateTitle();
+  // The status bar's resting text: "Ready", "Running", "Paused", or why the
+  // last run ended.
+  QString RunStatusText() const;
+  void UpdateRunStatus();
 
   // The CAP, NUM and SCRL panes from the lock keys' state.
   void UpdateIndicators();
@@ -124,6 +128,7 @@ class CMainFrame : public QMainWindow {
   QLabel* m_pNum = nullptr;
   QLabel* m_pScrl = nullptr;
   bool m_bCaps = false, m_bNum = false, m_bScroll = false;
+  QString m_strIdleStatus;
   // A placement made before the window manager told its frame is made again
   // once it does.
   void RePlaceIfFrameChanged();

@@ -140,7 +140,7 @@ void CActionFAXReceiver::ShowState() {
   const bool bMeasured = bCore && m_core.IsClockMeasured();
   p->SetText(IDC_FAXRX_MEASURED, FormatLimited(95, "Clock %.6f (%s), offset %+.1f Hz",
                                                bCore ? m_core.GetClock() : m_dClock,
-                                               bMeasured ? "measured" : "manual", bCore ? m_core.GetOffsetHz() : 0.0));
+                                               bMeasured ? "measured" : "manual", ShownOffsetHz(bCore ? m_core.GetOffsetHz() : 0.0)));
 }
 
 void CActionFAXReceiver::SetStep(int32_t nStep) { CAction::SetStep(nStep); }

@@ -115,7 +115,7 @@ void CActionSSTVReceiver::ShowState() {
     SetIfChanged(IDC_SSTVRX_LINES, FormatLimited(63, "Lines %d of %d", static_cast<int>(rx->RowsDone()),
                                                  static_cast<int>(m_pMode->nHeight)));
     SetIfChanged(IDC_SSTVRX_MEASURED, FormatLimited(95, "Clock %.6f, offset %+.1f Hz", rx->ClockFactor(),
-                                                    rx->OffsetHz()));
+                                                    ShownOffsetHz(rx->OffsetHz())));
     SetIfChanged(IDC_SSTVRX_QUALITY, FormatLimited(63, "Sync quality %d %%",
                                                    static_cast<int>(std::lround(100.0 * rx->Quality()))));
   } else if (m_pLast && m_pLastMode) {

@@ -17,6 +17,10 @@ bool CreateReceiverPanel(CDlgPanelFrame& frame, const CRect& rc, int nIconID, co
 bool ReceiverFrameCommand(CReceiveView& view, int nCmdID);
 bool ReceiverHasFrameCommand(int nCmdID, std::string& strText);
 
+// A tuning offset as the panel shows it ("%+.1f"): one that rounds to 0
+// shows as +0.0, not -0.0.
+inline double ShownOffsetHz(double dHz) { return dHz > -0.05 && dHz < 0.05 ? 0.0 : dHz; }
+
 // The level of n samples of full scale -1 .. +1 as dB of full scale (RMS of
 // a full-scale sine is -3 dB); -200 for silence.
 double SignalLevelDb(const double* p, int32_t n);

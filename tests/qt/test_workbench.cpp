@@ -98,7 +98,14 @@ TEST_F(Workbench, RunOnTheCommandLineOpensTheDocumentAndStartsItsRun) {
   t.start();
   while (!panel.GetRunState().IsRunning() && t.elapsed() < 5000) QTest::qWait(5);
   EXPECT_TRUE(panel.GetRunState().IsRunning());
+  // The status bar says what the run does, not "Ready".
+  EXPECT_EQ(Frame()->statusBar()->currentMessage(), QStringLiteral("Running"));
+  panel.Pause();
+  EXPECT_EQ(Frame()->statusBar()->currentMessage(), QStringLiteral("Paused"));
   panel.Stop();
+  t.restart();
+  while (panel.GetRunState().IsRunning() && t.elapsed() < 5000) QTest::qWait(5);
+  EXPECT_EQ(Frame()->statusBar()->currentMessage(), QStringLiteral("Ready"));
   EXPECT_TRUE(modal.m_seen.empty());
   // A document that cannot be opened starts nothing and says why.
   app.reset();
