@@ -107,7 +107,8 @@ CSurfaceDC& CScreenWnd::BeginTrace() {
     m_bOnClean = m_bFastTrace;
     m_damage.Reset();
   } else if (!m_bOnClean || m_damage.IsAll() ||
-             (m_damage.Bottom() - m_damage.Top()) * 5 > m_surface.GetHeight() * 3) {
+             (!m_damage.IsEmpty() &&
+              (int64_t{m_damage.Bottom()} - m_damage.Top()) * 5 > int64_t{m_surface.GetHeight()} * 3)) {
     // Most of it to put back: filling and the whole graticule cost less
     // than copying the clean layer.
     Clear();
