@@ -295,20 +295,39 @@ int main(int argc, char** argv) {
     pView->m_rcPanel = CRect(460, 340, 1110, 700);
     bOK &= Save(folder, "sstv-recording.quib", {pSource, pDet, pSSTV, pView});
   }
+#ifdef QUIB_EXAMPLE_SSTV_RECEIVER
   {
-    // Receive SSTV live: the sound card instead of the file.
+    // Receive SSTV live: the sound card instead of the file, into the
+    // receiver, which follows the card's own clock; every picture is kept.
     auto* pIn = new CActionWaveIn;
-    auto* pDet = new CActionFMDet;
-    auto* pSSTV = new CActionSSTV;
-    pSSTV->m_nMode = kScottie1.nMode;
+    auto* pRx = new CActionSSTVReceiver;
+    pRx->m_bAutoSave = 1;
+    pRx->m_strSaveFolder = kPicturesFolder;
     auto* pView = new CActionImageView;
     pView->m_nBufferLines = 256;
     pIn->m_rcPanel = PanelAt(0, 0, 0);
-    pDet->m_rcPanel = PanelAt(1, 0, 0);
-    pSSTV->m_rcPanel = PanelAt(2, 0, 0);
+    pRx->m_rcPanel = PanelAt(1, 0, 0);
     pView->m_rcPanel = CRect(460, 340, 1110, 700);
-    bOK &= Save(folder, "sstv-live.quib", {pIn, pDet, pSSTV, pView});
+    bOK &= Save(folder, "sstv-live.quib", {pIn, pRx, pView});
   }
+#endif
+#ifdef QUIB_EXAMPLE_FAX_RECEIVER
+  {
+    // Receive weather charts live, every chart kept.
+    auto* pIn = new CActionWaveIn;
+    auto* pRx = new CActionFAXReceiver;
+    pRx->m_nLinesPerMinute = 120;
+    pRx->m_nIoc = 576;
+    pRx->m_bAutoSave = 1;
+    pRx->m_strSaveFolder = kPicturesFolder;
+    auto* pView = new CActionImageView;
+    pView->m_nBufferLines = 1200;
+    pIn->m_rcPanel = PanelAt(0, 0, 0);
+    pRx->m_rcPanel = PanelAt(1, 0, 0);
+    pView->m_rcPanel = CRect(460, 330, 1270, 700);
+    bOK &= Save(folder, "fax-live.quib", {pIn, pRx, pView});
+  }
+#endif
   {
     // Receive a fax chart: Wave File, FAX, Image Viewer.
     auto* pSource = new CActionWaveFile;

@@ -9,7 +9,13 @@
 #include <string>
 #include <vector>
 
+#include "app/AvailableProcesses.h"
+#include "app/QuibDoc.h"
 #include "framework/HeadlessHost.h"
+#include "modules/audio/ActionWaveIn.h"
+#include "modules/imaging/ActionFAXReceiver.h"
+#include "modules/imaging/ActionSSTVReceiver.h"
+#include "pictures/PictureFiles.h"
 #include "pictures/DIB.h"
 #include "pictures/PngFile.h"
 #include "tests/SstvRecordings.h"
@@ -120,6 +126,37 @@ TEST(ExamplesPicture, TheFirstDecodeTakesARecordingInAnyMode) {
   }
 }
 
+// The live examples receive with the receivers, which follow the sound card's
+// clock and keep every picture (the converters keep their own timing and
+// slant a standard transmission), into the pictures folder.
+TEST(LiveExamples, ReceiveWithTheReceiversAndKeepEveryPicture) {
+  RegisterAllActionClasses();
+  const struct {
+    const char* pszDocument;
+    const char* pszReceiver;
+  } cases[] = {{"sstv-live.quib", "SSTV Receiver"}, {"fax-live.quib", "FAX Receiver"}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.pszDocument);
+    CScopedHeadlessHost host;
+    host->m_bQuiet = true;
+    CQuibDoc doc;
+    ASSERT_TRUE(doc.LoadFromFile(kExamples + "/" + c.pszDocument));
+    ASSERT_GE(doc.m_list.GetCount(), 3);
+    EXPECT_NE(dynamic_cast<CActionWaveIn*>(doc.m_list.GetAt(0)), nullptr);
+    CAction* pRx = doc.m_list.GetAt(1);
+    EXPECT_STREQ(pRx->GetName(), c.pszReceiver);
+    if (auto* p = dynamic_cast<CActionSSTVReceiver*>(pRx)) {
+      EXPECT_EQ(p->m_bAutoSave, 1);
+      EXPECT_EQ(p->m_strSaveFolder, kPicturesFolder);
+    } else if (auto* q = dynamic_cast<CActionFAXReceiver*>(pRx)) {
+      EXPECT_EQ(q->m_bAutoSave, 1);
+      EXPECT_EQ(q->m_strSaveFolder, kPicturesFolder);
+    } else {
+      ADD_FAILURE() << "not a receiver";
+    }
+  }
+}
+
 INSTANTIATE_TEST_SUITE_P(
     Documents, Examples,
     ::testing::Values(CExample{"sstv-recording.quib", "--save-image 4=picture.bmp", "picture.bmp", 340, 256},
@@ -131,7 +168,8 @@ INSTANTIATE_TEST_SUITE_P(
                       CExample{"waterfall-and-scope.quib", "", nullptr, 0, 0},
                       CExample{"filter-and-record.quib", "", "filtered.wav", 0, 0},
                       // No sound card in a test: half a second from the simulated one.
-                      CExample{"sstv-live.quib", "--simulated-sound --max-seconds 0.5", nullptr, 0, 0}),
+                      CExample{"sstv-live.quib", "--simulated-sound --max-seconds 0.5", nullptr, 0, 0},
+                      CExample{"fax-live.quib", "--simulated-sound --max-seconds 0.5", nullptr, 0, 0}),
     [](const auto& info) {
       std::string s = info.param.pszDocument;
       s = s.substr(0, s.find('.'));
