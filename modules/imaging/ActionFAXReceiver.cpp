@@ -307,6 +307,8 @@ bool CActionFAXReceiver::SaveChart(bool bAuto) {
   m_strLastSaved = saved.strPath;
   m_view.RescanGallery();
   if (CDialogModel* p = GetPanel()) p->SetText(IDC_FAXRX_SAVED, "Saved " + FileNameOf(saved.strPath));
+  QuibHost().ShowStatus(FormatLimited(1023, "FAX Receiver: saved %s (%d lines)", saved.strPath.c_str(),
+                                      static_cast<int>(m_nChartLines)));
   return true;
 }
 

@@ -285,6 +285,10 @@ bool CActionSSTVReceiver::SavePicture(const sstv::SPicture& pic, const sstv::SMo
   m_view.RescanGallery();
   SetIfChanged(IDC_SSTVRX_SAVED,
                FormatLimited(1023, "Saved %s (%d lines)", FileNameOf(saved.strPath).c_str(), static_cast<int>(nRows)));
+  // A station's log tells each picture, and one cut short (the run ended,
+  // the signal went) by its lines.
+  QuibHost().ShowStatus(FormatLimited(1023, "SSTV Receiver: saved %s (%s, %d of %d lines)", saved.strPath.c_str(),
+                                      mode.pszName, static_cast<int>(nRows), static_cast<int>(pic.nHeight)));
   return true;
 }
 
