@@ -28,7 +28,8 @@ class CDesktopSound : public CRunSound {
   }
   ~CDesktopSound() override {
     // Closed streams go with deleteLater: they are deleted here, while Qt's
-    // sound engine still runs, not torn down under its thread at exit.
+    // sound engine still runs. The application and the engine stay until
+    // the process ends (see DesktopSoundWasMade).
     m_pSystem.reset();
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
   }
@@ -51,7 +52,7 @@ class CDesktopSound : public CRunSound {
   int m_argc = 1;
   char m_szName[9] = "quib-run";
   char* m_argv[2] = {m_szName, nullptr};
-  QCoreApplication m_app{m_argc, m_argv};
+  QCoreApplication* m_pApp = new QCoreApplication(m_argc, m_argv);
   QTimer m_timer;
   bool m_bTimedOut = false;
   std::unique_ptr<CSoundSystem> m_pSystem;
@@ -59,13 +60,20 @@ class CDesktopSound : public CRunSound {
 
 }  // namespace
 
+static bool g_bDesktopSound = false;
+
 std::unique_ptr<CRunSound> MakeDesktopSound(std::string& strError) {
+  g_bDesktopSound = true;
   auto p = std::make_unique<CDesktopSound>();
   if (!p->Init(strError)) return nullptr;
   return p;
 }
 
+bool DesktopSoundWasMade() { return g_bDesktopSound; }
+
 #else
+
+bool DesktopSoundWasMade() { return false; }
 
 std::unique_ptr<CRunSound> MakeDesktopSound(std::string& strError) {
   strError = "quib-run was built without sound devices (Qt Multimedia was not found); use --simulated-sound";

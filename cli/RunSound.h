@@ -22,5 +22,11 @@ class CRunSound {
 // The desktop's sound devices, or null with strError saying why.
 std::unique_ptr<CRunSound> MakeDesktopSound(std::string& strError);
 
+// Whether the desktop's devices were made in this process. Qt's sound
+// engine does not stop cleanly at exit (its thread may still be dispatching
+// while it is torn down, and libpulse aborts), so such a process ends with
+// _Exit once its run is over and its files are closed.
+bool DesktopSoundWasMade();
+
 // Sleeps up to nMaxMs (a signal cuts it short): the wait without devices.
 void SleepMs(int nMaxMs);

@@ -1,10 +1,12 @@
 // quib-run: runs a document without windows.
 #include <cstdio>
+#include <cstdlib>
 #include <string>
 
 #include "cli/BatchRun.h"
 #include "cli/RunDocument.h"
 #include "cli/RunOptions.h"
+#include "cli/RunSound.h"
 
 int main(int argc, char** argv) {
   CRunOptions opt;
@@ -26,5 +28,10 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "quib-run: %s\n", strError.c_str());
     return kExitUsage;
   }
-  return RunDocument(opt);
+  const int nStatus = RunDocument(opt);
+  if (DesktopSoundWasMade()) {
+    std::fflush(nullptr);
+    std::_Exit(nStatus);
+  }
+  return nStatus;
 }
