@@ -6,6 +6,7 @@
 
 #include <cstdlib>
 #include <filesystem>
+#include <regex>
 #include <string>
 #include <vector>
 
@@ -112,8 +113,12 @@ TEST(ExamplesPicture, TheFirstDecodeTakesARecordingInAnyMode) {
                                kQuibRun + "' '" + kExamples + "/sstv-receiver.quib' --input 1='" + strRecordings +
                                "/" + strName + ".wav' --save-image 3=" + strName + ".png >out.txt 2>err.txt";
     ASSERT_EQ(std::system(strCmd.c_str()), 0);
+    // The one line says the picture was kept, and where.
     const auto err = ReadBytes(dir / "err.txt");
-    EXPECT_EQ(std::string(err.begin(), err.end()), "");
+    EXPECT_TRUE(std::regex_match(std::string(err.begin(), err.end()),
+                                 std::regex("QUIB - Venquist: SSTV Receiver: saved .*/home/Pictures/Quib/[0-9-]+" +
+                                            std::string(c.pszMode) + "\\.png \\(.+, [0-9]+ of [0-9]+ lines\\)\n")))
+        << std::string(err.begin(), err.end());
     CPngPicture png;
     ASSERT_TRUE(ReadPngFile(dir / (strName + ".png"), png));
     EXPECT_EQ(png.nWidth, 320);
