@@ -83,13 +83,16 @@ for f in "$work"/pictures/*.png; do
   [ -e "$f" ] || continue
   name=$(basename "$f" .png)
   stamp=${name:0:15}
-  tag=${name:16}
-  tag=${tag%-[0-9]*}
+  rest=${name:16}
   at=$(date -d "${stamp:0:4}-${stamp:4:2}-${stamp:6:2} ${stamp:9:2}:${stamp:11:2}:${stamp:13:2}" +%s)
   match=
   i=0
   while read -r s e t; do
-    if [ "$t" = "$tag" ] && [ "$at" -ge $(( s - 2 )) ] && [ "$at" -le $(( e + 2 )) ]; then match=$i; break; fi
+    # The tag, or the tag and the number a taken name gets (WraaseSC2-60-2).
+    if { [ "$rest" = "$t" ] || [[ "$rest" =~ ^"$t"-[0-9]+$ ]]; } && [ "$at" -ge $(( s - 2 )) ] && [ "$at" -le $(( e + 2 )) ]; then
+      match=$i
+      break
+    fi
     i=$(( i + 1 ))
   done <"$work/sent.txt"
   if [ -n "$match" ]; then got[$match]=$(( ${got[$match]:-0} + 1 )); else extra=$(( extra + 1 )); fi

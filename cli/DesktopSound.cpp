@@ -12,11 +12,25 @@ void SleepMs(int nMaxMs) {
 #ifdef QUIB_RUN_DESKTOP_SOUND
 
 #include <QCoreApplication>
+#include <QString>
+#include <cstdio>
 #include <QTimer>
 
 #include "qt/SoundDeviceQt.h"
 
 namespace {
+
+// Qt writes lines of its own (a stream's error when the server goes): they go
+// through the run's log, with its time stamps. Its chatter below warnings stays out.
+void QtMessage(QtMsgType eType, const QMessageLogContext&, const QString& str) {
+  if (eType == QtDebugMsg || eType == QtInfoMsg) return;
+  // No server to connect to: the module that needs one says so itself.
+  if (str.startsWith(QStringLiteral("PulseAudioService: pa_context_connect() failed"))) return;
+  if (auto* pHost = dynamic_cast<CHeadlessHost*>(&QuibHost()))
+    pHost->PrintLine("Qt: " + str.toStdString());
+  else
+    std::fprintf(stderr, "Qt: %s\n", str.toLocal8Bit().constData());
+}
 
 // Qt Multimedia delivers its notices through an event loop: the wait runs it.
 class CDesktopSound : public CRunSound {
@@ -25,6 +39,7 @@ class CDesktopSound : public CRunSound {
     m_timer.setSingleShot(true);
     m_timer.setTimerType(Qt::PreciseTimer);
     QObject::connect(&m_timer, &QTimer::timeout, [this] { m_bTimedOut = true; });
+    qInstallMessageHandler(&QtMessage);
   }
   ~CDesktopSound() override {
     // Closed streams go with deleteLater: they are deleted here, while Qt's

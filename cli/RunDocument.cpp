@@ -14,6 +14,7 @@
 #include "cli/RunSound.h"
 #include "framework/HeadlessHost.h"
 #include "framework/SimulatedSound.h"
+#include "modules/audio/ActionWaveIn.h"
 
 namespace {
 
@@ -70,6 +71,33 @@ CSampleSource* FindSampleSource(CActionList& list) {
 }
 
 enum class ERunEnd { kEnded, kRefused, kFailed };
+
+// Letters A to Z compare without case, as Wave Input Device finds its device.
+bool EqualNoCase(const std::string& a, const std::string& b) {
+  auto fold = [](char c) { return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c; };
+  if (a.size() != b.size()) return false;
+  for (size_t i = 0; i < a.size(); ++i)
+    if (fold(a[i]) != fold(b[i])) return false;
+  return true;
+}
+
+// The device name of a Wave Input Device that the sound system does not list
+// (none at all, or not that one), or empty.
+std::string MissingSoundInput(CActionList& list) {
+  CSoundSystem* pSystem = QuibSoundSystem();
+  for (CAction* p : list) {
+    auto* pIn = dynamic_cast<CActionWaveIn*>(p);
+    if (!pIn || pIn->m_strDeviceName.empty()) continue;
+    const int n = pSystem ? pSystem->GetInputDeviceCount() : 0;
+    bool bListed = false;
+    for (int i = 0; i < n && !bListed; ++i) {
+      CSoundDeviceCaps caps;
+      bListed = pSystem->GetInputDeviceCaps(i, caps) && EqualNoCase(caps.strName, pIn->m_strDeviceName);
+    }
+    if (!bListed) return pIn->m_strDeviceName;
+  }
+  return {};
+}
 
 // Longest wait after a step that moved nothing; device notices and timers cut
 // it short. The desktop's devices say when a buffer comes, so a station waits
@@ -225,6 +253,13 @@ int RunDocument(const CRunOptions& opt) {
       } else if (end == ERunEnd::kRefused) {
         ShowMessagesSince(host, nFirst);
         nStatus = kExitRunRefused;
+        // A station started before its sound server or card is not broken:
+        // it says so, and its unit starts it again later.
+        if (const std::string strMissing = MissingSoundInput(doc.m_list); !strMissing.empty()) {
+          host.PrintLine("The sound input device " + strMissing +
+                         " is not there (yet): is the sound server running? The run did not start; start it again later.");
+          nStatus = kExitNoDevice;
+        }
       } else {
         // A module that ended the run because of a failure left an output unwritten.
         if (end == ERunEnd::kFailed) nStatus = kExitFileError;

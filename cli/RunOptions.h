@@ -15,6 +15,7 @@ enum : int {
   kExitFileError = 1,   // not loaded, an output not written, or a run ended by a failure
   kExitRunRefused = 2,  // a module refused to start
   kExitUsage = 64,      // the command line made no sense
+  kExitNoDevice = 75,   // refused because a sound input is not there (yet): try again later
 };
 
 // Work done after the run, in command-line order; FALSE when it failed (it

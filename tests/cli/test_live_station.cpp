@@ -4,7 +4,9 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <fstream>
 #include <regex>
+#include <sstream>
 
 #include "app/QuibDoc.h"
 #include "modules/audio/ActionWaveIn.h"
@@ -114,3 +116,69 @@ INSTANTIATE_TEST_SUITE_P(Pauses, LivePause,
                          ::testing::Values(SPause{"Stopped3s", 3000, 0, 1}, SPause{"Stopped10s", 10000, 0, 1},
                                            SPause{"Thrashing", 2700, 100, 3}),
                          PauseName);
+
+// A station started while its sound server is down (the unit's first start
+// at boot, a restart while the server restarts): the run says the device is
+// not there yet and exits 75, which the unit starts again later; once the
+// server is up, the next start records. A run refused for a real fault
+// (no device chosen) stays 2.
+TEST_F(LiveSound, AStationStartedBeforeItsServerSaysSoAndStartsLater) {
+  const std::string strMic = MicName();
+  ASSERT_FALSE(strMic.empty()) << m_strDevices;
+  auto* pIn = new CActionWaveIn;
+  pIn->m_strDeviceName = strMic;
+  const std::string strDoc = SaveChain(m_dir, "station.quib", {pIn});
+  const std::string strUnchosen = SaveChain(m_dir, "unchosen.quib", {new CActionWaveIn});
+  // No client may start a server of its own while ours is down.
+  const std::string strConf = m_dir / "client.conf";
+  { std::ofstream(strConf) << "autospawn = no\n"; }
+  setenv("PULSE_CLIENTCONFIG", strConf.c_str(), 1);
+  m_server.Stop();
+  for (int i = 0; i < 2; ++i) {
+    CChild c;
+    c.Start(m_dir, {strDoc, "--timestamps", "--max-seconds", "5"});
+    ASSERT_TRUE(c.Wait(30));
+    EXPECT_EQ(c.nStatus, 75) << c.Err();
+    EXPECT_TRUE(std::regex_search(c.Err(), std::regex("^[0-9]{4}-[0-9]{2}-[0-9]{2} [0-9:]{8} QUIB - Venquist: The sound "
+                                                      "input device " + strMic + " is not there \\(yet\\)",
+                                                      std::regex::multiline)))
+        << c.Err();
+  }
+  CChild unchosen;
+  unchosen.Start(m_dir, {strUnchosen, "--max-seconds", "5"});
+  ASSERT_TRUE(unchosen.Wait(30));
+  EXPECT_EQ(unchosen.nStatus, 2) << unchosen.Err();
+  ASSERT_TRUE(m_server.Start()) << m_server.m_strError;
+  CChild c;
+  c.Start(m_dir, {strDoc, "--max-seconds", "8"});
+  ASSERT_TRUE(c.Wait(30));
+  unsetenv("PULSE_CLIENTCONFIG");
+  EXPECT_EQ(c.nStatus, 0) << c.Err();
+  EXPECT_NE(c.Err().find("Wave Input Device: recording from " + strMic), std::string::npos) << c.Err();
+}
+
+// Under --timestamps every line of the log carries its time, Qt's own lines
+// too ("Stream error: ..." when the server goes).
+TEST_F(LiveSound, QtsOwnLinesCarryTheTimeStamps) {
+  const std::string strMic = MicName();
+  ASSERT_FALSE(strMic.empty()) << m_strDevices;
+  auto* pIn = new CActionWaveIn;
+  pIn->m_strDeviceName = strMic;
+  const std::string strDoc = SaveChain(m_dir, "station.quib", {pIn});
+  CChild c;
+  c.Start(m_dir, {strDoc, "--timestamps", "--max-seconds", "30"});
+  for (int i = 0; i < 200 && c.Err().find("recording from") == std::string::npos; ++i)
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+  m_server.Stop(true);
+  ASSERT_TRUE(c.Wait(20));
+  EXPECT_EQ(c.nStatus, 1) << c.Err();
+  std::istringstream in(c.Err());
+  std::string strLine;
+  int nLines = 0;
+  while (std::getline(in, strLine)) {
+    ++nLines;
+    EXPECT_TRUE(std::regex_search(strLine, std::regex("^[0-9]{4}-[0-9]{2}-[0-9]{2} [0-9:]{8} QUIB - Venquist: ")))
+        << strLine;
+  }
+  EXPECT_GE(nLines, 2) << c.Err();
+}
