@@ -84,10 +84,17 @@ bool EqualNoCase(const std::string& a, const std::string& b) {
 // The device name of a Wave Input Device that the sound system does not list
 // (none at all, or not that one), or empty.
 std::string MissingSoundInput(CActionList& list) {
-  CSoundSystem* pSystem = QuibSoundSystem();
+  // The sound system is asked for only when a Wave Input Device names a
+  // device: asking opens the desktop's sound, which a file run never touches.
+  CSoundSystem* pSystem = nullptr;
+  bool bAsked = false;
   for (CAction* p : list) {
     auto* pIn = dynamic_cast<CActionWaveIn*>(p);
     if (!pIn || pIn->m_strDeviceName.empty()) continue;
+    if (!bAsked) {
+      pSystem = QuibSoundSystem();
+      bAsked = true;
+    }
     const int n = pSystem ? pSystem->GetInputDeviceCount() : 0;
     bool bListed = false;
     for (int i = 0; i < n && !bListed; ++i) {
