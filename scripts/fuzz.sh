@@ -18,6 +18,10 @@ if [ ${#targets[@]} -eq 0 ]; then
   exit 0
 fi
 export LSAN_OPTIONS=${LSAN_OPTIONS:-suppressions=$PWD/scripts/lsan.supp:print_suppressions=0}
+# Freed memory goes back to the system, so the RSS limit measures what the
+# inputs hold and not what the sanitizer's allocator keeps cached (a run was
+# once stopped at 2.2 GB resident with 24 MB live).
+export ASAN_OPTIONS=${ASAN_OPTIONS:-allocator_release_to_os_interval_ms=500:quarantine_size_mb=64}
 pids=()
 for t in "${targets[@]}"; do
   [ -x "$t" ] || continue
