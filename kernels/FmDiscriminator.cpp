@@ -27,24 +27,6 @@ double FastAtan2(double y, double x) {
   return y < 0.0 ? -r : r;
 }
 
-std::vector<double> LowPassTaps(double dCutoffHz, double dRate, int32_t nTaps) {
-  const int32_t n = std::max<int32_t>(1, nTaps | 1);
-  std::vector<double> taps(static_cast<size_t>(n), 1.0);
-  if (n == 1 || !(dRate > 0.0)) return taps;
-  const double fc = dCutoffHz / dRate;
-  double dSum = 0.0;
-  const int32_t h = n / 2;
-  for (int32_t i = 0; i < n; ++i) {
-    const double k = i - h;
-    const double s = k == 0 ? 2 * fc : std::sin(2 * M_PI * fc * k) / (M_PI * k);
-    const double w = 0.54 - 0.46 * std::cos(2 * M_PI * i / (n - 1));
-    taps[static_cast<size_t>(i)] = s * w;
-    dSum += s * w;
-  }
-  for (double& t : taps) t /= dSum;
-  return taps;
-}
-
 namespace {
 // From this decimation on, filtering only the samples kept beats filtering
 // every one in SIMD lanes.

@@ -10,14 +10,11 @@
 #include <cstdint>
 #include <vector>
 
+#include "kernels/FirDesign.h"
+
 // atan2(y, x) to within 4e-8 rad, 0 for (0, 0); several times faster than
 // the library's.
 double FastAtan2(double y, double x);
-
-// A linear-phase low pass: nTaps (odd, >= 1) Hamming-windowed sinc
-// coefficients for a cut-off of dCutoffHz at dRate samples per second,
-// summing to 1.
-std::vector<double> LowPassTaps(double dCutoffHz, double dRate, int32_t nTaps);
 
 class CFmDiscriminator {
  public:

@@ -4,7 +4,7 @@
 #include <cmath>
 
 #include "kernels/FirFilter.h"
-#include "kernels/FmDiscriminator.h"
+#include "kernels/FirDesign.h"
 #include "kernels/fax/FaxMode.h"
 #include "kernels/fax/LineAssembler.h"
 #include "kernels/fax/PhasingDetector.h"

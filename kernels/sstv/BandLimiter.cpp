@@ -5,34 +5,21 @@
 #include <cstring>
 
 #include "kernels/FftwPlans.h"
+#include "kernels/FirDesign.h"
 
 namespace sstv {
-
-namespace {
-
-double BesselI0(double x) {
-  double dSum = 1.0, dTerm = 1.0;
-  for (int k = 1; k < 40; ++k) {
-    dTerm *= (x / (2.0 * k)) * (x / (2.0 * k));
-    dSum += dTerm;
-  }
-  return dSum;
-}
-
-}  // namespace
 
 CBandLimiter::CBandLimiter(double dRate, double dLowHz, double dHighHz, int nTaps) {
   if (nTaps < 3) nTaps = 3;
   nTaps |= 1;
   const int m = (nTaps - 1) / 2;
-  const double f1 = dLowHz / dRate, f2 = dHighHz / dRate, dBeta = 7.0;  // about 70 dB stop band
-  m_taps.resize(static_cast<size_t>(nTaps));
-  for (int i = 0; i < nTaps; ++i) {
-    const int k = i - m;
-    const double dIdeal = k == 0 ? 2.0 * (f2 - f1) : (std::sin(2.0 * M_PI * f2 * k) - std::sin(2.0 * M_PI * f1 * k)) / (M_PI * k);
-    const double r = static_cast<double>(k) / m;
-    m_taps[static_cast<size_t>(i)] = dIdeal * BesselI0(dBeta * std::sqrt(1.0 - r * r)) / BesselI0(dBeta);
-  }
+  SFirDesign d;
+  d.dRate = dRate;
+  d.dLowHz = dLowHz;
+  d.dHighHz = dHighHz;
+  d.nTaps = nTaps;
+  d.window = EFirWindow::Kaiser;
+  m_taps = DesignFir(d);
   m_nFft = 2048;
   while (m_nFft < 4 * nTaps) m_nFft *= 2;
   m_nBlock = static_cast<size_t>(m_nFft - (nTaps - 1));

@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "kernels/FftwPlans.h"
+#include "kernels/FirDesign.h"
 #include "kernels/sstv/SSTVDemodulator.h"
 #include "kernels/sstv/SSTVModes.h"
 
@@ -180,19 +181,17 @@ void CVisDetector::Hop() {
 void CVisDetector::PrepareBandPower(int64_t nFrom, double dShiftHz) {
   const int32_t nHalf = static_cast<int32_t>(m_dRate / 50.0);
   if (static_cast<int32_t>(m_bandTaps.size()) != 2 * nHalf + 1 || m_dBandShift != dShiftHz) {
-    const double fc = (kBandHighHz - kBandLowHz) / 2 / m_dRate;
     const double f0 = ((kBandHighHz + kBandLowHz) / 2 + dShiftHz - CDemodulator::kCentreHz) / m_dRate;
-    m_bandTaps.resize(static_cast<size_t>(2 * nHalf + 1));
-    double dSum = 0.0;
-    std::vector<double> lp(m_bandTaps.size());
-    for (int32_t k = -nHalf; k <= nHalf; ++k) {
-      const double dSinc = k == 0 ? 2 * fc : std::sin(2 * M_PI * fc * k) / (M_PI * k);
-      const double w = 0.54 + 0.46 * std::cos(M_PI * k / (nHalf + 1));
-      lp[static_cast<size_t>(k + nHalf)] = dSinc * w;
-      dSum += dSinc * w;
-    }
+    SFirDesign d;
+    d.dRate = m_dRate;
+    d.dHighHz = (kBandHighHz - kBandLowHz) / 2;
+    d.nTaps = 2 * nHalf + 1;
+    d.window = EFirWindow::HammingInner;
+    d.bUnitGain = true;
+    const std::vector<double> lp = DesignFir(d);
+    m_bandTaps.resize(lp.size());
     for (int32_t k = -nHalf; k <= nHalf; ++k)
-      m_bandTaps[static_cast<size_t>(k + nHalf)] = std::polar(lp[static_cast<size_t>(k + nHalf)] / dSum, 2 * M_PI * f0 * k);
+      m_bandTaps[static_cast<size_t>(k + nHalf)] = std::polar(lp[static_cast<size_t>(k + nHalf)], 2 * M_PI * f0 * k);
     m_dBandShift = dShiftHz;
   }
   m_nBandBase = std::max(nFrom, m_nHistBase);

@@ -126,17 +126,4 @@ TEST(FmDiscriminator, SamplesThatAreNotNumbersAreSilence) {
   for (int32_t i = 1300; i < n; ++i) ASSERT_NEAR(1900.0 + d.Step()[i] * 11025 / (2 * M_PI), 2100.0, 0.5) << i;
 }
 
-TEST(FmDiscriminator, ALowPassSumsToOneAndIsSymmetric) {
-  for (int32_t n : {1, 15, 33, 41, 168}) {
-    const std::vector<double> t = LowPassTaps(900.0, 11025, n);
-    ASSERT_EQ(t.size() % 2, 1u);
-    double s = 0.0;
-    for (size_t i = 0; i < t.size(); ++i) {
-      s += t[i];
-      EXPECT_NEAR(t[i], t[t.size() - 1 - i], 1e-15) << n;
-    }
-    EXPECT_NEAR(s, 1.0, 1e-12) << n;
-  }
-}
-
 }  // namespace
