@@ -141,3 +141,15 @@ SPictureSaved SavePictureFile(const std::string& strFolder, std::time_t t, const
   NotePictureSaved(strPath);
   return saved;
 }
+
+SPictureSaved SaveReceivedPicture(const SReceivedPicture& rx, const CPngPicture& pic,
+                                  const std::function<void(const std::string&)>& fnFailRun,
+                                  const std::function<void(const std::string&)>& fnWarn) {
+  SPictureSaved saved = SavePictureFile(rx.strFolder, rx.t, rx.strTag, pic, rx.pszWhat);
+  if (saved.strError.empty()) return saved;
+  std::string& str = saved.strError;
+  if (str.rfind("The ", 0) == 0) str[0] = 't';
+  str = std::string(rx.pszModule) + ": " + str;
+  (rx.bAuto ? fnFailRun : fnWarn)(str);
+  return saved;
+}

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <ctime>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -61,3 +62,20 @@ struct SPictureSaved {
 // pszWhat names the picture in the messages ("chart", "picture").
 SPictureSaved SavePictureFile(const std::string& strFolder, std::time_t t, const std::string& strTag,
                               const CPngPicture& pic, const char* pszWhat);
+
+// A receiver's save of what it received, said as its user needs it: a
+// failure's message names the module, the file and the reason; a picture the
+// run was to keep (auto save) that could not be kept fails the run
+// (fnFailRun), one the user asked for is a warning (fnWarn). The result as
+// SavePictureFile's, with that message.
+struct SReceivedPicture {
+  const char* pszModule;  // "SSTV Receiver"
+  const char* pszWhat;    // "picture", "chart"
+  std::string strFolder;  // as stored
+  std::time_t t;          // when it began
+  std::string strTag;
+  bool bAuto;
+};
+SPictureSaved SaveReceivedPicture(const SReceivedPicture& rx, const CPngPicture& pic,
+                                  const std::function<void(const std::string&)>& fnFailRun,
+                                  const std::function<void(const std::string&)>& fnWarn);

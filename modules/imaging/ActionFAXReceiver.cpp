@@ -292,15 +292,11 @@ bool CActionFAXReceiver::SaveChart(bool bAuto) {
     Warn("There is no chart to save.");
     return false;
   }
-  const SPictureSaved saved = SavePictureFile(m_strSaveFolder, m_tChartBegun, "FAX",
-                                              CPngPicture{m_nChartWidth, m_nChartLines, 1, m_chart}, "chart");
+  const SPictureSaved saved = SaveReceivedPicture(
+      {"FAX Receiver", "chart", m_strSaveFolder, m_tChartBegun, "FAX", bAuto},
+      CPngPicture{m_nChartWidth, m_nChartLines, 1, m_chart}, [this](const std::string& str) { FailRun(str); }, Warn);
   if (!saved.strError.empty()) {
     if (CDialogModel* p = GetPanel()) p->SetText(IDC_FAXRX_SAVED, saved.strError);
-    // A chart the run was to keep and could not: the run has failed.
-    if (bAuto)
-      FailRun(saved.strError);
-    else
-      Warn(saved.strError);
     return false;
   }
   m_bChartSaved = true;

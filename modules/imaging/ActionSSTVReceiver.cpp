@@ -270,15 +270,11 @@ std::string CActionSSTVReceiver::PictureFileName(const std::string& strFolder, s
 
 bool CActionSSTVReceiver::SavePicture(const sstv::SPicture& pic, const sstv::SMode& mode, std::time_t t,
                                       int32_t nRows, bool bAuto) {
-  const SPictureSaved saved =
-      SavePictureFile(m_strSaveFolder, t, mode.FileTag(), CPngPicture{pic.nWidth, pic.nHeight, 3, pic.rgb}, "picture");
+  const SPictureSaved saved = SaveReceivedPicture(
+      {"SSTV Receiver", "picture", m_strSaveFolder, t, mode.FileTag(), bAuto},
+      CPngPicture{pic.nWidth, pic.nHeight, 3, pic.rgb}, [this](const std::string& str) { FailRun(str); }, Warn);
   if (!saved.strError.empty()) {
     SetIfChanged(IDC_SSTVRX_SAVED, saved.strError);
-    // A picture the run was to keep and could not: the run has failed.
-    if (bAuto)
-      FailRun(saved.strError);
-    else
-      Warn(saved.strError);
     return false;
   }
   m_strLastSaved = saved.strPath;

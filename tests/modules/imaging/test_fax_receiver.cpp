@@ -278,14 +278,19 @@ TEST(FAXReceiver, AChartThatCannotBeSavedIsKeptUntilItCanBe) {
   const faxtest::CSent sent = faxtest::Transmit(faxtest::CTransmission{}, faxtest::TestChart(905, 6));
   ASSERT_TRUE(run.Feed(sent.samples));
   ASSERT_EQ(run.host->m_messages.size(), 1u);
-  EXPECT_EQ(run.host->m_messages[0], "The folder \"" + strFolder + "\" for saved charts does not exist.");
-  // A chart auto save could not keep fails the run, and the panel says it.
+  EXPECT_EQ(run.host->m_messages[0], "FAX Receiver: the folder \"" + strFolder + "\" for saved charts does not exist.");
+  // A chart auto save could not keep fails the run, and the panel says it;
+  // one the user asks for and cannot have is a warning.
   EXPECT_EQ(run.rx.GetRunFailures(), run.host->m_messages);
   EXPECT_EQ(run.rx.GetPanel()->GetText(IDC_FAXRX_SAVED), run.host->m_messages[0]);
   EXPECT_EQ(run.lines.size(), 6u);
+  run.rx.GetPanel()->UserClick(IDC_FAXRX_SAVE);
+  ASSERT_EQ(run.host->m_messages.size(), 2u);
+  EXPECT_EQ(run.host->m_messages[1], run.host->m_messages[0]);
+  EXPECT_EQ(run.rx.GetRunFailures().size(), 1u);
   fs::create_directory(strFolder);
   run.rx.GetPanel()->UserClick(IDC_FAXRX_SAVE);
-  ASSERT_EQ(run.host->m_messages.size(), 1u);
+  ASSERT_EQ(run.host->m_messages.size(), 2u);
   CPngPicture pic;
   ASSERT_TRUE(ReadPngFile(run.rx.m_strLastSaved, pic));
   EXPECT_EQ(pic.nHeight, 6);

@@ -242,11 +242,20 @@ TEST(SSTVReceiverModule, BadInputAndFoldersThatCannotBeUsed) {
   ASSERT_TRUE(run.Feed(Transmission(*sstv::FindMode(40), sstvtest::TestPicture(320, 256), 10)));
   while (run.rx.Finishing()) run.Take();
   ASSERT_EQ(run.host->m_messages.size(), 1u);
-  EXPECT_EQ(run.host->m_messages[0].rfind("The picture could not be saved as \"/proc/", 0), 0u) << run.host->m_messages[0];
+  // The module, the file and the reason.
+  EXPECT_TRUE(std::regex_match(run.host->m_messages[0],
+                               std::regex("SSTV Receiver: the picture could not be saved as "
+                                          "\"/proc/[0-9]{8}-[0-9]{6}-[A-Za-z0-9]+\\.png\": [A-Z][a-z ]+\\.")))
+      << run.host->m_messages[0];
   EXPECT_EQ(run.Text(IDC_SSTVRX_SAVED), run.host->m_messages[0]);
-  // A picture auto save could not keep fails the run.
+  // A picture auto save could not keep fails the run; one the user asks
+  // for and cannot have is a warning.
   EXPECT_EQ(run.rx.GetRunFailures(), run.host->m_messages);
   EXPECT_EQ(run.lines.size(), 10u);
+  run.rx.GetPanel()->UserClick(IDC_SSTVRX_SAVE);
+  ASSERT_EQ(run.host->m_messages.size(), 2u);
+  EXPECT_EQ(run.host->m_messages[1], run.host->m_messages[0]);
+  EXPECT_EQ(run.rx.GetRunFailures().size(), 1u);
   run.rx.GetPanel()->UserEditText(IDC_SSTVRX_FOLDER, scratch.dir.string());
   run.rx.GetPanel()->UserClick(IDC_SSTVRX_SAVE);
   CPngPicture png;
