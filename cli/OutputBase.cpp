@@ -8,6 +8,7 @@
 #include "modules/audio/ActionWaveSave.h"
 #include "modules/imaging/ActionImageView.h"
 #include "pictures/PictureFiles.h"
+#include "pictures/PngFile.h"
 
 namespace {
 
@@ -53,12 +54,15 @@ bool SaveOutputsAfterRun(const CRunOptions& opt, CQuibDoc& doc) {
   bool bOK = true;
   for (CAction* p : doc.m_list) {
     auto* pView = dynamic_cast<CActionImageView*>(p);
-    if (!pView || pView->m_nLinesReceived <= 0) continue;
-    const std::string strPath = NextFreeName(opt.strOutputBase, "png");
-    if (pView->SavePicture(strPath))
-      NotePictureSaved(strPath);
-    else
+    CPngPicture pic;
+    if (!pView || pView->m_nLinesReceived <= 0 || !pView->GetImageWnd().GetReceivedPicture(pic)) continue;
+    // The next free BASE-N.png, taken when the file is complete: another run
+    // with the same base, or a link planted at the name, cannot make this
+    // one replace or follow what is there.
+    if (const SPictureSaved saved = SavePictureAsBase(opt.strOutputBase, pic); !saved.strError.empty()) {
+      QuibMessageBox(saved.strError);
       bOK = false;
+    }
   }
   if (!opt.bQuiet) {
     for (const std::string& str : SavedPictures()) std::printf("Saved %s\n", str.c_str());

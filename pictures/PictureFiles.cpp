@@ -81,12 +81,15 @@ constexpr int kMaxPictureNames = 100000;
 
 // "YYYYMMDD-HHMMSS-TAG.png" for the first picture of that second, then
 // "-2", "-3" ... before the extension.
+// "NAME.png", then "NAME-2.png" ... for the base's last part.
+std::string BaseName(const std::string& strBase, int nNumber) {
+  const size_t nSlash = strBase.rfind('/');
+  const std::string strName = nSlash == std::string::npos ? strBase : strBase.substr(nSlash + 1);
+  return strName + (nNumber > 1 ? "-" + std::to_string(nNumber) : "") + ".png";
+}
+
 std::string PictureName(std::time_t t, const std::string& strTag, int nNumber) {
-  if (const std::string& strBase = Naming().strBase; !strBase.empty()) {
-    const size_t nSlash = strBase.rfind('/');
-    const std::string strName = nSlash == std::string::npos ? strBase : strBase.substr(nSlash + 1);
-    return strName + (nNumber > 1 ? "-" + std::to_string(nNumber) : "") + ".png";
-  }
+  if (const std::string& strBase = Naming().strBase; !strBase.empty()) return BaseName(strBase, nNumber);
   std::tm tm{};
   localtime_r(&t, &tm);
   char sz[32];
@@ -120,26 +123,41 @@ std::string MissingFolderMessage(const std::string& strFolder, const char* pszWh
   return FormatLimited(1023, "The folder \"%s\" for saved %ss does not exist.", strFolder.c_str(), pszWhat);
 }
 
-SPictureSaved SavePictureFile(const std::string& strFolder, std::time_t t, const std::string& strTag,
-                              const CPngPicture& pic, const char* pszWhat) {
+namespace {
+
+// The PNG under the first of fnName(1), fnName(2) ... free in the folder
+// when it is complete.
+SPictureSaved SaveUnderFreeName(const std::string& strPlace, const std::function<std::string(int)>& fnName,
+                                const CPngPicture& pic, const char* pszWhat) {
   SPictureSaved saved;
-  saved.strError = PrepareSaveFolder(strFolder, pszWhat);
-  if (!saved.strError.empty()) return saved;
-  const std::string strPlace = SaveFolderOrHome(strFolder);
   std::vector<uint8_t> png;
   std::string strPath;
-  const int nError = !EncodePng(pic, png) ? EINVAL
-                     : WriteFileUnderNewName(
-                           strPlace, [&](int n) { return PictureName(t, strTag, n); }, kMaxPictureNames,
-                           png.data(), png.size(), strPath);
+  const int nError = !EncodePng(pic, png)
+                         ? EINVAL
+                         : WriteFileUnderNewName(strPlace, fnName, kMaxPictureNames, png.data(), png.size(), strPath);
   if (nError != 0) {
     saved.strError = FormatLimited(1023, "The %s could not be saved as \"%s\": %s.", pszWhat,
-                                   InFolder(strPlace, PictureName(t, strTag, 1)).c_str(), std::strerror(nError));
+                                   InFolder(strPlace, fnName(1)).c_str(), std::strerror(nError));
     return saved;
   }
   saved.strPath = strPath;
   NotePictureSaved(strPath);
   return saved;
+}
+
+}  // namespace
+
+SPictureSaved SavePictureFile(const std::string& strFolder, std::time_t t, const std::string& strTag,
+                              const CPngPicture& pic, const char* pszWhat) {
+  SPictureSaved saved;
+  saved.strError = PrepareSaveFolder(strFolder, pszWhat);
+  if (!saved.strError.empty()) return saved;
+  return SaveUnderFreeName(
+      SaveFolderOrHome(strFolder), [&](int n) { return PictureName(t, strTag, n); }, pic, pszWhat);
+}
+
+SPictureSaved SavePictureAsBase(const std::string& strBase, const CPngPicture& pic) {
+  return SaveUnderFreeName(FolderOf(strBase), [&](int n) { return BaseName(strBase, n); }, pic, "picture");
 }
 
 SPictureSaved SaveReceivedPicture(const SReceivedPicture& rx, const CPngPicture& pic,

@@ -63,6 +63,11 @@ struct SPictureSaved {
 SPictureSaved SavePictureFile(const std::string& strFolder, std::time_t t, const std::string& strTag,
                               const CPngPicture& pic, const char* pszWhat);
 
+// Saves the picture as BASE.png, or BASE-2.png ... in BASE's folder: the
+// first name free when it is complete, taken as SavePictureFile takes its
+// names (nothing there replaced or followed).
+SPictureSaved SavePictureAsBase(const std::string& strBase, const CPngPicture& pic);
+
 // A receiver's save of what it received, said as its user needs it: a
 // failure's message names the module, the file and the reason; a picture the
 // run was to keep (auto save) that could not be kept fails the run
