@@ -19,23 +19,25 @@ void CIBtnCtl::DrawFace() {
   CRect rc = m_rcButton;
   if (rc.Width() <= 0 || rc.Height() <= 0) m_surface.GetRect(rc);
   int l = rc.left, t = rc.top, r = rc.right, b = rc.bottom;
-  CPen oldPen = dc.SelectPen(CPen(PS_SOLID, 1, PALETTERGB(0, 0, 0)));
+  // Frame and bevel a logical pixel wide each, inside one another.
+  const int k = dc.Scaled(1);
+  CPen oldPen = dc.SelectPen(CPen(PS_SOLID, k, PALETTERGB(0, 0, 0)));
   CBrush oldBrush = dc.SelectBrush(CBrush(m_bUnlit ? PALETTERGB(192, 192, 192) : PALETTERGB(255, 255, 0)));
   dc.Rectangle(l, t, r, b);
-  dc.SelectPen(CPen(PS_SOLID, 1, PALETTERGB(128, 128, 128)));
+  dc.SelectPen(CPen(PS_SOLID, k, PALETTERGB(128, 128, 128)));
   if (m_bPressed) {
-    dc.MoveTo(l + 1, b - 2);
-    dc.LineTo(l + 1, t + 1);
-    dc.LineTo(r - 2, t + 1);
+    dc.MoveTo(l + k, b - 2 * k);
+    dc.LineTo(l + k, t + k);
+    dc.LineTo(r - 2 * k, t + k);
   } else {
-    dc.MoveTo(r - 2, t + 2);
-    dc.LineTo(r - 2, b - 2);
-    dc.LineTo(l + 1, b - 2);
+    dc.MoveTo(r - 2 * k, t + 2 * k);
+    dc.LineTo(r - 2 * k, b - 2 * k);
+    dc.LineTo(l + k, b - 2 * k);
     if (m_bUnlit) {
-      dc.SelectPen(CPen(PS_SOLID, 1, PALETTERGB(255, 255, 255)));
-      dc.MoveTo(l + 1, b - 2);
-      dc.LineTo(l + 1, t + 1);
-      dc.LineTo(r - 2, t + 1);
+      dc.SelectPen(CPen(PS_SOLID, k, PALETTERGB(255, 255, 255)));
+      dc.MoveTo(l + k, b - 2 * k);
+      dc.LineTo(l + k, t + k);
+      dc.LineTo(r - 2 * k, t + k);
     }
   }
   dc.SelectPen(oldPen);
@@ -43,7 +45,8 @@ void CIBtnCtl::DrawFace() {
 }
 
 void CIBtnCtl::OnSize(int cx, int cy) {
-  if (cx < 10 || cy < 10) return;
+  if (cx < 10 * PixelRatio() || cy < 10 * PixelRatio()) return;
+  m_surface.m_dc.SetScale(PixelRatio());
   m_surface.Create(cx, cy, m_pPalette);
   m_nWidth = cx;
   m_nHeight = cy;

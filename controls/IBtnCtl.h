@@ -24,6 +24,7 @@ class CIBtnCtl : public CCoreWindow {
   int GetWidth() const { return m_nWidth; }
   int GetHeight() const { return m_nHeight; }
 
+  bool DrawsInDevicePixels() const override { return true; }
   void OnSize(int cx, int cy) override;
   void OnPaint(CPaintTarget& dc) override;
   bool OnEraseBackground(CPaintTarget& dc) override;

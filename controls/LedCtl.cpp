@@ -15,6 +15,7 @@ void CLedCtl::SetColour(COLORREF cr) {
 }
 
 void CLedCtl::RebuildSurfaces() {
+  m_display.m_dc.SetScale(PixelRatio());
   m_display.Create(m_nWidth, m_nHeight, m_pPalette);
   m_background.Create(m_nWidth, m_nHeight, m_pPalette);
   m_background.Fill(m_background.m_dc.MapColor(kPanelFaceColour));
@@ -28,7 +29,7 @@ void CLedCtl::Compose() {
   if (w <= 0 || h <= 0) return;
   m_background.CopyRegion(&m_display, 0, 0, w, h, 0, 0, kCopyAllPixels);
   CSurfaceDC& dc = m_display.m_dc;
-  CPen oldPen = dc.SelectPen(CPen(PS_SOLID, 1, PALETTERGB(0, 0, 0)));
+  CPen oldPen = dc.SelectPen(CPen(PS_SOLID, dc.Scaled(1), PALETTERGB(0, 0, 0)));
   CBrush oldBrush = dc.SelectBrush(CBrush(m_crColour));
   dc.Ellipse(m_ptCenter.x - m_nRadius, m_ptCenter.y - m_nRadius, m_ptCenter.x + m_nRadius + 1,
              m_ptCenter.y + m_nRadius + 1);
@@ -37,7 +38,7 @@ void CLedCtl::Compose() {
 }
 
 void CLedCtl::OnSize(int cx, int cy) {
-  if (cx < 10 || cy < 10) return;
+  if (cx < 10 * PixelRatio() || cy < 10 * PixelRatio()) return;
   m_nWidth = cx;
   m_nHeight = cy;
   RebuildSurfaces();

@@ -27,6 +27,7 @@ class CLedCtl : public CCoreWindow {
   void OnPaint(CPaintTarget& dc) override;
   bool OnEraseBackground(CPaintTarget& dc) override;
   void OnPanelPalette(CAppPalette* pPalette) override;
+  bool DrawsInDevicePixels() const override { return true; }
 
  private:
   void RebuildSurfaces();

@@ -76,6 +76,8 @@ CPoint CRotaryCtl::GetPointerPoint() const {
 }
 
 void CRotaryCtl::RebuildSurfaces() {
+  const double dScale = PixelRatio();
+  for (CDIBSurface* p : {&m_composed, &m_face, &m_background}) p->m_dc.SetScale(dScale);
   m_composed.Create(m_nWidth, m_nHeight, m_pPalette);
   m_face.Create(m_nWidth, m_nHeight, m_pPalette);
   m_background.Create(m_nWidth, m_nHeight, m_pPalette);
@@ -91,7 +93,8 @@ void CRotaryCtl::DrawFace() {
   int cx = m_nWidth / 2, cy = m_nHeight / 2;
   int r = std::min(cx, cy) + 1;
   int d = r * 7071 / 10000;
-  CPen oldPen = dc.SelectPen(CPen(PS_SOLID, 1, PALETTERGB(0, 0, 0)));
+  const int nPen = dc.Scaled(1);
+  CPen oldPen = dc.SelectPen(CPen(PS_SOLID, nPen, PALETTERGB(0, 0, 0)));
   const CPoint ends[7] = {{cx + d, cy + d}, {cx + r, cy}, {cx + d, cy - d}, {cx, cy - r},
                           {cx - d, cy - d}, {cx - r, cy}, {cx - d, cy + d}};
   for (const CPoint& p : ends) {
@@ -99,11 +102,11 @@ void CRotaryCtl::DrawFace() {
     dc.LineTo(p.x, p.y);
   }
   int w = r * 8 / 10;
-  dc.SelectPen(CPen(PS_SOLID, 1, kKeyColour));
+  dc.SelectPen(CPen(PS_SOLID, nPen, kKeyColour));
   CBrush oldBrush = dc.SelectBrush(CBrush(PALETTERGB(102, 102, 102)));
   dc.Ellipse(cx - w, cy - w, cx + w + 1, cy + w + 1);
   int e = r / 2;
-  dc.SelectPen(CPen(PS_SOLID, 1, PALETTERGB(51, 51, 51)));
+  dc.SelectPen(CPen(PS_SOLID, nPen, PALETTERGB(51, 51, 51)));
   dc.SelectBrush(CBrush(PALETTERGB(165, 165, 165)));
   dc.Ellipse(cx - e, cy - e, cx + e + 1, cy + e + 1);
   dc.SelectPen(oldPen);
@@ -117,8 +120,8 @@ void CRotaryCtl::Compose() {
   const uint8_t* pKey = m_face.GetPixelPtr(0, 0);
   if (pKey) m_face.CopyRegion(&m_composed, 0, 0, w, h, 0, 0, PALETTEINDEX(*pKey));
   CPoint p = GetPointerPoint();
-  int hr = std::max(GetRadius() / 10, 2);
   CSurfaceDC& dc = m_composed.m_dc;
+  int hr = std::max(GetRadius() / 10, dc.Scaled(2));
   CPen oldPen = dc.SelectPen(CPen(PS_NULL, 1, PALETTERGB(0, 0, 0)));
   CBrush oldBrush = dc.SelectBrush(CBrush(PALETTERGB(255, 255, 255)));
   dc.Ellipse(p.x - hr, p.y - hr, p.x + hr + 1, p.y + hr + 1);
@@ -133,7 +136,8 @@ void CRotaryCtl::OnPanelPalette(CAppPalette* pPalette) {
 }
 
 void CRotaryCtl::OnSize(int cx, int cy) {
-  if (cx < 10 || cy < 10) return;
+  // Ten logical pixels, whatever the screen's ratio.
+  if (cx < 10 * PixelRatio() || cy < 10 * PixelRatio()) return;
   m_nWidth = cx;
   m_nHeight = cy;
   RebuildSurfaces();

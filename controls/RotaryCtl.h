@@ -45,6 +45,9 @@ class CRotaryCtl : public CCoreWindow {
   // Turned without dragging: arrow keys and wheel notches one position each,
   // Page Up/Down a tenth of the range, Home/End to the ends.
   bool TakesFocus() const override { return true; }
+  // Drawn at the screen's resolution: sizes, points and the geometry below
+  // count its device pixels; pens and the dot keep their logical sizes.
+  bool DrawsInDevicePixels() const override { return true; }
   bool OnKeyDown(EKey eKey) override;
   bool OnMouseWheel(CPoint pt, int nDelta) override;
   // Moves by nDelta within the range and reports it as a finished turn.

@@ -84,18 +84,20 @@ void CUpDnCtl::DrawDisplay() {
   if (m_surface.GetWidth() <= 0 || m_surface.GetHeight() <= 0) return;
   CSurfaceDC& dc = m_surface.m_dc;
   CRect rc(0, 0, m_nWidth, m_nHeight / 2);
-  CPen oldPen = dc.SelectPen(CPen(PS_SOLID, 1, PALETTERGB(0, 0, 0)));
+  // Frame and bevel a logical pixel wide each, inside one another.
+  const int k = dc.Scaled(1);
+  CPen oldPen = dc.SelectPen(CPen(PS_SOLID, k, PALETTERGB(0, 0, 0)));
   CBrush oldBrush = dc.SelectBrush(CBrush(PALETTERGB(192, 192, 192)));
   dc.Rectangle(rc);
-  dc.SelectPen(CPen(PS_SOLID, 1, PALETTERGB(128, 128, 128)));
-  dc.MoveTo(rc.left + 1, rc.bottom - 2);
-  dc.LineTo(rc.left + 1, rc.top + 1);
-  dc.LineTo(rc.right - 1, rc.top + 1);
-  dc.SelectPen(CPen(PS_SOLID, 1, PALETTERGB(255, 255, 255)));
-  dc.MoveTo(rc.left + 2, rc.bottom - 2);
-  dc.LineTo(rc.right - 2, rc.bottom - 2);
-  dc.LineTo(rc.right - 2, rc.top + 1);
-  CRect rcText(rc.left + 3, rc.top + 2, rc.right - 3, rc.bottom - 2);
+  dc.SelectPen(CPen(PS_SOLID, k, PALETTERGB(128, 128, 128)));
+  dc.MoveTo(rc.left + k, rc.bottom - 2 * k);
+  dc.LineTo(rc.left + k, rc.top + k);
+  dc.LineTo(rc.right - k, rc.top + k);
+  dc.SelectPen(CPen(PS_SOLID, k, PALETTERGB(255, 255, 255)));
+  dc.MoveTo(rc.left + 2 * k, rc.bottom - 2 * k);
+  dc.LineTo(rc.right - 2 * k, rc.bottom - 2 * k);
+  dc.LineTo(rc.right - 2 * k, rc.top + k);
+  CRect rcText(rc.left + dc.Scaled(3), rc.top + dc.Scaled(2), rc.right - dc.Scaled(3), rc.bottom - 2 * k);
   int nOldMode = dc.SetBkMode(TRANSPARENT);
   EStockFont eOldFont = dc.SelectFont(EStockFont::AnsiFixed);
   COLORREF crOld = dc.SetTextColor(RGB(0, 0, 0));
@@ -110,6 +112,7 @@ void CUpDnCtl::DrawDisplay() {
 void CUpDnCtl::DrawButtons() {
   if (m_surface.GetWidth() <= 0 || m_surface.GetHeight() <= 0) return;
   CSurfaceDC& dc = m_surface.m_dc;
+  const int k = dc.Scaled(1);
   CPen oldPen = dc.SelectPen(CPen());
   EStockFont eOldFont = dc.SelectFont(EStockFont::DialogFont);
   int nOldMode = dc.SetBkMode(TRANSPARENT);
@@ -118,33 +121,33 @@ void CUpDnCtl::DrawButtons() {
     if (rc.Width() <= 0 || rc.Height() <= 0) continue;
     // A plain push button: grey face, black frame, bevel raised or pushed in.
     dc.FillSolidRect(rc, PALETTERGB(192, 192, 192));
-    dc.SelectPen(CPen(PS_SOLID, 1, PALETTERGB(0, 0, 0)));
+    dc.SelectPen(CPen(PS_SOLID, k, PALETTERGB(0, 0, 0)));
     CBrush oldBrush = dc.SelectBrush(CBrush::Null());
     dc.Rectangle(rc);
     dc.SelectBrush(oldBrush);
     COLORREF crLight = b.bPressed ? PALETTERGB(128, 128, 128) : PALETTERGB(255, 255, 255);
     COLORREF crDark = b.bPressed ? PALETTERGB(192, 192, 192) : PALETTERGB(128, 128, 128);
-    dc.SelectPen(CPen(PS_SOLID, 1, crLight));
-    dc.MoveTo(rc.left + 1, rc.bottom - 2);
-    dc.LineTo(rc.left + 1, rc.top + 1);
-    dc.LineTo(rc.right - 1, rc.top + 1);
-    dc.SelectPen(CPen(PS_SOLID, 1, crDark));
-    dc.MoveTo(rc.left + 1, rc.bottom - 2);
-    dc.LineTo(rc.right - 2, rc.bottom - 2);
-    dc.LineTo(rc.right - 2, rc.top);
+    dc.SelectPen(CPen(PS_SOLID, k, crLight));
+    dc.MoveTo(rc.left + k, rc.bottom - 2 * k);
+    dc.LineTo(rc.left + k, rc.top + k);
+    dc.LineTo(rc.right - k, rc.top + k);
+    dc.SelectPen(CPen(PS_SOLID, k, crDark));
+    dc.MoveTo(rc.left + k, rc.bottom - 2 * k);
+    dc.LineTo(rc.right - 2 * k, rc.bottom - 2 * k);
+    dc.LineTo(rc.right - 2 * k, rc.top);
     CRect rcText = rc;
     if (b.bPressed) {
-      rcText.left += 1;
-      rcText.top += 1;
-      rcText.right += 1;
-      rcText.bottom += 1;
+      rcText.left += k;
+      rcText.top += k;
+      rcText.right += k;
+      rcText.bottom += k;
     }
     if (b.bEnabled) {
       dc.SetTextColor(RGB(0, 0, 0));
       dc.DrawText(b.strCaption, rcText, DT_CENTER | DT_VCENTER | DT_SINGLELINE);
     } else {
       // Disabled captions are etched: white under grey.
-      CRect rcShadow(rcText.left + 1, rcText.top + 1, rcText.right + 1, rcText.bottom + 1);
+      CRect rcShadow(rcText.left + k, rcText.top + k, rcText.right + k, rcText.bottom + k);
       dc.SetTextColor(RGB(255, 255, 255));
       dc.DrawText(b.strCaption, rcShadow, DT_CENTER | DT_VCENTER | DT_SINGLELINE);
       dc.SetTextColor(RGB(128, 128, 128));
@@ -158,7 +161,8 @@ void CUpDnCtl::DrawButtons() {
 }
 
 void CUpDnCtl::OnSize(int cx, int cy) {
-  if (cx <= 9 || cy <= 9) return;
+  if (cx < 10 * PixelRatio() || cy < 10 * PixelRatio()) return;
+  m_surface.m_dc.SetScale(PixelRatio());
   m_surface.Create(cx, cy, m_pPalette);
   m_nWidth = cx;
   m_nHeight = cy;

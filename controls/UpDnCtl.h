@@ -53,6 +53,7 @@ class CUpDnCtl : public CCoreWindow {
   int GetWidth() const { return m_nWidth; }
   int GetHeight() const { return m_nHeight; }
 
+  bool DrawsInDevicePixels() const override { return true; }
   void OnSize(int cx, int cy) override;
   void OnPaint(CPaintTarget& dc) override;
   bool OnEraseBackground(CPaintTarget& dc) override;

@@ -44,7 +44,7 @@ void CScreenWnd::Clear() {
 
 CScreenWnd::CGridKey CScreenWnd::GridKey() const {
   return CGridKey{m_surface.GetColorTableVersion(), m_nWidth, m_nHeight, m_nXDiv, m_nYDiv, m_nXSub, m_nYSub,
-                  m_nXAxis, m_nYAxis, m_surface.m_dc.GetClipRect()};
+                  m_nXAxis, m_nYAxis, m_surface.m_dc.GetClipRect(), m_surface.m_dc.GetScale()};
 }
 
 void CScreenWnd::DrawGrid() {
@@ -200,7 +200,9 @@ bool CScreenWnd::MakeGridPixels() {
 
 void CScreenWnd::DrawGridLines(CSurfaceDC& dc, COLORREF crPen) {
   const int64_t W = m_nWidth, H = m_nHeight;
-  CPen penOld = dc.SelectPen(CPen(PS_SOLID, 1, crPen));
+  // One logical pixel wide, ticks two either side, whatever the screen.
+  const int64_t nTick = m_surface.m_dc.Scaled(2);
+  CPen penOld = dc.SelectPen(CPen(PS_SOLID, m_surface.m_dc.Scaled(1), crPen));
   auto Line = [&dc](int64_t x0, int64_t y0, int64_t x1, int64_t y1) {
     dc.MoveTo(static_cast<int>(x0), static_cast<int>(y0));
     dc.LineTo(static_cast<int>(x1), static_cast<int>(y1));
@@ -219,7 +221,7 @@ void CScreenWnd::DrawGridLines(CSurfaceDC& dc, COLORREF crPen) {
     const int64_t ya = H - H * m_nXAxis / m_nYDiv;
     for (int64_t i = 1; i < nX; ++i) {
       int64_t x = i * W / nX;
-      Line(x, ya - 2, x, ya + 2);
+      Line(x, ya - nTick, x, ya + nTick);
     }
   }
   const int64_t nY = static_cast<int64_t>(m_nYDiv) * m_nYSub;
@@ -227,7 +229,7 @@ void CScreenWnd::DrawGridLines(CSurfaceDC& dc, COLORREF crPen) {
     const int64_t xa = m_nYAxis * W / m_nXDiv;
     for (int64_t i = 1; i < nY; ++i) {
       int64_t y = i * H / nY;
-      Line(xa - 2, y, xa + 2, y);
+      Line(xa - nTick, y, xa + nTick, y);
     }
   }
   dc.SelectPen(penOld);
@@ -235,6 +237,7 @@ void CScreenWnd::DrawGridLines(CSurfaceDC& dc, COLORREF crPen) {
 
 void CScreenWnd::OnSize(int cx, int cy) {
   m_surface.Create(std::max(cx, kMinPicture), std::max(cy, kMinPicture), m_pPalette);
+  m_surface.m_dc.SetScale(PixelRatio());
   m_nWidth = cx;
   m_nHeight = cy;
   m_bCleanValid = false;

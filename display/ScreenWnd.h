@@ -95,6 +95,9 @@ class CScreenWnd : public CCoreWindow {
   int GetYAxis() const { return m_nYAxis; }
   COLORREF GetBackground() const { return m_crBackground; }
 
+  // Drawn at the screen's resolution; the owners scale their fixed sizes
+  // with the picture's drawing context (CSurfaceDC::Scaled).
+  bool DrawsInDevicePixels() const override { return true; }
   void OnSize(int cx, int cy) override;
   void OnPaint(CPaintTarget& dc) override;
   void OnTimer(int nIDEvent) override;
@@ -109,6 +112,7 @@ class CScreenWnd : public CCoreWindow {
     uint64_t nVersion;
     int32_t nWidth, nHeight, nXDiv, nYDiv, nXSub, nYSub, nXAxis, nYAxis;
     CRect rcClip;
+    double dScale;
     bool operator==(const CGridKey&) const = default;
   };
   void DrawGridLines(CSurfaceDC& dc, COLORREF crPen);

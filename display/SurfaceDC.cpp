@@ -27,7 +27,7 @@ void SafeBox(int& l, int& t, int& r, int& b) {
   if (t > b) std::swap(t, b);
 }
 
-int PenWidth(const CPen& pen) { return std::clamp(pen.nWidth, 1, 3); }
+int PenWidth(const CPen& pen) { return std::clamp(pen.nWidth, 1, 8); }
 
 // Whether a pixel centre at (px, py) from the ellipse's centre lies inside the
 // ellipse with semi-axes a and b (nothing is inside a degenerate one).
@@ -55,6 +55,14 @@ CBrush CSurfaceDC::SelectBrush(const CBrush& brush) {
   CBrush old = m_brush;
   m_brush = brush;
   return old;
+}
+
+int CSurfaceDC::Scaled(int n) const {
+  if (m_dScale == 1.0 || n == 0) return n;
+  const double d = std::clamp(n * m_dScale, -double{kCoordLimit}, double{kCoordLimit});
+  // A length that was there stays at least a pixel.
+  const int v = static_cast<int>(std::lround(d));
+  return n > 0 ? std::max(v, 1) : std::min(v, -1);
 }
 
 EStockFont CSurfaceDC::SelectFont(EStockFont eFont) {
@@ -448,8 +456,8 @@ void CSurfaceDC::Arc(int l, int t, int r, int b, int x1, int y1, int x2, int y2)
 }
 
 CSize CSurfaceDC::GetTextExtent(const std::string& str) const {
-  if (CFontRasterizer* p = GetFontRasterizer()) return p->GetTextExtent(m_eFont, str);
-  return {static_cast<int32_t>(str.size()) * kNominalCharWidth, kNominalCharHeight};
+  if (CFontRasterizer* p = GetFontRasterizer()) return p->GetTextExtent(m_eFont, str, m_dScale);
+  return {static_cast<int32_t>(str.size()) * Scaled(kNominalCharWidth), Scaled(kNominalCharHeight)};
 }
 
 void CSurfaceDC::TextOut(int x, int y, const std::string& str) {
@@ -463,7 +471,7 @@ void CSurfaceDC::TextOut(int x, int y, const std::string& str) {
   CRect rc(x, y, x + sz.cx, y + sz.cy);
   if (!Clip(rc)) return;
   std::vector<uint8_t> mask(static_cast<size_t>(sz.cx) * sz.cy, 0);
-  pRaster->Render(m_eFont, str, mask.data(), sz.cx, sz.cy, sz.cx);
+  pRaster->Render(m_eFont, str, m_dScale, mask.data(), sz.cx, sz.cy, sz.cx);
   uint8_t n = MapColor(m_crText);
   const CRaster& ras = BeginRaster();
   for (int j = rc.top; j < rc.bottom; ++j)

@@ -32,7 +32,7 @@ enum : unsigned {
 
 struct CPen {
   int nStyle = PS_SOLID;
-  int nWidth = 1;  // 1 to 3 pixels (0 counts as 1)
+  int nWidth = 1;  // 1 to 8 pixels (0 counts as 1)
   COLORREF crColor = RGB(0, 0, 0);
   CPen() = default;
   CPen(int style, int width, COLORREF cr) : nStyle(style), nWidth(width), crColor(cr) {}
@@ -68,6 +68,14 @@ class CSurfaceDC {
   COLORREF SetTextColor(COLORREF cr);
   COLORREF SetBkColor(COLORREF cr);
   int SetBkMode(int nMode);
+
+  // Pixels of this picture per logical pixel of the desktop (2 when it is
+  // shown on a doubled screen at the screen's resolution): text is drawn
+  // that much larger, and Scaled turns a fixed length meant in logical
+  // pixels (a margin, a tick, a pen) into this picture's pixels.
+  void SetScale(double dScale) { m_dScale = dScale > 0.0 ? dScale : 1.0; }
+  double GetScale() const { return m_dScale; }
+  int Scaled(int n) const;
 
   // While set, every pixel drawn is noted there (null: nothing noted).
   void SetDamage(CSurfaceDamage* pDamage) { m_pDamage = pDamage; }
@@ -153,6 +161,7 @@ class CSurfaceDC {
   CPen m_pen;
   CBrush m_brush;
   EStockFont m_eFont = EStockFont::System;
+  double m_dScale = 1.0;
   COLORREF m_crText = RGB(0, 0, 0);
   COLORREF m_crBk = RGB(255, 255, 255);
   int m_nBkMode = OPAQUE;

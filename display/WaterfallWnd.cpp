@@ -100,8 +100,9 @@ void CWaterfallWnd::ShowTrace(bool bShow) {
 
 void CWaterfallWnd::Layout() {
   const int H = m_nHeight;
-  m_nTraceHeight = m_bTrace ? std::clamp(H / 4, 0, 160) : 0;
-  if (m_nTraceHeight < 24) m_nTraceHeight = 0;
+  const CSurfaceDC& dc = m_surface.m_dc;
+  m_nTraceHeight = m_bTrace ? std::clamp(H / 4, 0, dc.Scaled(160)) : 0;
+  if (m_nTraceHeight < dc.Scaled(24)) m_nTraceHeight = 0;
   const int nRows = std::max(1, H - GetWaterfallTop());
   if (nRows != m_nRows) {
     // Keep the newest lines that still fit, newest first.
@@ -295,38 +296,53 @@ void CWaterfallWnd::DrawTrace(CSurfaceDC& dc) {
     Plot(m_pAnalyser->GetLevels(), kTraceColour);
   }
   dc.SelectPen(penOld);
+}
 
+void CWaterfallWnd::DrawLevels(CSurfaceDC& dc) {
+  // The levels at the top and bottom of the trace, on the trace's own
+  // background over whatever was drawn there: a trace at the floor runs
+  // along the bottom row, right through the lower one.
+  const int W = m_nWidth, Ht = m_nTraceHeight;
   const EStockFont eOld = dc.SelectFont(EStockFont::AnsiVar);
   const COLORREF crOld = dc.SetTextColor(kScaleText);
-  const int nBkOld = dc.SetBkMode(TRANSPARENT);
-  CRect rc(2, 1, W - 2, Ht - 1);
-  dc.DrawText(FormatLimited(63, "%.0f dBFS", m_dFloorDb + m_dRangeDb), rc, DT_RIGHT | DT_TOP | DT_SINGLELINE);
-  dc.DrawText(FormatLimited(63, "%.0f dBFS", m_dFloorDb), rc, DT_RIGHT | DT_BOTTOM | DT_SINGLELINE);
+  const COLORREF crBkOld = dc.SetBkColor(kTraceBack);
+  const int nBkOld = dc.SetBkMode(OPAQUE);
+  const int nPad = dc.Scaled(2);
+  const CRect rc(nPad, nPad, W - nPad, Ht - nPad);
+  for (bool bTop : {true, false}) {
+    const std::string str = FormatLimited(63, "%.0f dBFS", bTop ? m_dFloorDb + m_dRangeDb : m_dFloorDb);
+    const CSize sz = dc.GetTextExtent(str);
+    const int x = rc.right - sz.cx, y = bTop ? rc.top : rc.bottom - sz.cy;
+    dc.FillSolidRect(CRect(x - nPad, y - nPad, rc.right + nPad, y + sz.cy + nPad), kTraceBack);
+    dc.DrawText(str, rc, DT_RIGHT | (bTop ? DT_TOP : DT_BOTTOM) | DT_SINGLELINE);
+  }
   dc.SetBkMode(nBkOld);
+  dc.SetBkColor(crBkOld);
   dc.SetTextColor(crOld);
   dc.SelectFont(eOld);
 }
 
 void CWaterfallWnd::DrawScale(CSurfaceDC& dc) {
-  const int W = m_nWidth, y0 = m_nTraceHeight;
-  dc.FillSolidRect(CRect(0, y0, W, y0 + kScaleHeight), kScaleBack);
+  const int W = m_nWidth, y0 = m_nTraceHeight, nScale = GetScaleHeight();
+  dc.FillSolidRect(CRect(0, y0, W, y0 + nScale), kScaleBack);
   const CFrequencyView v = GetView();
   if (!(v.Span() > 0.0) || W <= 0) return;
-  const double dStep = NiceStep(v.Span() * 70.0 / W);
+  const double dStep = NiceStep(v.Span() * dc.Scaled(70) / W);
+  const int nTick = dc.Scaled(4), nSmallTick = dc.Scaled(2), nGap = dc.Scaled(2);
   const EStockFont eOld = dc.SelectFont(EStockFont::AnsiVar);
   const COLORREF crOld = dc.SetTextColor(kScaleText);
   const int nBkOld = dc.SetBkMode(TRANSPARENT);
-  CPen penOld = dc.SelectPen(CPen(PS_SOLID, 1, kScaleText));
+  CPen penOld = dc.SelectPen(CPen(PS_SOLID, dc.Scaled(1), kScaleText));
   for (double f = std::ceil(v.dLow / dStep) * dStep; f <= v.dHigh; f += dStep) {
     const int x = v.ColumnOf(f, W);
     dc.MoveTo(x, y0);
-    dc.LineTo(x, y0 + 4);
+    dc.LineTo(x, y0 + nTick);
     for (double g = f + dStep / 5; g < f + dStep - dStep / 10 && g <= v.dHigh; g += dStep / 5) {
       const int xs = v.ColumnOf(g, W);
       dc.MoveTo(xs, y0);
-      dc.LineTo(xs, y0 + 2);
+      dc.LineTo(xs, y0 + nSmallTick);
     }
-    dc.DrawText(FormatLimited(31, "%.0f", f), CRect(x + 2, y0 + 2, x + 80, y0 + kScaleHeight),
+    dc.DrawText(FormatLimited(31, "%.0f", f), CRect(x + nGap, y0 + nGap, x + dc.Scaled(80), y0 + nScale),
                 DT_LEFT | DT_TOP | DT_SINGLELINE);
   }
   dc.SelectPen(penOld);
@@ -339,14 +355,17 @@ void CWaterfallWnd::DrawMarkers(CSurfaceDC& dc) {
   if (!m_pSettings) return;
   const CFrequencyView v = GetView();
   const int W = m_nWidth, nTop = GetWaterfallTop(), H = m_nHeight;
+  const int nWidth = dc.Scaled(1), nDash = dc.Scaled(3);
   auto Mark = [&](double f, COLORREF cr) {
     if (f < v.dLow || f > v.dHigh) return;
-    const int x = std::min(v.ColumnOf(f, W), W - 1);
+    const int x0 = std::min(v.ColumnOf(f, W), W - nWidth);
     const uint8_t n = dc.MapColor(cr);
     // Solid over the trace, dashed over the waterfall so the signal shows.
-    for (int y = 0; y < m_nTraceHeight; ++y) dc.SetPixel(x, y, PALETTEINDEX(n));
-    for (int y = nTop; y < H; ++y)
-      if ((y - nTop) % 6 < 3) dc.SetPixel(x, y, PALETTEINDEX(n));
+    for (int x = x0; x < x0 + nWidth; ++x) {
+      for (int y = 0; y < m_nTraceHeight; ++y) dc.SetPixel(x, y, PALETTEINDEX(n));
+      for (int y = nTop; y < H; ++y)
+        if ((y - nTop) % (2 * nDash) < nDash) dc.SetPixel(x, y, PALETTEINDEX(n));
+    }
   };
   for (double f : PresetMarkers(m_pSettings->nMarkerPreset)) Mark(f, kPresetColour);
   for (double f : m_pSettings->userMarkers) Mark(f, kUserColour);
@@ -384,7 +403,7 @@ void CWaterfallWnd::DrawReadout(CSurfaceDC& dc) {
   const std::string str = ReadoutText();
   if (str.empty()) return;
   const int x = m_ptMouse.x;
-  CPen penOld = dc.SelectPen(CPen(PS_SOLID, 1, kCursorColour));
+  CPen penOld = dc.SelectPen(CPen(PS_SOLID, dc.Scaled(1), kCursorColour));
   if (m_nTraceHeight > 0) {
     dc.MoveTo(x, 0);
     dc.LineTo(x, m_nTraceHeight);
@@ -396,10 +415,11 @@ void CWaterfallWnd::DrawReadout(CSurfaceDC& dc) {
   const int nBkOld = dc.SetBkMode(OPAQUE);
   // Beside the pointer, on the side with room, in the trace (or at the top).
   const CSize sz = dc.GetTextExtent(str);
-  int xText = x + 6;
-  if (xText + sz.cx > m_nWidth) xText = x - 6 - sz.cx;
+  const int nGap = dc.Scaled(6);
+  int xText = x + nGap;
+  if (xText + sz.cx > m_nWidth) xText = x - nGap - sz.cx;
   // Below the level at the top of the trace, so the two never overlap.
-  const int yText = m_nTraceHeight >= 3 * sz.cy + 6 ? sz.cy + 3 : 2;
+  const int yText = m_nTraceHeight >= 3 * sz.cy + dc.Scaled(6) ? sz.cy + dc.Scaled(5) : dc.Scaled(2);
   dc.TextOut(std::max(xText, 0), yText, str);
   dc.SetBkMode(nBkOld);
   dc.SetBkColor(crBkOld);
@@ -415,12 +435,14 @@ void CWaterfallWnd::Render() {
   RenderWaterfall();
   DrawScale(dc);
   DrawMarkers(dc);
+  if (m_nTraceHeight > 0) DrawLevels(dc);
   DrawReadout(dc);
   m_bDirty = false;
 }
 
 void CWaterfallWnd::OnSize(int cx, int cy) {
   m_surface.Create(std::max(cx, kMinPicture), std::max(cy, kMinPicture), m_pPalette);
+  m_surface.m_dc.SetScale(PixelRatio());
   m_nWidth = std::max(cx, kMinPicture);
   m_nHeight = std::max(cy, kMinPicture);
   Layout();
@@ -478,7 +500,7 @@ void CWaterfallWnd::OnRButtonDown(CPoint pt) {
   auto& markers = m_pSettings->userMarkers;
   const CFrequencyView v = GetView();
   auto best = markers.end();
-  double dBest = kMarkerGrab + 0.5;
+  double dBest = m_surface.m_dc.Scaled(kMarkerGrab) + 0.5;
   for (auto it = markers.begin(); it != markers.end(); ++it) {
     const double d = std::abs(v.PixelOf(*it, m_nWidth) - pt.x);
     if (d <= dBest) dBest = d, best = it;

@@ -33,6 +33,8 @@ class CWaterfallOwner {
 class CWaterfallWnd : public CCoreWindow {
  public:
   static constexpr int kMinPicture = 10;
+  // Fixed sizes in logical pixels; the picture has PixelRatio() times as
+  // many of its own.
   static constexpr int kScaleHeight = 16;  // the frequency scale strip
   static constexpr int kColourCount = 64;  // steps of the colour map
   // A right click this close to a marker (pixels) takes it away.
@@ -72,7 +74,8 @@ class CWaterfallWnd : public CCoreWindow {
 
   // Layout of the picture.
   int GetTraceHeight() const { return m_nTraceHeight; }
-  int GetWaterfallTop() const { return m_nTraceHeight + kScaleHeight; }
+  int GetScaleHeight() const { return m_surface.m_dc.Scaled(kScaleHeight); }
+  int GetWaterfallTop() const { return m_nTraceHeight + GetScaleHeight(); }
   int GetWaterfallRows() const { return m_nRows; }
   int32_t GetLineCount() const { return m_nLineCount; }  // lines held
   // The levels of history line i (0 the newest), or null.
@@ -88,6 +91,8 @@ class CWaterfallWnd : public CCoreWindow {
   // The colour step a level falls on.
   int ColourStep(double dLevelDb) const;
 
+  // Drawn at the screen's resolution: a history line a device pixel.
+  bool DrawsInDevicePixels() const override { return true; }
   void OnSize(int cx, int cy) override;
   void OnPaint(CPaintTarget& dc) override;
   void OnTimer(int nIDEvent) override;
@@ -108,6 +113,7 @@ class CWaterfallWnd : public CCoreWindow {
   void RenderRow(const float* pLevels, uint8_t* pOut) const;
   void RenderWaterfall();
   void DrawTrace(CSurfaceDC& dc);
+  void DrawLevels(CSurfaceDC& dc);
   void DrawScale(CSurfaceDC& dc);
   void DrawMarkers(CSurfaceDC& dc);
   void DrawReadout(CSurfaceDC& dc);

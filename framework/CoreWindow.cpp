@@ -19,6 +19,11 @@ void CCoreWindow::OnVScroll(int, int) {}
 void CCoreWindow::OnPanelPalette(CAppPalette*) {}
 bool CCoreWindow::OnKeyDown(EKey) { return false; }
 
+double CCoreWindow::PixelRatio() const {
+  const double d = m_pSite ? m_pSite->GetPixelRatio() : 1.0;
+  return d >= 0.25 && d <= 8.0 ? d : 1.0;  // also not-a-number
+}
+
 void CCoreWindow::Invalidate(bool bErase) {
   if (m_pSite) m_pSite->Invalidate(nullptr, bErase);
 }

@@ -76,6 +76,10 @@ class CWindowSite {
   // The window's own scroll bars (bar: 0 horizontal, 1 vertical).
   virtual void SetScrollRange(int nBar, int nMin, int nMax) = 0;
   virtual void SetScrollPos(int nBar, int nPos) = 0;
+  // Pixels of the window per logical pixel of the desktop: the screen's
+  // device pixel ratio (2 on a doubled screen) for a window that draws in
+  // device pixels, else 1.
+  virtual double GetPixelRatio() const { return 1.0; }
 };
 
 class CCoreWindow {
@@ -116,6 +120,15 @@ class CCoreWindow {
   enum class EKey { Left, Right, Up, Down, PageUp, PageDown, Home, End };
   virtual bool TakesFocus() const { return false; }
   virtual bool OnKeyDown(EKey eKey);
+
+  // TRUE for a window that draws at the screen's own resolution: its size,
+  // the points it hears, what it invalidates and what it paints count the
+  // screen's device pixels, and it scales its fixed sizes (text, margins,
+  // line widths) by PixelRatio(). Otherwise it works in logical pixels and
+  // the host enlarges its picture.
+  virtual bool DrawsInDevicePixels() const { return false; }
+  // The site's pixel ratio, kept within sensible bounds (1 without a site).
+  double PixelRatio() const;
 
   // Helpers for subclasses that tolerate a missing site (headless).
   void Invalidate(bool bErase = false);

@@ -18,12 +18,14 @@ enum class EStockFont {
 class CFontRasterizer {
  public:
   virtual ~CFontRasterizer() = default;
-  // Size in pixels of one line of text: advance width and line height.
-  virtual CSize GetTextExtent(EStockFont eFont, const std::string& str) = 0;
+  // Size in pixels of one line of text: advance width and line height. The
+  // font is dScale times its stock size (2 on a doubled screen).
+  virtual CSize GetTextExtent(EStockFont eFont, const std::string& str, double dScale) = 0;
   // Draws one line of text into a coverage mask of cx x cy bytes (top row
   // first, nStride bytes per row, cleared by the caller): 0 is empty, any
   // other value is ink. The text's top-left corner is the mask's (0, 0).
-  virtual void Render(EStockFont eFont, const std::string& str, uint8_t* pMask, int cx, int cy, int nStride) = 0;
+  virtual void Render(EStockFont eFont, const std::string& str, double dScale, uint8_t* pMask, int cx, int cy,
+                      int nStride) = 0;
 };
 
 // Nominal metrics used while no rasteriser is installed.

@@ -4,6 +4,7 @@
 #include <QImage>
 #include <QPainter>
 #include <algorithm>
+#include <cmath>
 
 #include "qt/DialogWidgets.h"
 
@@ -49,21 +50,32 @@ CFontRasterizerQt::CFontRasterizerQt() {
 
 const QFont& CFontRasterizerQt::FontOf(EStockFont eFont) const { return m_fonts[Slot(eFont)]; }
 
-CSize CFontRasterizerQt::GetTextExtent(EStockFont eFont, const std::string& str) {
-  QFontMetrics fm(FontOf(eFont));
+const QFont& CFontRasterizerQt::FontOf(EStockFont eFont, double dScale) {
+  const QFont& base = m_fonts[Slot(eFont)];
+  if (!(dScale > 0.0) || dScale == 1.0) return base;
+  const int nPixels = std::clamp(static_cast<int>(std::lround(base.pixelSize() * dScale)), 1, 400);
+  auto [it, bNew] = m_scaled.try_emplace({Slot(eFont), nPixels});
+  if (bNew) it->second = PixelSized(base, nPixels);
+  return it->second;
+}
+
+CSize CFontRasterizerQt::GetTextExtent(EStockFont eFont, const std::string& str, double dScale) {
+  QFontMetrics fm(FontOf(eFont, dScale));
   return {fm.horizontalAdvance(QString::fromStdString(str)), fm.height()};
 }
 
-void CFontRasterizerQt::Render(EStockFont eFont, const std::string& str, uint8_t* pMask, int cx, int cy, int nStride) {
+void CFontRasterizerQt::Render(EStockFont eFont, const std::string& str, double dScale, uint8_t* pMask, int cx,
+                               int cy, int nStride) {
   if (!pMask || cx <= 0 || cy <= 0 || nStride < cx) return;
+  const QFont& font = FontOf(eFont, dScale);
   QImage img(cx, cy, QImage::Format_ARGB32_Premultiplied);
   img.fill(Qt::transparent);
   {
     QPainter p(&img);
     p.setRenderHint(QPainter::TextAntialiasing, false);
-    p.setFont(FontOf(eFont));
+    p.setFont(font);
     p.setPen(Qt::white);
-    p.drawText(QPoint(0, QFontMetrics(FontOf(eFont)).ascent()), QString::fromStdString(str));
+    p.drawText(QPoint(0, QFontMetrics(font).ascent()), QString::fromStdString(str));
   }
   for (int y = 0; y < cy; ++y) {
     const QRgb* pIn = reinterpret_cast<const QRgb*>(img.constScanLine(y));

@@ -85,16 +85,37 @@ uint8_t CSurfaceWidget::BackgroundIndex() const {
   return static_cast<uint8_t>(qGray(c.rgb()));  // grey-ramp colour table
 }
 
-CSize CSurfaceWidget::GetClientSize() const {
+double CSurfaceWidget::GetPixelRatio() const {
+  if (!m_pWnd || !m_pWnd->DrawsInDevicePixels()) return 1.0;
+  const double d = devicePixelRatioF();
+  return d > 0.0 ? d : 1.0;
+}
+
+QSize CSurfaceWidget::LogicalClientSize() const {
   int cx = width(), cy = height();
   if (m_pBars[1] && !m_pBars[1]->isHidden()) cx -= m_pBars[1]->width();
   if (m_pBars[0] && !m_pBars[0]->isHidden()) cy -= m_pBars[0]->height();
   return {std::max(cx, 0), std::max(cy, 0)};
 }
 
+CSize CSurfaceWidget::GetClientSize() const {
+  const QSize sz = LogicalClientSize();
+  const double r = GetPixelRatio();
+  if (r == 1.0) return {sz.width(), sz.height()};
+  // Every device pixel the widget covers, also at a ratio like 1.5.
+  return {static_cast<int>(std::ceil(sz.width() * r - 1e-6)), static_cast<int>(std::ceil(sz.height() * r - 1e-6))};
+}
+
 CRect CSurfaceWidget::GetRectInParent() const {
-  QRect g = geometry();
-  return CRect(g.left(), g.top(), g.left() + g.width(), g.top() + g.height());
+  const QRect g = geometry();
+  const double r = GetPixelRatio();
+  auto Px = [r](int v) { return static_cast<int>(std::lround(v * r)); };
+  return CRect(Px(g.left()), Px(g.top()), Px(g.left() + g.width()), Px(g.top() + g.height()));
+}
+
+CPoint CSurfaceWidget::ToWindowPoint(QPointF pt) const {
+  const double r = GetPixelRatio();
+  return CPoint{static_cast<int>(std::floor(pt.x() * r)), static_cast<int>(std::floor(pt.y() * r))};
 }
 
 bool CSurfaceWidget::CopyParentPixels(const CRect& rcParent, uint8_t* pDst, int nStride) {
@@ -109,9 +130,13 @@ bool CSurfaceWidget::CopyParentPixels(const CRect& rcParent, uint8_t* pDst, int 
 void CSurfaceWidget::Invalidate(const CRect* prc, bool bErase) {
   m_bInvalid = true;
   if (bErase) m_bErase = true;
-  if (prc)
-    update(QRect(prc->left, prc->top, prc->Width(), prc->Height()));
-  else
+  if (prc) {
+    // The logical pixels that hold the window's.
+    const double r = GetPixelRatio();
+    const int l = static_cast<int>(std::floor(prc->left / r)), t = static_cast<int>(std::floor(prc->top / r));
+    const int rt = static_cast<int>(std::ceil(prc->right / r)), b = static_cast<int>(std::ceil(prc->bottom / r));
+    update(QRect(l, t, rt - l, b - t));
+  } else
     update();
 }
 
@@ -206,8 +231,11 @@ void CSurfaceWidget::LayoutBars() {
 void CSurfaceWidget::SendSizeIfChanged() {
   CSize sz = GetClientSize();
   QSize q(sz.cx, sz.cy);
-  if (q == m_szSent) return;
+  // A move to a screen of another ratio is a new size to the window.
+  const double dRatio = GetPixelRatio();
+  if (q == m_szSent && dRatio == m_dRatioSent) return;
   m_szSent = q;
+  m_dRatioSent = dRatio;
   PrepareImage();
   m_bInvalid = m_bErase = true;
   if (m_pWnd) m_pWnd->OnSize(sz.cx, sz.cy);
@@ -220,6 +248,7 @@ void CSurfaceWidget::PrepareImage() {
     m_image = QImage(std::max(sz.cx, 1), std::max(sz.cy, 1), QImage::Format_Indexed8);
     m_bTableMade = false;
   }
+  m_image.setDevicePixelRatio(GetPixelRatio());
   const CAppPalette* p = Palette();
   const CAppPalette* pTable = UsablePalette(p) ? p : nullptr;
   if (m_bTableMade && pTable == m_pTablePalette) return;
@@ -255,13 +284,17 @@ void CSurfaceWidget::RenderCore() {
 }
 
 void CSurfaceWidget::paintEvent(QPaintEvent*) {
+  SendSizeIfChanged();  // the widget may have moved to a screen of another ratio
   if (m_bInvalid || m_image.isNull()) RenderCore();
   QPainter p(this);
-  CSize sz = GetClientSize();
-  p.drawImage(QPoint(0, 0), m_image, QRect(0, 0, sz.cx, sz.cy));
+  const CSize sz = GetClientSize();
+  const QSize szLogical = LogicalClientSize();
+  // An image with the ratio as its device pixel ratio fills the logical
+  // size with its own pixels, one to one with the screen's.
+  p.drawImage(QPointF(0, 0), m_image, QRectF(0, 0, sz.cx, sz.cy));
   if (!m_pictures.empty()) {
     p.save();
-    p.setClipRect(QRect(0, 0, sz.cx, sz.cy), Qt::IntersectClip);
+    p.setClipRect(QRect(QPoint(0, 0), szLogical), Qt::IntersectClip);
     for (const SPicture& pic : m_pictures) {
       p.setRenderHint(QPainter::SmoothPixmapTransform, pic.bSmooth);
       p.drawImage(pic.rcDst, pic.image);
@@ -270,7 +303,8 @@ void CSurfaceWidget::paintEvent(QPaintEvent*) {
   }
   // The corner between two scroll bars.
   if (m_pBars[0] && m_pBars[1] && !m_pBars[0]->isHidden() && !m_pBars[1]->isHidden())
-    p.fillRect(QRect(sz.cx, sz.cy, width() - sz.cx, height() - sz.cy), palette().window());
+    p.fillRect(QRect(szLogical.width(), szLogical.height(), width() - szLogical.width(), height() - szLogical.height()),
+               palette().window());
   // A knob that has the keyboard shows it (the picture itself stays as drawn).
   if (hasFocus() && m_pWnd && m_pWnd->TakesFocus()) {
     p.setPen(QPen(Qt::black, 1, Qt::DotLine));
@@ -293,42 +327,36 @@ void CSurfaceWidget::resizeEvent(QResizeEvent*) {
   SendSizeIfChanged();
 }
 
-CPoint CSurfaceWidget::ToPoint(const QMouseEvent* e) {
-  QPoint p = e->position().toPoint();
-  return CPoint{p.x(), p.y()};
-}
-
 void CSurfaceWidget::mousePressEvent(QMouseEvent* e) {
   if (!m_pWnd) return;
   if (e->button() == Qt::LeftButton)
-    m_pWnd->OnLButtonDown(ToPoint(e));
+    m_pWnd->OnLButtonDown(ToWindowPoint(e->position()));
   else if (e->button() == Qt::RightButton)
-    m_pWnd->OnRButtonDown(ToPoint(e));
+    m_pWnd->OnRButtonDown(ToWindowPoint(e->position()));
 }
 
 void CSurfaceWidget::mouseReleaseEvent(QMouseEvent* e) {
   if (e->button() != Qt::LeftButton || !m_pWnd) return;
-  m_pWnd->OnLButtonUp(ToPoint(e));
+  m_pWnd->OnLButtonUp(ToWindowPoint(e->position()));
 }
 
 void CSurfaceWidget::mouseDoubleClickEvent(QMouseEvent* e) {
   if (e->button() != Qt::LeftButton || !m_pWnd) return;
-  m_pWnd->OnLButtonDblClk(ToPoint(e));
+  m_pWnd->OnLButtonDblClk(ToWindowPoint(e->position()));
 }
 
 void CSurfaceWidget::mouseMoveEvent(QMouseEvent* e) {
   if (!m_pWnd) return;
   // Outside the window only while it holds the capture (Qt keeps sending
   // moves to the widget the button went down on).
-  CPoint pt = ToPoint(e);
+  CPoint pt = ToWindowPoint(e->position());
   CSize sz = GetClientSize();
   bool bInside = pt.x >= 0 && pt.y >= 0 && pt.x < sz.cx && pt.y < sz.cy;
   if (bInside || m_bCapture) m_pWnd->OnMouseMove(pt);
 }
 
 void CSurfaceWidget::wheelEvent(QWheelEvent* e) {
-  QPoint p = e->position().toPoint();
-  if (m_pWnd && m_pWnd->OnMouseWheel(CPoint{p.x(), p.y()}, e->angleDelta().y()))
+  if (m_pWnd && m_pWnd->OnMouseWheel(ToWindowPoint(e->position()), e->angleDelta().y()))
     e->accept();
   else
     e->ignore();
@@ -420,5 +448,8 @@ void CSurfaceWidget::DrawPicture(const CRect& rcDst, const CColorPictureView& sr
     std::memcpy(img.scanLine(y - vy0), src.pBits + static_cast<ptrdiff_t>(y) * src.nStride + vx0 * nChannels,
                 static_cast<size_t>(vx1 - vx0) * nChannels);
   const QRectF part(dst.left() + (vx0 - x0) * fx, dst.top() + (vy0 - y0) * fy, (vx1 - vx0) * fx, (vy1 - vy0) * fy);
-  m_pictures.push_back(SPicture{part, std::move(img), bSmooth});
+  // Shown over the palette picture in the widget's logical coordinates.
+  const double r = GetPixelRatio();
+  const QRectF logical(part.left() / r, part.top() / r, part.width() / r, part.height() / r);
+  m_pictures.push_back(SPicture{logical, std::move(img), bSmooth});
 }

@@ -1,7 +1,10 @@
 // A Qt widget that hosts one core window (a display or a custom panel
 // control): it forwards size, mouse, timer and scroll events, runs the core
 // window's paint handler into an 8-bit picture and shows that picture with
-// the application palette as its colour table, so colours are exact.
+// the application palette as its colour table, so colours are exact. A
+// window that draws in device pixels gets a picture of the screen's own
+// resolution, its size and points in those pixels; any other is drawn at
+// the logical size and enlarged by Qt.
 #pragma once
 
 #include <QImage>
@@ -36,7 +39,8 @@ class CSurfaceWidget : public QWidget, public CWindowSite, public CPaintTarget {
   // freshly created window hears it before anything else.
   void PlaceAt(const QRect& rc);
 
-  // The picture last painted by the core window (Indexed8, client size).
+  // The picture last painted by the core window (Indexed8, client size in
+  // the window's pixels, with the pixel ratio as its device pixel ratio).
   const QImage& Picture() const { return m_image; }
   // The palette index the window's background is erased with.
   uint8_t BackgroundIndex() const;
@@ -53,6 +57,7 @@ class CSurfaceWidget : public QWidget, public CWindowSite, public CPaintTarget {
   void KillTimer(int nIDEvent) override;
   void SetScrollRange(int nBar, int nMin, int nMax) override;
   void SetScrollPos(int nBar, int nPos) override;
+  double GetPixelRatio() const override;
 
   // CPaintTarget (into the picture, clipped to it)
   void Blit(int dx, int dy, int w, int h, const CBitmapView& src, int sx, int sy) override;
@@ -77,13 +82,15 @@ class CSurfaceWidget : public QWidget, public CWindowSite, public CPaintTarget {
   void focusOutEvent(QFocusEvent* e) override;
 
  private:
+  // Logical client size, before the pixel ratio.
+  QSize LogicalClientSize() const;
+  CPoint ToWindowPoint(QPointF pt) const;
   void LayoutBars();
   void SendSizeIfChanged();
   void PrepareImage();
   void RenderCore();
   void OnBarAction(int nBar, int nAction);
   void OnBarReleased(int nBar);
-  static CPoint ToPoint(const QMouseEvent* e);
 
   CCoreWindow* m_pWnd = nullptr;
   CAppPalette* m_pPalette = nullptr;
@@ -99,6 +106,7 @@ class CSurfaceWidget : public QWidget, public CWindowSite, public CPaintTarget {
   const CAppPalette* m_pTablePalette = nullptr;  // palette the colour table was made from
   bool m_bTableMade = false;
   QSize m_szSent{-1, -1};
+  double m_dRatioSent = 0.0;
   bool m_bInvalid = true;
   bool m_bErase = true;
   bool m_bInPaint = false;

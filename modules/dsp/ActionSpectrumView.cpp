@@ -143,7 +143,7 @@ void CActionSpectrumView::DrawSpectrum() {
       m_columns[static_cast<size_t>(k)] = static_cast<int>(static_cast<int64_t>(k) * 11025 * W / 10000 / n);
     m_nColumnsW = W;
   }
-  CPen penOld = dc.SelectPen(CPen(PS_SOLID, 2, kTraceColor));
+  CPen penOld = dc.SelectPen(CPen(PS_SOLID, dc.Scaled(2), kTraceColor));
   m_points.resize(static_cast<size_t>(n));
   for (int32_t k = 0; k < n; ++k) {
     double t = (v[k] - bottom) / span * H;
@@ -157,11 +157,12 @@ void CActionSpectrumView::DrawSpectrum() {
   }
 
   const int cx = m_nCursorX, cy = m_nCursorY;
-  dc.SelectPen(CPen(PS_SOLID, 1, kCursorColor));
-  dc.MoveTo(cx, cy - 5);
-  dc.LineTo(cx, cy + 5);
-  dc.MoveTo(cx - 5, cy);
-  dc.LineTo(cx + 5, cy);
+  const int nArm = dc.Scaled(5);
+  dc.SelectPen(CPen(PS_SOLID, dc.Scaled(1), kCursorColor));
+  dc.MoveTo(cx, cy - nArm);
+  dc.LineTo(cx, cy + nArm);
+  dc.MoveTo(cx - nArm, cy);
+  dc.LineTo(cx + nArm, cy);
 
   const EStockFont eFontOld = dc.SelectFont(EStockFont::AnsiVar);
   const COLORREF crOld = dc.SetTextColor(kTextColor);
@@ -169,17 +170,17 @@ void CActionSpectrumView::DrawSpectrum() {
   CRect rcText = rc;
   unsigned nFormat = DT_SINGLELINE;
   if (cx < W / 2) {
-    rcText.left = cx + 5;
+    rcText.left = cx + nArm;
     nFormat |= DT_LEFT;
   } else {
-    rcText.right = cx - 5;
+    rcText.right = cx - nArm;
     nFormat |= DT_RIGHT;
   }
   if (cy > H / 2) {
-    rcText.bottom = cy - 5;
+    rcText.bottom = cy - nArm;
     nFormat |= DT_BOTTOM;
   } else {
-    rcText.top = cy + 5;
+    rcText.top = cy + nArm;
     nFormat |= DT_TOP;
   }
   dc.DrawText(ReadoutText(W, H), rcText, nFormat);

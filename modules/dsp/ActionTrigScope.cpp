@@ -445,20 +445,22 @@ void CActionTrigScope::DrawMarks() {
   // and the level on the right edge, pointing left.
   const int xT = XShift(W) + TruncPixel(TriggerTime() / m_dXScale * W * 0.1);
   const int yL = ZeroRow(H) + TruncPixel(m_dTrigLevel * PixelsPerUnit(H));
-  for (int i = 0; i < 5; ++i) {
-    dc.MoveTo(xT - (4 - i), i);
-    dc.LineTo(xT + (4 - i) + 1, i);
-    dc.MoveTo(W - 1 - i, yL - (4 - i));
-    dc.LineTo(W - 1 - i, yL + (4 - i) + 1);
+  const int nRows = dc.Scaled(5);
+  for (int i = 0; i < nRows; ++i) {
+    const int h = nRows - 1 - i;
+    dc.MoveTo(xT - h, i);
+    dc.LineTo(xT + h + 1, i);
+    dc.MoveTo(W - 1 - i, yL - h);
+    dc.LineTo(W - 1 - i, yL + h + 1);
   }
   if (m_nCursorMode != kCursorsOff) {
-    dc.SelectPen(CPen(PS_SOLID, 1, kTimeCursorColor));
+    dc.SelectPen(CPen(PS_SOLID, dc.Scaled(1), kTimeCursorColor));
     for (double d : m_dCursorT) {
       const int x = TruncPixel(d * W / 10.0);
       dc.MoveTo(x, 0);
       dc.LineTo(x, H);
     }
-    dc.SelectPen(CPen(PS_SOLID, 1, kLevelCursorColor));
+    dc.SelectPen(CPen(PS_SOLID, dc.Scaled(1), kLevelCursorColor));
     for (double d : m_dCursorV) {
       const int y = ZeroRow(H) - TruncPixel(d * H / 8.0);
       dc.MoveTo(0, y);
@@ -475,7 +477,7 @@ void CActionTrigScope::DrawTexts() {
   const EStockFont eFontOld = dc.SelectFont(EStockFont::AnsiVar);
   const COLORREF crOld = dc.SetTextColor(kTextColor);
   const int nBkOld = dc.SetBkMode(TRANSPARENT);
-  CRect rcText(rc.left + 4, rc.top + 2, rc.right - 10, rc.bottom - 2);
+  CRect rcText(rc.left + dc.Scaled(4), rc.top + dc.Scaled(2), rc.right - dc.Scaled(10), rc.bottom - dc.Scaled(2));
   if (m_nCursorMode != kCursorsOff) dc.DrawText(CursorText(), rcText, DT_LEFT | DT_TOP | DT_SINGLELINE);
   dc.DrawText(StatusText(), rcText, DT_RIGHT | DT_TOP | DT_SINGLELINE);
   dc.DrawText(MeasurementText(), rcText, DT_LEFT | DT_BOTTOM | DT_SINGLELINE);

@@ -131,7 +131,7 @@ void CActionWaveView::Redraw() { m_wndScreen.RequestRender(); }
 void CActionWaveView::OnScreenRender(int) {
   CSurfaceDC& dc = m_wndScreen.BeginTrace();
   if (m_nPower) {
-    CPen penOld = dc.SelectPen(CPen(PS_SOLID, 2, kTraceColor));
+    CPen penOld = dc.SelectPen(CPen(PS_SOLID, dc.Scaled(2), kTraceColor));
     DrawTrace();
     dc.SelectPen(penOld);
   }
@@ -155,7 +155,7 @@ void CActionWaveView::DrawSamples(const double* p, size_t n, double dFirst, bool
   if (n < 2 || m_nGround) {
     // The pen's two rows lie at and below the zero level: at the bottom edge
     // they would both fall outside the picture.
-    const int yZero = std::min(y0, H - 2);
+    const int yZero = std::min(y0, H - dc.GetPen().nWidth);
     dc.MoveTo(x0, yZero);
     dc.LineTo(x0 + W, yZero);
     return;

@@ -75,8 +75,8 @@ inline CAppPalette* TestPalette() {
 // Ink in every pixel of a 6 x 10 cell per character.
 class CBlockFont : public CFontRasterizer {
  public:
-  CSize GetTextExtent(EStockFont, const std::string& s) override { return {static_cast<int32_t>(s.size()) * 6, 10}; }
-  void Render(EStockFont, const std::string&, uint8_t* pMask, int cx, int cy, int nStride) override {
+  CSize GetTextExtent(EStockFont, const std::string& s, double) override { return {static_cast<int32_t>(s.size()) * 6, 10}; }
+  void Render(EStockFont, const std::string&, double, uint8_t* pMask, int cx, int cy, int nStride) override {
     for (int y = 0; y < cy; ++y)
       for (int x = 0; x < cx; ++x) pMask[y * nStride + x] = 1;
   }

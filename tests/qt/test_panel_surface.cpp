@@ -286,19 +286,25 @@ TEST_F(QtPanelTest, SurfaceRunsTimersAndItsOwnScrollBars) {
   EXPECT_EQ(wnd.m_sizes.back(), (CSize{200, 100}));
 }
 
-TEST_F(QtPanelTest, FontRasteriserDrawsInk) {
+TEST_F(QtPanelTest, FontRasteriserDrawsInkAtEveryScale) {
   CFontRasterizer* r = GetFontRasterizer();
   ASSERT_NE(r, nullptr);
   for (EStockFont f : {EStockFont::System, EStockFont::AnsiFixed, EStockFont::AnsiVar, EStockFont::DialogFont}) {
-    CSize sz = r->GetTextExtent(f, "Hg 10");
-    ASSERT_GT(sz.cx, 0);
-    ASSERT_GT(sz.cy, 0);
-    std::vector<uint8_t> mask(static_cast<size_t>(sz.cx * sz.cy), 0);
-    r->Render(f, "Hg 10", mask.data(), sz.cx, sz.cy, sz.cx);
-    EXPECT_GT(std::count_if(mask.begin(), mask.end(), [](uint8_t b) { return b != 0; }), 10);
+    const CSize sz1 = r->GetTextExtent(f, "Hg 10", 1.0);
+    for (double dScale : {1.0, 1.5, 2.0}) {
+      SCOPED_TRACE(dScale);
+      const CSize sz = r->GetTextExtent(f, "Hg 10", dScale);
+      ASSERT_GT(sz.cx, 0);
+      ASSERT_GT(sz.cy, 0);
+      // Drawn at the larger size, not the stock size enlarged later.
+      EXPECT_NEAR(sz.cy, sz1.cy * dScale, 2.0 * dScale);
+      std::vector<uint8_t> mask(static_cast<size_t>(sz.cx * sz.cy), 0);
+      r->Render(f, "Hg 10", dScale, mask.data(), sz.cx, sz.cy, sz.cx);
+      EXPECT_GT(std::count_if(mask.begin(), mask.end(), [](uint8_t b) { return b != 0; }), 10 * dScale * dScale);
+    }
   }
-  EXPECT_EQ(r->GetTextExtent(EStockFont::AnsiFixed, "iii").cx, r->GetTextExtent(EStockFont::AnsiFixed, "WWW").cx);
-  EXPECT_EQ(r->GetTextExtent(EStockFont::AnsiFixed, "").cx, 0);
+  EXPECT_EQ(r->GetTextExtent(EStockFont::AnsiFixed, "iii", 1.0).cx, r->GetTextExtent(EStockFont::AnsiFixed, "WWW", 1.0).cx);
+  EXPECT_EQ(r->GetTextExtent(EStockFont::AnsiFixed, "", 2.0).cx, 0);
 }
 
 TEST_F(QtPanelTest, TestPanelHasEveryKindAndWorks) {

@@ -32,10 +32,10 @@ CAppPalette* Palette() {
 // Ink in a checker of 5 x 9 cells per character, so text placement counts.
 class CCheckerFont : public CFontRasterizer {
  public:
-  CSize GetTextExtent(EStockFont, const std::string& str) override {
+  CSize GetTextExtent(EStockFont, const std::string& str, double) override {
     return {static_cast<int32_t>(str.size()) * 5, 9};
   }
-  void Render(EStockFont, const std::string&, uint8_t* pMask, int cx, int cy, int nStride) override {
+  void Render(EStockFont, const std::string&, double, uint8_t* pMask, int cx, int cy, int nStride) override {
     for (int y = 0; y < cy; ++y)
       for (int x = 0; x < cx; ++x) pMask[y * nStride + x] = static_cast<uint8_t>((x + y) % 2);
   }

@@ -316,10 +316,10 @@ TEST_F(SpectrumTest, CursorReadoutAndPlacement) {
 // box shows exactly; it notes the font asked for.
 class CBlockFont : public CFontRasterizer {
  public:
-  CSize GetTextExtent(EStockFont, const std::string& str) override {
+  CSize GetTextExtent(EStockFont, const std::string& str, double) override {
     return {static_cast<int32_t>(str.size()) * 6, 10};
   }
-  void Render(EStockFont eFont, const std::string&, uint8_t* pMask, int cx, int cy, int nStride) override {
+  void Render(EStockFont eFont, const std::string&, double, uint8_t* pMask, int cx, int cy, int nStride) override {
     fonts.push_back(eFont);
     for (int y = 0; y < cy; ++y)
       for (int x = 0; x < cx; ++x) pMask[y * nStride + x] = 1;

@@ -10,6 +10,7 @@
 #include <filesystem>
 #include <memory>
 #include <numbers>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -21,6 +22,7 @@
 #include "engine/ActionEnd.h"
 #include "framework/AppPalette.h"
 #include "framework/Archive.h"
+#include "framework/Format.h"
 #include "framework/HeadlessHost.h"
 #include "modules/dsp/ActionWaterfall.h"
 #include "modules/dsp/WaterfallDialog.h"
@@ -471,3 +473,44 @@ TEST_F(WaterfallTest, MarkersAndSpanSurviveASaveAndReopen) {
 }
 
 }  // namespace
+
+// The levels at the top and bottom of the trace stay readable when the trace
+// runs through them: noise a few dB over the floor puts it in the lower one.
+TEST_F(WaterfallTest, TheLevelLabelsAreNotOverdrawnByTheTrace) {
+  std::mt19937 gen(7);
+  std::normal_distribution<double> noise(0.0, 0.01);
+  auto RunNoise = [&](double dSeconds) {
+    for (int64_t i = 0; i < static_cast<int64_t>(dSeconds * 8000); i += 512) {
+      CDspRecordRef r = Tone(0.0, 1000.0, 8000.0, 512, i);
+      for (int32_t k = 0; k < 512; ++k) r->Doubles()[k] = noise(gen);
+      ASSERT_TRUE(Pass(r));
+    }
+  };
+  ASSERT_TRUE(wf->Start(2, true));
+  RunNoise(0.5);
+  ASSERT_GT(Display().GetLineCount(), 0);
+  std::vector<float> line(Display().GetHistoryLine(0), Display().GetHistoryLine(0) + 100);
+  std::nth_element(line.begin(), line.begin() + 50, line.end());
+  CWaterfallSettings s = wf->GetSettings();
+  s.nAutoLevels = 0;
+  s.dFloorDb = std::floor(line[50]) - 4.0;
+  s.dRangeDb = 100.0;
+  Settle(s);
+  RunNoise(0.3);
+  Display().Render();
+
+  const int Ht = Display().GetTraceHeight();
+  ASSERT_GT(Ht, 40);
+  const uint8_t nTrace = Index(PALETTERGB(255, 255, 0));
+  // The trace is there, low in its area...
+  int nLow = 0;
+  for (int x = 0; x < kW / 2; ++x)
+    for (int y = Ht - 18; y < Ht; ++y) nLow += Pixel(x, y) == nTrace;
+  ASSERT_GT(nLow, 50);
+  // ...but not under the lower label (headless text is 8 x 16 a character).
+  const int nTextW = static_cast<int>(FormatLimited(63, "%.0f dBFS", s.dFloorDb).size()) * kNominalCharWidth;
+  int nUnder = 0;
+  for (int x = kW - 2 - nTextW; x < kW - 2; ++x)
+    for (int y = Ht - 2 - kNominalCharHeight; y < Ht - 2; ++y) nUnder += Pixel(x, y) == nTrace;
+  EXPECT_EQ(nUnder, 0);
+}

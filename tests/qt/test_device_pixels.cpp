@@ -1,0 +1,165 @@
+// Core windows on a screen of any pixel ratio: knobs, the scope's trace and
+// readout and the waterfall are drawn at the screen's own resolution, one
+// picture pixel to one screen pixel, not drawn at the logical size and then
+// enlarged. The suite runs this at 1x; tests/qt/CMakeLists.txt runs it again
+// with QT_SCALE_FACTOR 2 and 1.5.
+#include <QGuiApplication>
+#include <QPixmap>
+#include <QScreen>
+#include <QElapsedTimer>
+#include <cmath>
+
+#include "controls/RotaryCtl.h"
+#include "display/WaterfallWnd.h"
+#include "modules/dsp/ActionGain.h"
+#include "modules/dsp/ActionTrigScope.h"
+#include "modules/dsp/ActionWaterfall.h"
+#include "modules/dsp/LevelPanels.h"
+#include "modules/audio/ActionSigGen.h"
+#include "framework/FontRasterizer.h"
+#include "qt/DialogWidgets.h"
+#include "qt/PanelWindowQt.h"
+#include "qt/PanelWindowQtImpl.h"
+#include "qt/SurfaceWidget.h"
+#include "WorkbenchTestUtil.h"
+
+namespace {
+
+double ScreenRatio() { return QGuiApplication::primaryScreen()->devicePixelRatio(); }
+
+// Aligned 2 x 2 blocks of rc that hold more than one colour. A picture drawn
+// at the logical size and doubled has none at all.
+int MixedBlocks(const QImage& img, QRect rc) {
+  rc &= img.rect();
+  int n = 0;
+  for (int y = rc.top() & ~1; y + 1 <= rc.bottom(); y += 2)
+    for (int x = rc.left() & ~1; x + 1 <= rc.right(); x += 2) {
+      const QRgb c = img.pixel(x, y);
+      n += img.pixel(x + 1, y) != c || img.pixel(x, y + 1) != c || img.pixel(x + 1, y + 1) != c;
+    }
+  return n;
+}
+
+// Rows of rc that hold a pixel of colour c.
+int RowsWith(const QImage& img, QRect rc, QRgb c) {
+  rc &= img.rect();
+  int n = 0;
+  for (int y = rc.top(); y <= rc.bottom(); ++y)
+    for (int x = rc.left(); x <= rc.right(); ++x)
+      if ((img.pixel(x, y) & 0xFFFFFF) == (c & 0xFFFFFF)) {
+        ++n;
+        break;
+      }
+  return n;
+}
+
+struct DevicePixels : Workbench {
+  CQtDocument* pDoc = nullptr;
+
+  void Build(const QStringList& names) {
+    pDoc = app->OnFileNew();
+    for (const QString& s : names) {
+      CControlDlg* v = pDoc->FirstFrame()->View();
+      SelectProcess(v, v->Panel().GetProcessCount() - 1);
+      Insert(v, s);
+      Frame()->MdiArea()->setActiveSubWindow(pDoc->FirstFrame());
+    }
+    QCoreApplication::processEvents();
+  }
+  template <typename T>
+  T* Step(int n) const {
+    return dynamic_cast<T*>(pDoc->Doc().m_list.GetAt(n));
+  }
+  static CSurfaceWidget* ClientOf(CAction* p) {
+    auto* w = static_cast<CQtPanelWindow*>(p->GetPanelWindow());
+    return w ? w->ClientSurface() : nullptr;
+  }
+  static CSurfaceWidget* KnobOf(CAction* p, int nID) {
+    auto* w = static_cast<CQtPanelWindow*>(p->GetPanelWindow());
+    if (!w) return nullptr;
+    CDialogPanelWidget* d = w->DialogPanel() ? w->DialogPanel() : (w->Bars().empty() ? nullptr : w->Bars().front());
+    return d ? d->CustomWidget(nID) : nullptr;
+  }
+  void RunAWhile(CActionSigGen* pGen) {
+    CControlDlg* v = pDoc->FirstFrame()->View();
+    Frame()->MdiArea()->setActiveSubWindow(pDoc->FirstFrame());
+    v->Button(IDC_RUN)->click();
+    QElapsedTimer t;
+    t.start();
+    while (pGen->GetSamplesProduced() < 200 * 512 && t.elapsed() < 20000) QTest::qWait(5);
+    v->Button(IDC_STOP)->click();
+    while (v->Panel().GetRunState().IsRunning() && t.elapsed() < 30000) QTest::qWait(5);
+    QCoreApplication::processEvents();
+  }
+};
+
+// What the widget shows is the core window's picture pixel for pixel, and
+// that picture has as many pixels as the screen gives the widget.
+void ExpectShownAtTheScreensResolution(CSurfaceWidget* w, const char* pszWhat) {
+  SCOPED_TRACE(pszWhat);
+  ASSERT_NE(w, nullptr);
+  const double r = ScreenRatio();
+  const QImage shown = w->grab().toImage().convertToFormat(QImage::Format_RGB32);
+  const QImage picture = w->Picture().convertToFormat(QImage::Format_RGB32);
+  const CSize sz = w->GetClientSize();
+  EXPECT_NEAR(picture.width(), w->width() * r, 1.0);
+  EXPECT_NEAR(picture.height(), w->height() * r, 1.0);
+  EXPECT_EQ(picture.width(), sz.cx);
+  EXPECT_NEAR(shown.width(), picture.width(), 1.0);
+  // Inside a pixel's margin (a ratio like 1.5 rounds the edge).
+  int nDiffer = 0;
+  for (int y = 1; y + 1 < std::min(shown.height(), picture.height()); ++y)
+    for (int x = 1; x + 1 < std::min(shown.width(), picture.width()); ++x) nDiffer += shown.pixel(x, y) != picture.pixel(x, y);
+  EXPECT_EQ(nDiffer, 0) << "the picture is resampled on the way to the screen";
+  if (r >= 2.0) EXPECT_GT(MixedBlocks(shown, shown.rect()), 20) << "drawn at the logical size and doubled";
+}
+
+}  // namespace
+
+TEST_F(DevicePixels, KnobsScopeTraceAndReadoutAndWaterfallAreDrawnAtTheScreensResolution) {
+  Build({"Signal generator", "Gain Control", "Triggered Oscilloscope", "Waterfall"});
+  auto* pGen = Step<CActionSigGen>(0);
+  auto* pGain = Step<CActionGain>(1);
+  auto* pScope = Step<CActionTrigScope>(2);
+  auto* pWaterfall = Step<CActionWaterfall>(3);
+  ASSERT_TRUE(pGen && pGain && pScope && pWaterfall);
+  RunAWhile(pGen);
+  const double r = ScreenRatio();
+
+  CSurfaceWidget* pKnob = KnobOf(pGain, IDC_LEVEL_KNOB);
+  CSurfaceWidget* pScreen = ClientOf(pScope);
+  CSurfaceWidget* pFall = ClientOf(pWaterfall);
+  ExpectShownAtTheScreensResolution(pKnob, "knob");
+  ExpectShownAtTheScreensResolution(pScreen, "scope");
+  ExpectShownAtTheScreensResolution(pFall, "waterfall");
+
+  // The readout along the scope's bottom is drawn in a font the ratio's size:
+  // its ink spans about as many rows as the font is high at that size.
+  const QImage scope = pScreen->grab().toImage().convertToFormat(QImage::Format_RGB32);
+  const std::string strReadout = pScope->MeasurementText();
+  ASSERT_FALSE(strReadout.empty());
+  CFontRasterizer* pFont = GetFontRasterizer();
+  ASSERT_NE(pFont, nullptr);
+  const int nTextHeight = pFont->GetTextExtent(EStockFont::AnsiVar, strReadout, r).cy;
+  EXPECT_NEAR(nTextHeight, pFont->GetTextExtent(EStockFont::AnsiVar, strReadout, 1.0).cy * r, 2.0 * r);
+  const QRect rcReadout(0, scope.height() - nTextHeight - int(4 * r), scope.width() / 2, nTextHeight + int(4 * r));
+  const int nInkRows = RowsWith(scope, rcReadout, qRgb(255, 255, 0));
+  EXPECT_GE(nInkRows, nTextHeight / 2) << "the readout is drawn in the stock size";
+  if (r >= 2.0) EXPECT_GT(MixedBlocks(scope, rcReadout), 10) << "the readout is doubled";
+
+  // A press goes to the knob in its own pixels: straight above its centre
+  // is the middle of the sweep, wherever the ratio puts that.
+  auto* pRotary = dynamic_cast<CRotaryCtl*>(pKnob->CoreWindow());
+  ASSERT_NE(pRotary, nullptr);
+  const QPoint ptAbove(int(pRotary->GetCenterX() / r), 1);
+  QTest::mousePress(pKnob, Qt::LeftButton, Qt::NoModifier, ptAbove);
+  QTest::mouseRelease(pKnob, Qt::LeftButton, Qt::NoModifier, ptAbove);
+  EXPECT_EQ(pRotary->GetPos(),
+            pRotary->PosFromPoint(CPoint{int(std::floor(ptAbove.x() * r)), int(std::floor(ptAbove.y() * r))}));
+
+  // The waterfall's layout keeps its logical sizes: the scale strip is 16
+  // logical pixels high on any screen.
+  auto* pWnd = dynamic_cast<CWaterfallWnd*>(pFall->CoreWindow());
+  ASSERT_NE(pWnd, nullptr);
+  EXPECT_NEAR(pWnd->GetScaleHeight(), CWaterfallWnd::kScaleHeight * r, 1.0);
+}
