@@ -42,13 +42,13 @@ SLeastSquares LeastSquares(const Points& pts) {
   return f;
 }
 
+}  // namespace
+
 double Median(std::vector<double> v) {
   if (v.empty()) return 0.0;
   std::nth_element(v.begin(), v.begin() + static_cast<long>(v.size() / 2), v.end());
   return v[v.size() / 2];
 }
-
-}  // namespace
 
 bool CLineClockFit::FitOnce(bool bSlant, double dNominal) {
   const SLeastSquares f = LeastSquares(m_points);

@@ -9,6 +9,10 @@
 #include <cstdint>
 #include <vector>
 
+// The middle value (the upper one of an even count), 0 for none: the fits'
+// robust centre, also the receivers' for their tuning.
+double Median(std::vector<double> v);
+
 struct CLineClock {
   double dOrigin = 0.0;  // start of line 0, in samples
   double dPeriod = 0.0;  // samples per line

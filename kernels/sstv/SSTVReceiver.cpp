@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <utility>
 
 #include "kernels/sstv/SSTVModeFinder.h"
 
@@ -244,9 +245,7 @@ bool CReceiver::SearchSync() {
     if (!m_bOffsetFromVis && s.dStrength > 0.7) {
       m_syncHz.push_back(m_stream.MeanFreq(s.dPos + 0.25 * dLen, s.dPos + 0.75 * dLen));
       if (m_syncHz.size() >= 3) {
-        std::vector<double> v(m_syncHz);
-        std::nth_element(v.begin(), v.begin() + static_cast<std::ptrdiff_t>(v.size() / 2), v.end());
-        const double d = v[v.size() / 2] - kSyncHz;
+        const double d = Median(m_syncHz) - kSyncHz;
         if (std::isfinite(d)) m_dOffset = std::clamp(d, -250.0, 250.0);
         m_dRefHz = kSyncHz;
         m_dRefMeasured = kSyncHz + m_dOffset;
@@ -404,10 +403,7 @@ void CReceiver::StartFromPulses(const SModeGuess& g, const std::vector<SPulse>& 
   for (size_t i = g.nFirstPulse; i < pulses.size(); ++i)
     if (std::isfinite(pulses[i].dHz)) hz.push_back(pulses[i].dHz);
   m_dOffset = 0.0;
-  if (!hz.empty()) {
-    std::nth_element(hz.begin(), hz.begin() + static_cast<std::ptrdiff_t>(hz.size() / 2), hz.end());
-    m_dOffset = std::clamp(hz[hz.size() / 2] - kSyncHz, -250.0, 250.0);
-  }
+  if (!hz.empty()) m_dOffset = std::clamp(Median(std::move(hz)) - kSyncHz, -250.0, 250.0);
   m_dRefHz = kSyncHz;
   m_dRefMeasured = kSyncHz + m_dOffset;
   m_demod.SetSyncOffset(m_dOffset);
