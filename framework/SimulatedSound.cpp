@@ -4,40 +4,16 @@
 #include <cmath>
 #include <deque>
 
-class CSimulatedSoundSystem::CDevice : public CSoundDevice {
+#include "framework/QueuedSoundDevice.h"
+
+class CSimulatedSoundSystem::CDevice : public CQueuedSoundDevice {
  public:
   CDevice(CSimulatedSoundSystem* pSystem, const CPcmFormat& format, CSoundBufferNotify* pNotify)
-      : m_pSystem(pSystem), m_format(format), m_pNotify(pNotify) {}
+      : CQueuedSoundDevice(pNotify), m_pSystem(pSystem), m_format(format) {}
   ~CDevice() override {
     if (m_pSystem) m_pSystem->Forget(this);
   }
 
-  bool AddBuffer(CSoundBuffer* p) override {
-    if (!m_bOpen || m_bClosing || !p || !p->bPrepared || p->bQueued) return false;
-    p->bQueued = true;
-    p->nBytesRecorded = 0;
-    m_queue.push_back(p);
-    return true;
-  }
-  void Reset() override {
-    m_bStarted = false;
-    // Buffers queued from inside a notice stay queued.
-    std::deque<CSoundBuffer*> queue;
-    queue.swap(m_queue);
-    for (CSoundBuffer* p : queue) {
-      p->bQueued = false;
-      m_pNotify->OnBufferDone(p);
-    }
-  }
-  void Close() override {
-    if (!m_bOpen || m_bClosing) return;
-    m_bClosing = true;
-    Reset();
-    m_bOpen = false;
-    Closed();
-    if (m_pSystem) m_pSystem->UpdateTimer();
-  }
-  bool IsOpen() const override { return m_bOpen; }
   virtual void Pump() = 0;
   // The system goes: buffers come back, the device is closed and left alone.
   void Detach() {
@@ -46,7 +22,12 @@ class CSimulatedSoundSystem::CDevice : public CSoundDevice {
   }
 
  protected:
-  virtual void Closed() = 0;
+  void Halt() override { m_bStarted = false; }
+  void Closed() final {
+    CountClose();
+    if (m_pSystem) m_pSystem->UpdateTimer();
+  }
+  virtual void CountClose() = 0;
   int64_t Now() const { return m_pSystem ? m_pSystem->Host()->QueryPerformanceCounter() : 0; }
   double TicksPerSecond() const {
     return m_pSystem ? static_cast<double>(m_pSystem->Host()->QueryPerformanceFrequency()) : 1.0;
@@ -54,10 +35,6 @@ class CSimulatedSoundSystem::CDevice : public CSoundDevice {
 
   CSimulatedSoundSystem* m_pSystem;
   CPcmFormat m_format;
-  CSoundBufferNotify* m_pNotify;
-  std::deque<CSoundBuffer*> m_queue;
-  bool m_bOpen = true;
-  bool m_bClosing = false;
   bool m_bStarted = false;
 };
 
@@ -78,24 +55,22 @@ class CSimOutput : public CSimulatedSoundSystem::CDevice {
     return true;
   }
   bool Start() override { return m_bOpen; }
-  void Reset() override {
-    m_ends.clear();
-    m_nPlayEnd = 0;
-    CDevice::Reset();
-  }
   void Pump() override {
     while (m_bOpen && !m_queue.empty() && !m_ends.empty() && m_ends.front() <= Now()) {
-      CSoundBuffer* p = m_queue.front();
-      m_queue.pop_front();
+      const CSoundBuffer* p = m_queue.front();
       m_ends.pop_front();
-      p->bQueued = false;
       if (m_pSystem) m_pSystem->m_played.insert(m_pSystem->m_played.end(), p->pData, p->pData + p->nSize);
-      m_pNotify->OnBufferDone(p);
+      GiveBackFirst();
     }
   }
 
  protected:
-  void Closed() override {
+  void Halt() override {
+    m_ends.clear();
+    m_nPlayEnd = 0;
+    CDevice::Halt();
+  }
+  void CountClose() override {
     if (m_pSystem) ++m_pSystem->m_nOutputCloses;
   }
 
@@ -143,15 +118,13 @@ class CSimInput : public CSimulatedSoundSystem::CDevice {
         }
       }
       m_nPos += nSamples;
-      m_queue.pop_front();
-      p->bQueued = false;
       p->nBytesRecorded = static_cast<int32_t>(nSamples * nBytes);
-      m_pNotify->OnBufferDone(p);
+      GiveBackFirst();
     }
   }
 
  protected:
-  void Closed() override {
+  void CountClose() override {
     if (m_pSystem) ++m_pSystem->m_nInputCloses;
   }
 

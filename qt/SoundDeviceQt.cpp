@@ -1,6 +1,7 @@
 #include "qt/SoundDeviceQt.h"
 
 #include "framework/CaptureClock.h"
+#include "framework/QueuedSoundDevice.h"
 
 #if __has_include(<QAudioSink>)
 
@@ -56,7 +57,7 @@ class CQtSoundSystem;
 
 // What both directions share: the owning system, the notice target, the
 // queue of buffers and the poll timer.
-class CQtDevice : public CSoundDevice {
+class CQtDevice : public CQueuedSoundDevice {
  public:
   CQtDevice(CQtSoundSystem* pSystem, const QAudioDevice& dev, const CPcmFormat& format, CSoundBufferNotify* pNotify);
   ~CQtDevice() override;
@@ -64,31 +65,6 @@ class CQtDevice : public CSoundDevice {
   bool IsFormatSupported(const CPcmFormat& f) override {
     return m_bOpen && f.IsPlainPcm() && m_dev.isFormatSupported(ToQt(f));
   }
-  bool AddBuffer(CSoundBuffer* p) override {
-    if (!m_bOpen || m_bClosing || m_bLost || !p || !p->bPrepared || p->bQueued) return false;
-    p->bQueued = true;
-    p->nBytesRecorded = 0;
-    m_queue.push_back(p);
-    return true;
-  }
-  void Reset() override {
-    StopStream();
-    std::deque<CSoundBuffer*> queue;
-    queue.swap(m_queue);
-    for (CSoundBuffer* p : queue) {
-      p->bQueued = false;
-      m_pNotify->OnBufferDone(p);
-    }
-  }
-  void Close() override {
-    if (!m_bOpen || m_bClosing) return;
-    m_bClosing = true;
-    Reset();
-    m_bOpen = false;
-    m_timer.stop();
-    ReleaseStream();
-  }
-  bool IsOpen() const override { return m_bOpen; }
   bool IsLost() const override { return m_bLost; }
   void Detach() {
     Close();
@@ -99,6 +75,11 @@ class CQtDevice : public CSoundDevice {
   virtual void StopStream() = 0;
   virtual void ReleaseStream() = 0;
   virtual void Poll() = 0;
+  void Halt() override { StopStream(); }
+  void Closed() override {
+    m_timer.stop();
+    ReleaseStream();
+  }
   // The stream died under us: every buffer comes back, the target hears of it once.
   void Lose() {
     if (m_bLost || !m_bOpen || m_bClosing) return;
@@ -111,11 +92,7 @@ class CQtDevice : public CSoundDevice {
   CQtSoundSystem* m_pSystem;
   QAudioDevice m_dev;
   CPcmFormat m_format;
-  CSoundBufferNotify* m_pNotify;
-  std::deque<CSoundBuffer*> m_queue;
   QTimer m_timer;
-  bool m_bOpen = true;
-  bool m_bClosing = false;
   bool m_bLost = false;
 };
 
@@ -165,7 +142,7 @@ class CQtSoundSystem : public CSoundSystem {
 
 CQtDevice::CQtDevice(CQtSoundSystem* pSystem, const QAudioDevice& dev, const CPcmFormat& format,
                      CSoundBufferNotify* pNotify)
-    : m_pSystem(pSystem), m_dev(dev), m_format(format), m_pNotify(pNotify) {
+    : CQueuedSoundDevice(pNotify), m_pSystem(pSystem), m_dev(dev), m_format(format) {
   m_pSystem->Track(this);
   m_timer.setInterval(kPollMs);
   m_timer.setTimerType(Qt::PreciseTimer);
@@ -298,11 +275,8 @@ class CQtOutput : public CQtDevice {
       return;
     }
     while (m_bOpen && !m_queue.empty() && !m_ends.empty() && m_ends.front() <= nPlayed) {
-      CSoundBuffer* p = m_queue.front();
-      m_queue.pop_front();
       m_ends.pop_front();
-      p->bQueued = false;
-      m_pNotify->OnBufferDone(p);
+      GiveBackFirst();
     }
     if (m_bOpen && m_pSink && !m_queue.empty())
       m_timer.start(NextLookMs());
@@ -406,10 +380,8 @@ class CQtInput : public CQtDevice {
       m_nBytes += n;
       p->nBytesRecorded += static_cast<int32_t>(n);
       if (p->nBytesRecorded < p->nSize) continue;
-      m_queue.pop_front();
-      p->bQueued = false;
       p->nDoneTime = m_clock.TimeOf(m_nBytes, m_format.nAvgBytesPerSec);
-      m_pNotify->OnBufferDone(p);
+      GiveBackFirst();
     }
     if (bAny) {
       m_bFlowed = true;
