@@ -18,6 +18,7 @@
 #include <sstream>
 #include <string>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #include "app/AvailableProcesses.h"
@@ -31,8 +32,10 @@ namespace livetest {
 
 inline const std::string kQuibRun = std::string(QUIB_BINARY_DIR) + "/quib-run";
 
-// One quib-run started in the background.
+// One quib-run (or another program) started in the background.
 struct CChild {
+  std::string strProgram = kQuibRun;
+  std::vector<std::pair<std::string, std::string>> env;  // set for the child only
   pid_t pid = -1;
   std::string strOut, strErr;
   int nStatus = -1;
@@ -43,7 +46,7 @@ struct CChild {
   void Start(const std::filesystem::path& dir, std::vector<std::string> args) {
     strOut = (dir / "stdout.txt").string();
     strErr = (dir / "stderr.txt").string();
-    args.insert(args.begin(), kQuibRun);
+    args.insert(args.begin(), strProgram);
     std::vector<char*> argv;
     for (auto& s : args) argv.push_back(s.data());
     argv.push_back(nullptr);
@@ -53,6 +56,7 @@ struct CChild {
       int fdErr = open(strErr.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
       dup2(fdOut, 1);
       dup2(fdErr, 2);
+      for (const auto& [strName, strValue] : env) setenv(strName.c_str(), strValue.c_str(), 1);
       execv(argv[0], argv.data());
       _exit(127);
     }

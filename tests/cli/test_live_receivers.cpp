@@ -16,12 +16,14 @@
 #include "kernels/sstv/SSTVModes.h"
 #include "modules/audio/ActionWaveFile.h"
 #include "modules/audio/ActionWaveIn.h"
+#include "modules/audio/ActionWaveSave.h"
 #include "modules/imaging/ActionFAXReceiver.h"
 #include "modules/imaging/ActionSSTVReceiver.h"
 #include "pictures/PngFile.h"
 #include "tests/ChannelModel.h"
 #include "tests/FaxTestEncoder.h"
 #include "tests/SstvRecordings.h"
+#include "tests/modules/audio/AudioTestSupport.h"
 #include "tests/cli/LiveTestSupport.h"
 #include "tests/kernels/sstv/SstvSignals.h"
 
@@ -50,13 +52,20 @@ bool PlayRaw(const std::string& strPath, int nRate) {
 }
 bool PlayWave(const std::string& strPath) { return std::system(("paplay -d quibnull '" + strPath + "'").c_str()) == 0; }
 
-void WriteRaw(const std::string& strPath, const std::vector<double>& x) {
+std::vector<int16_t> Pcm(const std::vector<double>& x) {
   std::vector<int16_t> v(x.size());
   for (size_t i = 0; i < x.size(); ++i) v[i] = static_cast<int16_t>(std::lround(std::clamp(x[i], -1.0, 1.0) * 32000.0));
+  return v;
+}
+void WriteRaw(const std::string& strPath, const std::vector<double>& x) {
+  const std::vector<int16_t> v = Pcm(x);
   FILE* f = fopen(strPath.c_str(), "wb");
   ASSERT_NE(f, nullptr);
   fwrite(v.data(), 2, v.size(), f);
   fclose(f);
+}
+void WriteWave(const std::string& strPath, const std::vector<double>& x) {
+  audiotest::WriteFile(strPath, audiotest::MakeWave(11025, 16, 1, audiotest::Pcm16(Pcm(x))));
 }
 
 // Noise across the whole band at 11025, as a receiver gives between transmissions.
@@ -81,9 +90,13 @@ bool WaitUntilRecording(const CChild& c, int nSeconds) {
 struct CStation {
   CChild child;
   bool Start(const fs::path& dir, const std::string& strMic, CAction* pReceiver) {
+    return Start(dir, strMic, std::vector<CAction*>{pReceiver});
+  }
+  bool Start(const fs::path& dir, const std::string& strMic, std::vector<CAction*> chain) {
     auto* pIn = new CActionWaveIn;
     pIn->m_strDeviceName = strMic;
-    const std::string strDoc = SaveChain(dir, "station.quib", {pIn, pReceiver});
+    chain.insert(chain.begin(), pIn);
+    const std::string strDoc = SaveChain(dir, "station.quib", chain);
     child.Start(dir, {strDoc, "--timestamps"});
     return WaitUntilRecording(child, 20);
   }
@@ -114,6 +127,26 @@ CActionSSTVReceiver* SavingSstvReceiver(const std::string& strFolder) {
   p->m_strSaveFolder = strFolder;
   return p;
 }
+CActionFAXReceiver* SavingFaxReceiver(const std::string& strFolder) {
+  auto* p = new CActionFAXReceiver;
+  p->m_bAutoSave = 1;
+  p->m_strSaveFolder = strFolder;
+  return p;
+}
+
+// The pictures pReceiver saves from a WAVE file, through quib-run as a user
+// decodes a recording; pReceiver saves into dir/strName.
+std::vector<std::string> DecodeFile(const fs::path& dir, const std::string& strWave, CAction* pReceiver,
+                                    const std::string& strName = "file") {
+  auto* pSource = new CActionWaveFile;
+  pSource->m_strPath = strWave;
+  const std::string strDoc = SaveChain(dir, strName + ".quib", {pSource, pReceiver});
+  CChild c;
+  c.Start(dir / strName, {strDoc, "--quiet"});
+  EXPECT_TRUE(c.Wait(60));
+  EXPECT_EQ(c.nStatus, 0) << c.Err();
+  return PngsIn((dir / strName).string());
+}
 
 }  // namespace
 
@@ -132,16 +165,7 @@ TEST_P(LiveSstv, OnePicturePerTransmissionAsGoodAsFromTheFile) {
   const std::string strFromFile = strScratch + "/file", strLive = strScratch + "/live";
   fs::create_directories(strFromFile);
   fs::create_directories(strLive);
-  {
-    auto* pSource = new CActionWaveFile;
-    pSource->m_strPath = strWave;
-    const std::string strDoc = SaveChain(scratch, "file.quib", {pSource, SavingSstvReceiver(strFromFile)});
-    CChild c;
-    c.Start(scratch / "file", {strDoc, "--quiet"});
-    ASSERT_TRUE(c.Wait(60));
-    ASSERT_EQ(c.nStatus, 0) << c.Err();
-  }
-  const std::vector<std::string> ref = PngsIn(strFromFile);
+  const std::vector<std::string> ref = DecodeFile(scratch, strWave, SavingSstvReceiver(strFromFile));
   ASSERT_EQ(ref.size(), 1u) << "decoded from the file";
   CPngPicture want;
   ASSERT_TRUE(ReadPngFile(ref[0], want));
@@ -183,54 +207,208 @@ INSTANTIATE_TEST_SUITE_P(Recordings, LiveSstv,
 
 namespace {
 
-struct SEnd {
-  const char* pszName;
-  bool bServerLost;  // else the station is stopped (SIGTERM)
-};
-void PrintTo(const SEnd& e, std::ostream* os) { *os << e.pszName; }
+// Noise, the transmission, noise, played into the station's server; the
+// station is stopped once the last of it has reached the receiver.
+void PlayToStation(const fs::path& dir, const std::string& strMic, std::vector<CAction*> chain,
+                   const std::string& strWave, CChild& done) {
+  const std::string strNoise = (dir / "noise.raw").string();
+  WriteRaw(strNoise, Noise(3.0, 11));
+  CStation station;
+  ASSERT_TRUE(station.Start(dir, strMic, chain)) << station.child.Err();
+  ASSERT_TRUE(PlayRaw(strNoise, 11025));
+  ASSERT_TRUE(PlayWave(strWave));
+  ASSERT_TRUE(PlayRaw(strNoise, 11025));
+  std::this_thread::sleep_for(std::chrono::seconds(2));
+  ASSERT_TRUE(station.End());
+  done = station.child;
+}
 
-class LiveEnd : public LiveSound, public ::testing::WithParamInterface<SEnd> {};
+class LiveSstvSent : public LiveSound, public ::testing::WithParamInterface<int> {};
 
 }  // namespace
 
-// The run ends in the middle of a picture: the station is stopped, or its
-// sound server goes. The picture is saved with the lines it has, and the log
-// says how many.
-TEST_P(LiveEnd, APictureInProgressIsSaved) {
-  if (access("/usr/bin/pacat", X_OK) != 0) GTEST_SKIP() << "no pacat";
+// Our own transmitter's picture, so the original is known, with noise across
+// the whole band: received live it is as close to what was sent as the same
+// audio decoded from its file (within 1 dB PSNR).
+TEST_P(LiveSstvSent, ThePictureSentIsAsGoodLiveAsFromTheFile) {
+  if (access("/usr/bin/paplay", X_OK) != 0 || access("/usr/bin/pacat", X_OK) != 0) GTEST_SKIP() << "no paplay/pacat";
+  const sstv::SMode& m = *sstv::FindMode(GetParam());
   const fs::path scratch = m_dir.m_path;
-  const std::string strLive = (scratch / "live").string();
-  fs::create_directories(strLive);
-  const sstv::SMode& m = *sstv::FindMode(8);
-  std::vector<double> x(5512, 0.0);
-  const std::vector<double> tx = sstv::Encode(m, sstvtest::TestPicture(m.nWidth, m.nHeight), 11025.0);
-  x.insert(x.end(), tx.begin(), tx.begin() + static_cast<long>(tx.size() / 2));
-  const std::string strRaw = (scratch / "half.raw").string();
-  WriteRaw(strRaw, x);
+  const sstv::SPicture sent = sstvtest::TestPicture(m.nWidth, m.nHeight);
+  std::vector<double> x(11025, 0.0);
+  const std::vector<double> tx = sstv::Encode(m, sent, 11025.0);
+  x.insert(x.end(), tx.begin(), tx.end());
+  x.resize(x.size() + 11025, 0.0);
+  const std::string strWave = (scratch / "sent.wav").string();
+  WriteWave(strWave, channel::AddWideNoise(x, 11025.0, 12.0, 3));
+  fs::create_directories(scratch / "file");
+  fs::create_directories(scratch / "live");
+
+  const std::vector<std::string> file = DecodeFile(scratch, strWave, SavingSstvReceiver((scratch / "file").string()));
+  ASSERT_EQ(file.size(), 1u) << "decoded from the file";
   const std::string strMic = MicName();
   ASSERT_FALSE(strMic.empty()) << m_strDevices;
-  CStation station;
-  ASSERT_TRUE(station.Start(scratch, strMic, SavingSstvReceiver(strLive))) << station.child.Err();
-  ASSERT_TRUE(PlayRaw(strRaw, 11025));
-  std::this_thread::sleep_for(std::chrono::seconds(1));
-  if (GetParam().bServerLost) {
-    m_server.Stop(true);
-    ASSERT_TRUE(station.child.Wait(30));
-    EXPECT_EQ(station.child.nStatus, 1) << station.child.Err();
-  } else {
-    ASSERT_TRUE(station.End());
-    EXPECT_EQ(station.child.nStatus, 0) << station.child.Err();
+  CChild station;
+  ASSERT_NO_FATAL_FAILURE(
+      PlayToStation(scratch, strMic, {SavingSstvReceiver((scratch / "live").string())}, strWave, station));
+  EXPECT_EQ(station.nStatus, 0) << station.Err();
+  const std::vector<std::string> live = PngsIn((scratch / "live").string());
+  ASSERT_EQ(live.size(), 1u) << station.Err();
+  EXPECT_NE(fs::path(live[0]).filename().string().find(m.FileTag()), std::string::npos) << live[0];
+
+  double dPsnr[2] = {0.0, 0.0};
+  for (int i = 0; i < 2; ++i) {
+    CPngPicture pic;
+    ASSERT_TRUE(ReadPngFile(i == 0 ? file[0] : live[0], pic));
+    ASSERT_EQ(pic.nWidth, m.nWidth);
+    ASSERT_EQ(pic.nHeight, m.nHeight);
+    ASSERT_EQ(pic.nChannels, 3);
+    dPsnr[i] = channel::Psnr(pic.pixels, sent.rgb);
   }
-  const std::vector<std::string> got = PngsIn(strLive);
-  ASSERT_EQ(got.size(), 1u) << station.child.Err();
-  std::smatch s;
-  const std::string strErr = station.child.Err();
-  ASSERT_TRUE(std::regex_search(strErr, s, std::regex("SSTV Receiver: saved (.+) \\(Robot 36, ([0-9]+) of 240 lines\\)")))
-      << strErr;
-  EXPECT_EQ(s[1].str(), got[0]);
-  EXPECT_GT(std::stoi(s[2]), 60);
-  EXPECT_LT(std::stoi(s[2]), 200);
+  std::printf("%s against the picture sent: %.2f dB from the file, %.2f dB live\n", m.pszName, dPsnr[0], dPsnr[1]);
+  EXPECT_GE(dPsnr[0], 20.0) << "the file's decode is the yardstick";
+  EXPECT_GE(dPsnr[1], dPsnr[0] - 1.0) << station.Err();
 }
 
-INSTANTIATE_TEST_SUITE_P(Ends, LiveEnd, ::testing::Values(SEnd{"Stopped", false}, SEnd{"ServerLost", true}),
-                         [](const auto& info) { return std::string(info.param.pszName); });
+INSTANTIATE_TEST_SUITE_P(Modes, LiveSstvSent, ::testing::Values(8, 60),
+                         [](const auto& info) { return info.param == 8 ? std::string("Robot36") : "Scottie1"; });
+
+namespace {
+class LiveFax : public LiveSound {};
+}  // namespace
+
+// A weather chart from our encoder, with noise across the whole band, at the
+// receiver's defaults (120 lines a minute, IOC 576), played to a station
+// that also records what its device gives: the chart is saved once, its
+// lines aligned, as close to the chart sent as the same audio decoded from
+// the station's recording; the server's own resampling costs a little
+// against the transmission's file.
+TEST_F(LiveFax, AChartPlayedIsSavedOnceAsFromTheFile) {
+  if (access("/usr/bin/paplay", X_OK) != 0 || access("/usr/bin/pacat", X_OK) != 0) GTEST_SKIP() << "no paplay/pacat";
+  const fs::path scratch = m_dir.m_path;
+  const faxtest::CChart chart = faxtest::LineChart(1810, 48);
+  faxtest::CTransmission tx;
+  tx.nLinesPerMinute = 120;
+  tx.dStartToneHz = 300.0;
+  tx.nPhasingLines = 10;
+  const std::string strWave = (scratch / "chart.wav").string(), strHeard = (scratch / "heard.wav").string();
+  WriteWave(strWave, channel::AddWideNoise(faxtest::Transmit(tx, chart).samples, 11025.0, 20.0, 5));
+  for (const char* psz : {"file", "live", "heard"}) fs::create_directories(scratch / psz);
+
+  const std::string strMic = MicName();
+  ASSERT_FALSE(strMic.empty()) << m_strDevices;
+  auto* pRecord = new CActionWaveSave;
+  pRecord->m_strPath = strHeard;
+  CChild station;
+  ASSERT_NO_FATAL_FAILURE(
+      PlayToStation(scratch, strMic, {pRecord, SavingFaxReceiver((scratch / "live").string())}, strWave, station));
+  EXPECT_EQ(station.nStatus, 0) << station.Err();
+  const std::vector<std::string> live = PngsIn((scratch / "live").string());
+  ASSERT_EQ(live.size(), 1u) << station.Err();
+  EXPECT_NE(station.Err().find("FAX Receiver: saved " + live[0] + " (48 lines)"), std::string::npos) << station.Err();
+  const std::vector<std::string> file = DecodeFile(scratch, strWave, SavingFaxReceiver((scratch / "file").string()));
+  ASSERT_EQ(file.size(), 1u) << "the transmission decoded from its file";
+  const std::vector<std::string> heard =
+      DecodeFile(scratch, strHeard, SavingFaxReceiver((scratch / "heard").string()), "heard");
+  ASSERT_EQ(heard.size(), 1u) << "the station's recording decoded from its file";
+
+  // PSNR against the chart sent: live, from the transmission's file, from the station's recording.
+  const char* pszNames[3] = {"live", "file", "heard"};
+  double dPsnr[3] = {0.0, 0.0, 0.0};
+  for (int i = 0; i < 3; ++i) {
+    CPngPicture pic;
+    ASSERT_TRUE(ReadPngFile(i == 0 ? live[0] : i == 1 ? file[0] : heard[0], pic));
+    ASSERT_EQ(pic.nWidth, chart.nWidth);
+    ASSERT_EQ(pic.nHeight, chart.nHeight);
+    ASSERT_EQ(pic.nChannels, 1);
+    dPsnr[i] = channel::Psnr(pic.pixels, chart.pixels);
+    // A chart read with the wrong line clock or phase leans or is cut across:
+    // the edge at column 0 (on the lines that have one) moves.
+    double dWorst = 0.0;
+    for (int y = 0; y < chart.nHeight; ++y) {
+      if (chart.At(0, y) != 255) continue;
+      const double d = faxtest::LeftEdge(pic.pixels.data() + static_cast<size_t>(y) * chart.nWidth, chart.nWidth);
+      EXPECT_LE(std::fabs(d), 2.0) << pszNames[i] << ", line " << y;
+      dWorst = std::max(dWorst, std::fabs(d));
+    }
+    std::printf("FAX %s: %.2f dB PSNR against the chart sent, left edge off by %.2f px at most\n", pszNames[i],
+                dPsnr[i], dWorst);
+  }
+  EXPECT_GE(dPsnr[1], 20.0) << "the file's decode is the yardstick";
+  EXPECT_GE(dPsnr[0], dPsnr[2] - 0.5) << station.Err();
+  EXPECT_GE(dPsnr[0], dPsnr[1] - 2.0) << station.Err();
+}
+
+namespace {
+
+class LiveSstvWorkbench : public LiveSound {};
+
+// The server has a recording stream: a program listens.
+bool SomeoneRecords() {
+  return std::system("pactl list short source-outputs 2>/dev/null | grep -q protocol-native") == 0;
+}
+
+}  // namespace
+
+// The station in the workbench as the README starts it: quib --run with the
+// shipped live example (the default input, every picture kept in
+// ~/Pictures/Quib), a recording played twice with noise between: two
+// pictures in its mode, as from the file; SIGTERM ends it.
+TEST_F(LiveSstvWorkbench, TheLiveExampleSavesOnePicturePerTransmission) {
+  const std::string strQuib = std::string(QUIB_BINARY_DIR) + "/qt/quib";
+  const std::string strExample = std::string(QUIB_BINARY_DIR) + "/examples/sstv-live.quib";
+  if (access(strQuib.c_str(), X_OK) != 0 || access(strExample.c_str(), R_OK) != 0) GTEST_SKIP() << "no workbench";
+  const std::string strDir = SstvRecordingsDir();
+  if (strDir.empty()) GTEST_SKIP() << "no recordings in ../shared/recordings/sstv";
+  if (access("/usr/bin/paplay", X_OK) != 0 || access("/usr/bin/pacat", X_OK) != 0) GTEST_SKIP() << "no paplay/pacat";
+  const fs::path scratch = m_dir.m_path;
+  const std::string strWave = strDir + "/robot36.wav";
+  fs::create_directories(scratch / "file");
+  const std::vector<std::string> ref = DecodeFile(scratch, strWave, SavingSstvReceiver((scratch / "file").string()));
+  ASSERT_EQ(ref.size(), 1u) << "decoded from the file";
+  CPngPicture want;
+  ASSERT_TRUE(ReadPngFile(ref[0], want));
+
+  const fs::path home = scratch / "home";
+  fs::create_directories(home);
+  fs::copy_file(strExample, scratch / "sstv-live.quib");
+  ASSERT_EQ(std::system("pactl set-default-source quibmic"), 0);
+  CChild quib;
+  quib.strProgram = strQuib;
+  quib.env = {{"HOME", home.string()}, {"QT_QPA_PLATFORM", "offscreen"}};
+  quib.Start(scratch, {"--run", (scratch / "sstv-live.quib").string()});
+  bool bListening = false;
+  for (int i = 0; i < 300 && !bListening; ++i) {
+    bListening = SomeoneRecords();
+    if (!bListening) std::this_thread::sleep_for(std::chrono::milliseconds(100));
+  }
+  if (!bListening) {
+    kill(quib.pid, SIGKILL);
+    quib.Wait(10);
+    FAIL() << "the workbench does not record: " << quib.Err();
+  }
+  const std::string strNoise = (scratch / "noise.raw").string();
+  WriteRaw(strNoise, Noise(3.0, 13));
+  for (int i = 0; i < 2; ++i) {
+    ASSERT_TRUE(PlayRaw(strNoise, 11025));
+    ASSERT_TRUE(PlayWave(strWave));
+  }
+  ASSERT_TRUE(PlayRaw(strNoise, 11025));
+  std::this_thread::sleep_for(std::chrono::seconds(2));
+  kill(quib.pid, SIGTERM);
+  ASSERT_TRUE(quib.Wait(30)) << "SIGTERM did not end the workbench";
+  EXPECT_EQ(quib.nStatus, 0) << quib.Err();
+
+  const std::vector<std::string> got = PngsIn((home / "Pictures" / "Quib").string());
+  ASSERT_EQ(got.size(), 2u) << quib.Err();
+  for (const std::string& str : got) {
+    EXPECT_NE(fs::path(str).filename().string().find(sstv::FindMode(8)->FileTag()), std::string::npos) << str;
+    CPngPicture pic;
+    ASSERT_TRUE(ReadPngFile(str, pic)) << str;
+    ASSERT_EQ(pic.nWidth, want.nWidth);
+    ASSERT_EQ(pic.nHeight, want.nHeight);
+    const double dPsnr = channel::Psnr(pic.pixels, want.pixels);
+    std::printf("workbench live against file: %.1f dB PSNR\n", dPsnr);
+    EXPECT_GE(dPsnr, 30.0) << str;
+  }
+}

@@ -6,12 +6,18 @@
 #include <sys/resource.h>
 
 #include <QElapsedTimer>
+#include <QProcess>
+#include <QStandardPaths>
+#include <cmath>
 #include <functional>
+#include <random>
 
 #include "modules/audio/ActionWaveIn.h"
 #include "modules/audio/ActionWavePlay.h"
 #include "modules/audio/ActionWaveSave.h"
 #include "modules/audio/WaveDeviceDialogs.h"
+#include "modules/dsp/ActionWaterfall.h"
+#include "modules/dsp/WaterfallDialog.h"
 #include "sound/WaveOutWnd.h"
 #include "tests/PulseTestServer.h"
 #include "qt/TerminateSignal.h"
@@ -194,6 +200,85 @@ TEST_F(LiveSoundWorkbench, AStationWithAWaterfallCostsLittle) {
   std::printf("workbench live station with waterfall: %.2f %% of a core over %d s (main thread %.2f %%)\n",
               100.0 * share.dProcess, nSeconds, 100.0 * share.dMainThread);
   EXPECT_LT(share.dMainThread, 0.25) << "busy waiting is back";
+  Press(IDC_STOP);
+  EXPECT_TRUE(RunUntil([&] { return !Running(); }, 2000));
+  EXPECT_TRUE(modal.m_seen.empty()) << modal.m_seen[0].strText.toStdString();
+}
+
+namespace {
+
+struct LiveWaterfall : LiveSoundWorkbench {
+  // The frequency of the strongest bin of history line i (0 the newest).
+  static double PeakHz(CActionWaterfall& wf, int32_t i) {
+    const float* p = wf.GetDisplay().GetHistoryLine(i);
+    if (!p) return -1.0;
+    const int32_t nBins = wf.GetAnalyser().GetBinCount();
+    int32_t nBest = 1;
+    for (int32_t k = 1; k < nBins; ++k)
+      if (p[k] > p[nBest]) nBest = k;
+    return nBest * wf.GetAnalyser().GetBinWidth();
+  }
+};
+
+}  // namespace
+
+// A minute and more through a real device, whose measured rate the input
+// stamps on every record: the waterfall's history is never cleared, and
+// after 60 s it still holds the tone that began the minute, at its
+// frequency, below the tone that followed.
+TEST_F(LiveWaterfall, ARealDeviceKeepsAMinuteOfHistory) {
+  if (QStandardPaths::findExecutable(QStringLiteral("pacat")).isEmpty()) GTEST_SKIP() << "no pacat";
+  Build({"Wave Input Device", "Waterfall"});
+  auto* pIn = Step<CActionWaveIn>(0);
+  auto* pWf = Step<CActionWaterfall>(1);
+  ASSERT_TRUE(pIn && pWf);
+  ASSERT_TRUE(ChooseMic(pIn));
+  ASSERT_NE(pWf->GetPanel(), nullptr);
+  pWf->GetPanel()->UserSelect(IDC_WATERFALL_SPEED, 1);
+  ASSERT_EQ(pWf->GetLinesPerSecond(), 2.0);
+  CWaterfallWnd& display = pWf->GetDisplay();
+  ASSERT_GE(display.GetWaterfallRows(), 140) << "the display is too small for the test";
+  // 12 s at 1500 Hz, then 56 s at 1000 Hz, with noise across the band.
+  {
+    std::mt19937 rng(3);
+    std::normal_distribution<double> g(0.0, 0.02);
+    QByteArray raw;
+    for (int i = 0; i < 68 * 11025; ++i) {
+      const double f = i < 12 * 11025 ? 1500.0 : 1000.0;
+      const auto v = static_cast<int16_t>(std::lround((0.3 * std::sin(2.0 * M_PI * f * i / 11025.0) + g(rng)) * 32000.0));
+      raw.append(static_cast<char>(v & 0xFF)).append(static_cast<char>((v >> 8) & 0xFF));
+    }
+    QFile f(Path("tones.raw"));
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write(raw);
+  }
+  Press(IDC_RUN);
+  ASSERT_TRUE(Running()) << (modal.m_seen.empty() ? "" : modal.m_seen[0].strText.toStdString());
+  ASSERT_TRUE(RunUntil([&] { return pIn->m_nSequence > 2; }, 20000)) << "nothing recorded";
+  QProcess play;
+  play.start(QStringLiteral("pacat"), {QStringLiteral("-d"), QStringLiteral("quibnull"), QStringLiteral("--raw"),
+                                       QStringLiteral("--format=s16le"), QStringLiteral("--channels=1"),
+                                       QStringLiteral("--rate=11025"), Path("tones.raw")});
+  ASSERT_TRUE(play.waitForStarted(5000));
+  int32_t nMost = 0;
+  bool bCleared = false;
+  const bool bPlayed = RunUntil(
+      [&] {
+        bCleared = bCleared || display.GetLineCount() < nMost;
+        nMost = std::max(nMost, display.GetLineCount());
+        return play.state() == QProcess::NotRunning;
+      },
+      120000, 200);
+  RunFor(1000);
+  ASSERT_TRUE(bPlayed) << "the tones did not play";
+  EXPECT_FALSE(bCleared) << "the history was cleared at " << nMost << " lines";
+  EXPECT_TRUE(Running());
+  EXPECT_GE(display.GetLineCount(), 2 * 64) << "lines of the 68 s played";
+  EXPECT_EQ(pWf->GetAnalyser().GetRate(), 11025.0) << "the kernel keeps the rate it was built for";
+  const double dBin = pWf->GetAnalyser().GetBinWidth();
+  // 5 s ago the second tone; 62 s ago (lines are 0.5 s apart) the first.
+  EXPECT_NEAR(PeakHz(*pWf, 10), 1000.0, dBin) << "5 s ago";
+  EXPECT_NEAR(PeakHz(*pWf, 124), 1500.0, dBin) << "62 s ago";
   Press(IDC_STOP);
   EXPECT_TRUE(RunUntil([&] { return !Running(); }, 2000));
   EXPECT_TRUE(modal.m_seen.empty()) << modal.m_seen[0].strText.toStdString();
