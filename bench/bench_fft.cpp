@@ -4,15 +4,22 @@
 // magnitudes; ns_per_transform (shown in seconds with an SI prefix) is the
 // figure to compare, and BM_FFTOverFFTW times both alternately in one run
 // and reports the ratio.
+//
+// build/bench/quib_bench --benchmark_filter=FFT (15 cores, load 7-9,
+// 2027-01-02): the ratio was 1.19-1.34 at 1024 and 1.14-1.28 at 512 with
+// radix-2 passes; 0.62-0.72 and 0.54-0.64 (0.61 at 256) with the first
+// three stages in one pass from the input and two stages per pass after.
 #include <benchmark/benchmark.h>
 #include <fftw3.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cmath>
 #include <random>
 #include <vector>
 
 #include "kernels/FFT.h"
+#include "kernels/RealFFT.h"
 
 namespace {
 
@@ -43,7 +50,7 @@ void BM_FFT(benchmark::State& state) {
   }
   PerTransform(state);
 }
-BENCHMARK(BM_FFT)->Arg(1024)->Arg(512);
+BENCHMARK(BM_FFT)->Arg(1024)->Arg(512)->Arg(256);
 
 // FFTW's plan made once, kept with its buffers.
 struct CFFTWMagnitudes {
@@ -80,7 +87,7 @@ void BM_FFTWRealMagnitudes(benchmark::State& state) {
   }
   PerTransform(state);
 }
-BENCHMARK(BM_FFTWRealMagnitudes)->Arg(1024)->Arg(512);
+BENCHMARK(BM_FFTWRealMagnitudes)->Arg(1024)->Arg(512)->Arg(256);
 
 // Both in turns of 200 transforms, so that a busy machine slows both alike.
 void BM_FFTOverFFTW(benchmark::State& state) {
@@ -106,6 +113,48 @@ void BM_FFTOverFFTW(benchmark::State& state) {
   }
   state.counters["ratio"] = std::chrono::duration<double>(dOurs) / std::chrono::duration<double>(dFFTW);
 }
-BENCHMARK(BM_FFTOverFFTW)->Arg(1024)->Arg(512);
+BENCHMARK(BM_FFTOverFFTW)->Arg(1024)->Arg(512)->Arg(256);
+
+// The waterfall's transform (its sizes 256, 2048 and 16384; FFTW's plan of
+// FFTW_ESTIMATE from the shared cache, then the powers) in turns with an
+// FFTW_MEASURE plan of the same size and the same powers.
+void BM_RealFFTOverFFTWMeasured(benchmark::State& state) {
+  const int n = static_cast<int>(state.range(0));
+  CDspRecordRef in = RandomRecord(n);
+  CRealFFT ours;
+  ours.SetSize(n);
+  std::copy(in->Doubles(), in->Doubles() + n, ours.Input());
+  double* pIn = fftw_alloc_real(static_cast<size_t>(n));
+  fftw_complex* pOut = fftw_alloc_complex(static_cast<size_t>(n / 2 + 1));
+  fftw_plan plan = fftw_plan_dft_r2c_1d(n, pIn, pOut, FFTW_MEASURE);
+  std::copy(in->Doubles(), in->Doubles() + n, pIn);
+  std::vector<double> power(static_cast<size_t>(n / 2 + 1));
+  using Clock = std::chrono::steady_clock;
+  Clock::duration dOurs{}, dFFTW{};
+  const int nTurn = std::max(4, 100000 / n);
+  for (auto _ : state) {
+    auto t0 = Clock::now();
+    for (int i = 0; i < nTurn; ++i) {
+      ours.PowerSpectrum(power.data());
+      benchmark::DoNotOptimize(power[1]);
+    }
+    auto t1 = Clock::now();
+    for (int i = 0; i < nTurn; ++i) {
+      fftw_execute(plan);
+      for (int k = 0; k <= n / 2; ++k) power[static_cast<size_t>(k)] = pOut[k][0] * pOut[k][0] + pOut[k][1] * pOut[k][1];
+      benchmark::DoNotOptimize(power[1]);
+    }
+    auto t2 = Clock::now();
+    dOurs += t1 - t0;
+    dFFTW += t2 - t1;
+  }
+  fftw_destroy_plan(plan);
+  fftw_free(pIn);
+  fftw_free(pOut);
+  state.counters["ratio"] = std::chrono::duration<double>(dOurs) / std::chrono::duration<double>(dFFTW);
+  state.counters["ns_per_transform"] =
+      std::chrono::duration<double, std::nano>(dOurs).count() / (static_cast<double>(state.iterations()) * nTurn);
+}
+BENCHMARK(BM_RealFFTOverFFTWMeasured)->Arg(256)->Arg(2048)->Arg(16384);
 
 }  // namespace

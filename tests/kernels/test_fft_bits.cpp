@@ -92,6 +92,9 @@ const std::pair<const char*, Source> kSources[] = {
        return i % 3 == 0 ? (i % 2 ? -0.0 : 0.0) : std::uniform_int_distribution<int>(-32768, 32767)(g) / 32768.0;
      }},
     {"a tone", [](std::mt19937_64&, int i) { return 0.9 * std::sin(0.31 * i); }},
+    // Large, but with sums that stay finite.
+    {"up to 2^1000",
+     [](std::mt19937_64& g, int) { return std::ldexp(std::uniform_real_distribution<double>(-1.0, 1.0)(g), 1000); }},
 };
 
 class FFTPaths : public ::testing::Test {
@@ -132,26 +135,32 @@ TEST_F(FFTPaths, EveryBitAsTheOneAtATimeTransform) {
 }
 
 TEST_F(FFTPaths, InfinitiesAndNaNsWhereTheReferenceHasThem) {
-  std::vector<double> x(256, 0.25);
-  x[3] = std::numeric_limits<double>::infinity();
-  x[77] = std::numeric_limits<double>::quiet_NaN();
-  const std::vector<double> want = ReferenceFFT(x);
-  CDspRecordRef in, out;
-  in.NewRecord();
-  in->Allocate(256, dspDOUBLE);
-  in->m_nCount = 256;
-  std::memcpy(in->Doubles(), x.data(), sizeof(double) * x.size());
-  out.NewRecord();
-  out->Allocate(512, dspDOUBLE);
-  for (EFFTPath e : {EFFTPath::Plain, EFFTPath::SSE2, EFFTPath::AVX2}) {
-    if (!FFTSetPath(e)) continue;
-    ASSERT_TRUE(FFT(*in.Get(), out));
-    for (size_t k = 0; k < want.size(); ++k) {
-      // A NaN's payload is not part of the result.
-      if (std::isnan(want[k]))
-        EXPECT_TRUE(std::isnan(out->Doubles()[k])) << PathName(e) << " " << k;
-      else
-        EXPECT_EQ(Bits(out->Doubles()[k]), Bits(want[k])) << PathName(e) << " " << k;
+  std::vector<double> withBoth(256, 0.25);
+  withBoth[3] = std::numeric_limits<double>::infinity();
+  withBoth[77] = std::numeric_limits<double>::quiet_NaN();
+  // Finite samples whose sums overflow in the first stages.
+  std::vector<double> overflowing(1024);
+  for (size_t i = 0; i < overflowing.size(); ++i) overflowing[i] = std::ldexp(1.5 + 0.4 * std::sin(0.1 * i), 1022);
+  for (const std::vector<double>& x : {withBoth, overflowing}) {
+    const std::vector<double> want = ReferenceFFT(x);
+    ASSERT_TRUE(std::isinf(want[0]) || std::isnan(want[0]));
+    CDspRecordRef in, out;
+    in.NewRecord();
+    in->Allocate(static_cast<int32_t>(x.size()), dspDOUBLE);
+    in->m_nCount = static_cast<int32_t>(x.size());
+    std::memcpy(in->Doubles(), x.data(), sizeof(double) * x.size());
+    out.NewRecord();
+    out->Allocate(512, dspDOUBLE);
+    for (EFFTPath e : {EFFTPath::Plain, EFFTPath::SSE2, EFFTPath::AVX2}) {
+      if (!FFTSetPath(e)) continue;
+      ASSERT_TRUE(FFT(*in.Get(), out));
+      for (size_t k = 0; k < want.size(); ++k) {
+        // A NaN's payload is not part of the result.
+        if (std::isnan(want[k]))
+          EXPECT_TRUE(std::isnan(out->Doubles()[k])) << PathName(e) << " " << x.size() << " " << k;
+        else
+          EXPECT_EQ(Bits(out->Doubles()[k]), Bits(want[k])) << PathName(e) << " " << x.size() << " " << k;
+      }
     }
   }
 }
