@@ -53,7 +53,9 @@ void BM_SSTVReceiverKernel(benchmark::State& state) {
 // takes it down by 9 before its per-sample work), as a multiple of real time
 // at that rate. Filtering only the samples kept: at 48000, 617x real time
 // before, 1277-1310x after; at 11025 (down by 2, every sample filtered in
-// SIMD lanes) 4.3k both (--benchmark_filter=SSTVDemod, median of 5).
+// SIMD lanes) 4.3k both (--benchmark_filter=SSTVDemod, median of 5). With
+// the mixer's oscillator in registers and the kept samples filtered
+// polyphase in AVX2 lanes: 2.14-2.16k at 48000, 5.3k at 11025.
 void BM_SSTVDemodulator(benchmark::State& state) {
   const double dRate = static_cast<double>(state.range(0));
   sstv::CEncoder enc(dRate, 0.5);

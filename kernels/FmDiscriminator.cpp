@@ -5,6 +5,10 @@
 
 #include "kernels/FirFilter.h"
 
+#if defined(__x86_64__)
+#include <immintrin.h>
+#endif
+
 double FastAtan2(double y, double x) {
   // A polynomial for atan on [0, 1] (Abramowitz and Stegun 4.4.49), folded
   // out to the four quadrants.
@@ -31,6 +35,72 @@ namespace {
 // From this decimation on, filtering only the samples kept beats filtering
 // every one in SIMD lanes.
 constexpr int32_t kSkipFrom = 4;
+
+// The kept samples' filter, polyphase: output j is at input n0 + j D, and
+// tap k = q D + f reads x[n0 + (j - q) D - f], which for consecutive j lie
+// side by side in phase f's samples x[n0 - f + m D]. Each output keeps its
+// sum from tap 0 upward, one per SIMD lane, so the bits are those of
+// filtering every sample.
+struct CPolyphase {
+  std::vector<double>& re;
+  std::vector<double>& im;
+  std::vector<int32_t>& at;  // per tap: where it reads output 0's sample
+  int32_t nLen = 0;
+
+  // x: the block's first input at xr[0], nOld older ones before it; outputs at n0 + j D.
+  void Build(const double* xr, const double* xi, int32_t n0, int32_t D, int32_t nTaps, int32_t nOut, int32_t nOld) {
+    const int32_t nQ = (nTaps - 1) / D;
+    nLen = nOut + nQ;
+    re.resize(static_cast<size_t>(D) * static_cast<size_t>(nLen));
+    im.resize(re.size());
+    for (int32_t f = 0; f < D; ++f) {
+      double* pr = re.data() + static_cast<size_t>(f) * static_cast<size_t>(nLen);
+      double* pi = im.data() + static_cast<size_t>(f) * static_cast<size_t>(nLen);
+      // Samples before the oldest one kept are read by no tap.
+      int32_t m = 0;
+      for (; m < nLen && n0 - f + (m - nQ) * D < -nOld; ++m) pr[m] = pi[m] = 0.0;
+      for (int32_t i = n0 - f + (m - nQ) * D; m < nLen; ++m, i += D) {
+        pr[m] = xr[i];
+        pi[m] = xi[i];
+      }
+    }
+    at.resize(static_cast<size_t>(nTaps));
+    for (int32_t k = 0; k < nTaps; ++k) at[static_cast<size_t>(k)] = (k % D) * nLen + nQ - k / D;
+  }
+};
+
+#if defined(__x86_64__)
+// Eight outputs at a time, real and imaginary parts together: sixteen sums
+// side by side hide the adder's latency.
+__attribute__((target("avx2"))) int32_t KeptAvx2(const double* h, int32_t nTaps, const CPolyphase& P, int32_t nOut,
+                                                  double* pRe, double* pIm) {
+  int32_t j = 0;
+  for (; j + 8 <= nOut; j += 8) {
+    const double* pr = P.re.data() + j;
+    const double* pi = P.im.data() + j;
+    const int32_t* at = P.at.data();
+    __m256d b = _mm256_broadcast_sd(h);
+    const double* r = pr + at[0];
+    const double* q = pi + at[0];
+    __m256d a0 = _mm256_mul_pd(b, _mm256_loadu_pd(r)), a1 = _mm256_mul_pd(b, _mm256_loadu_pd(r + 4));
+    __m256d c0 = _mm256_mul_pd(b, _mm256_loadu_pd(q)), c1 = _mm256_mul_pd(b, _mm256_loadu_pd(q + 4));
+    for (int32_t k = 1; k < nTaps; ++k) {
+      b = _mm256_broadcast_sd(h + k);
+      r = pr + at[k];
+      q = pi + at[k];
+      a0 = _mm256_add_pd(a0, _mm256_mul_pd(b, _mm256_loadu_pd(r)));
+      a1 = _mm256_add_pd(a1, _mm256_mul_pd(b, _mm256_loadu_pd(r + 4)));
+      c0 = _mm256_add_pd(c0, _mm256_mul_pd(b, _mm256_loadu_pd(q)));
+      c1 = _mm256_add_pd(c1, _mm256_mul_pd(b, _mm256_loadu_pd(q + 4)));
+    }
+    _mm256_storeu_pd(pRe + j, a0);
+    _mm256_storeu_pd(pRe + j + 4, a1);
+    _mm256_storeu_pd(pIm + j, c0);
+    _mm256_storeu_pd(pIm + j + 4, c1);
+  }
+  return j;
+}
+#endif
 
 // The phase step from the previous kept sample (pr, pi) to (re, im): the
 // angle of z times the previous one's conjugate.
@@ -72,16 +142,27 @@ int32_t CFmDiscriminator::Process(const double* pIn, int32_t n) {
   m_histIm.resize(nOld + nNew);
   double* pRe = m_histRe.data() + nOld;
   double* pIm = m_histIm.data() + nOld;
+  // The oscillator in locals: the stores below may not alias it, so it stays
+  // in registers. Its product is the one std::complex forms (no NaN arises).
+  double oRe = m_osc.real(), oIm = m_osc.imag();
+  const double sRe = m_oscStep.real(), sIm = m_oscStep.imag();
+  int32_t nRenorm = m_nRenorm;
   for (size_t i = 0; i < nNew; ++i) {
     const double x = std::isfinite(pIn[i]) ? pIn[i] : 0.0;
-    pRe[i] = x * m_osc.real();
-    pIm[i] = x * m_osc.imag();
-    m_osc *= m_oscStep;
-    if (++m_nRenorm >= 1024) {
-      m_osc /= std::abs(m_osc);
-      m_nRenorm = 0;
+    pRe[i] = x * oRe;
+    pIm[i] = x * oIm;
+    const double r = oRe * sRe - oIm * sIm;
+    oIm = oRe * sIm + oIm * sRe;
+    oRe = r;
+    if (++nRenorm >= 1024) {
+      const double a = std::abs(std::complex<double>(oRe, oIm));
+      oRe /= a;
+      oIm /= a;
+      nRenorm = 0;
     }
   }
+  m_osc = {oRe, oIm};
+  m_nRenorm = nRenorm;
   const int nTaps = static_cast<int>(m_taps.size());
   const size_t nMax = nNew / static_cast<size_t>(m_nDecim) + 1;
   m_keptRe.resize(nMax);
@@ -120,6 +201,16 @@ int32_t CFmDiscriminator::Process(const double* pIn, int32_t n) {
     const double* xr = m_histRe.data() + nOld;
     const double* xi = m_histIm.data() + nOld;
     size_t j = 0;
+#if defined(__x86_64__)
+    static const bool bAvx2 = FirPathAvailable(EFirPath::Avx2);
+    if (bAvx2 && at.size() >= 8) {
+      CPolyphase poly{m_phaseRe, m_phaseIm, m_phaseAt};
+      poly.Build(xr, xi, static_cast<int32_t>(nFirst), m_nDecim, nTaps, static_cast<int32_t>(at.size()),
+                 static_cast<int32_t>(nOld));
+      j = static_cast<size_t>(
+          KeptAvx2(h, nTaps, poly, static_cast<int32_t>(at.size()), m_keptRe.data(), m_keptIm.data()));
+    }
+#endif
     for (; j + 4 <= at.size(); j += 4) {
       const double *r0 = xr + at[j], *r1 = xr + at[j + 1], *r2 = xr + at[j + 2], *r3 = xr + at[j + 3];
       const double *i0 = xi + at[j], *i1 = xi + at[j + 1], *i2 = xi + at[j + 2], *i3 = xi + at[j + 3];

@@ -52,6 +52,9 @@ class CFmDiscriminator {
   // kept samples filtered, and where they lie.
   std::vector<double> m_histRe, m_histIm, m_outRe, m_outIm, m_keptRe, m_keptIm, m_step;
   std::vector<size_t> m_at;
+  // The block's samples by phase of the decimation (the kept samples' filter).
+  std::vector<double> m_phaseRe, m_phaseIm;
+  std::vector<int32_t> m_phaseAt;
   std::complex<double> m_osc{1.0, 0.0}, m_oscStep{1.0, 0.0};
   double m_dPrevRe = 0.0, m_dPrevIm = 0.0;
   int32_t m_nRenorm = 0;

@@ -77,24 +77,34 @@ TEST(FmDiscriminator, GivesTheSameOutputHoweverTheInputIsCut) {
 TEST(FmDiscriminator, ALargeDecimationFiltersOnlyTheKeptSamplesToTheSameBits) {
   std::vector<double> x = Tone(1300, 20000, 48000);
   for (size_t i = 0; i < x.size(); i += 7) x[i] += 0.1;
-  const std::vector<double> taps = LowPassTaps(2000.0, 48000, 179);
-  CFmDiscriminator all, kept;
-  all.Configure(48000, 1900.0, taps, 1);
-  kept.Configure(48000, 1900.0, taps, 9);
-  std::vector<double> re, im, keptRe, keptIm;
-  for (size_t i = 0; i < x.size(); i += 1000) {
-    const int32_t n = static_cast<int32_t>(std::min<size_t>(1000, x.size() - i));
-    const int32_t nAll = all.Process(x.data() + i, n);
-    re.insert(re.end(), all.Re(), all.Re() + nAll);
-    im.insert(im.end(), all.Im(), all.Im() + nAll);
-    const int32_t nKept = kept.Process(x.data() + i, n);
-    keptRe.insert(keptRe.end(), kept.Re(), kept.Re() + nKept);
-    keptIm.insert(keptIm.end(), kept.Im(), kept.Im() + nKept);
-  }
-  ASSERT_EQ(keptRe.size(), x.size() / 9);
-  for (size_t k = 0; k < keptRe.size(); ++k) {
-    ASSERT_EQ(keptRe[k], re[9 * k + 8]) << k;
-    ASSERT_EQ(keptIm[k], im[9 * k + 8]) << k;
+  // Decimation, taps (fewer than the decimation too), block length (some
+  // blocks keep fewer samples than the SIMD path takes at once).
+  const struct {
+    int32_t nDecim, nTaps;
+    size_t nBlock;
+  } cases[] = {{9, 179, 1000}, {4, 41, 37}, {16, 9, 4096}, {5, 63, 333}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::to_string(c.nDecim) + " " + std::to_string(c.nTaps) + " " + std::to_string(c.nBlock));
+    const std::vector<double> taps = LowPassTaps(2000.0, 48000, c.nTaps);
+    CFmDiscriminator all, kept;
+    all.Configure(48000, 1900.0, taps, 1);
+    kept.Configure(48000, 1900.0, taps, c.nDecim);
+    std::vector<double> re, im, keptRe, keptIm;
+    for (size_t i = 0; i < x.size(); i += c.nBlock) {
+      const int32_t n = static_cast<int32_t>(std::min<size_t>(c.nBlock, x.size() - i));
+      const int32_t nAll = all.Process(x.data() + i, n);
+      re.insert(re.end(), all.Re(), all.Re() + nAll);
+      im.insert(im.end(), all.Im(), all.Im() + nAll);
+      const int32_t nKept = kept.Process(x.data() + i, n);
+      keptRe.insert(keptRe.end(), kept.Re(), kept.Re() + nKept);
+      keptIm.insert(keptIm.end(), kept.Im(), kept.Im() + nKept);
+    }
+    const size_t D = static_cast<size_t>(c.nDecim);
+    ASSERT_EQ(keptRe.size(), x.size() / D);
+    for (size_t k = 0; k < keptRe.size(); ++k) {
+      ASSERT_EQ(keptRe[k], re[D * k + D - 1]) << k;
+      ASSERT_EQ(keptIm[k], im[D * k + D - 1]) << k;
+    }
   }
 }
 
