@@ -56,35 +56,67 @@ inline void CountRealTime(benchmark::State& state) {
 }
 
 // How often the picture is shown: never (a run without windows), as a
-// monitor at 30 frames a second of signal time would ask for it, or after
-// every record.
+// monitor at 30 frames a second asks for it while the chain runs as fast as
+// it can (as the workbench does with a file or a generator), or after every
+// record (the most a chain can be asked to draw).
 enum EPaint : int { kPaintNever = 0, kPaint30 = 1, kPaintEach = 2 };
 
 // A screen that paints a window when it was asked to and its frame is due.
 // The copy into the toolkit's own image is the toolkit's: not counted.
 class CSimulatedScreen : public CPaintTarget {
  public:
+  using Clock = std::chrono::steady_clock;
   explicit CSimulatedScreen(int ePaint) : m_ePaint(ePaint) {}
   void Blit(int, int, int, int, const CBitmapView& src, int, int) override { benchmark::DoNotOptimize(&src); }
   void StretchBlit(const CRect&, const CBitmapView&, const CRect&) override {}
   void FillRect(const CRect&, uint8_t) override {}
-  // After a record of nSamples: paints wnd if it waits for a paint and a
-  // frame is due.
-  void AfterRecord(CCoreWindow& wnd, bool bPending, int nSamples) {
+  // After a record: paints wnd if it waits for a paint and a frame is due.
+  void AfterRecord(CCoreWindow& wnd, bool bPending) {
     if (m_ePaint == kPaintNever) return;
-    m_nSamples += nSamples;
-    if (m_ePaint == kPaint30 && m_nSamples * 30 < 11025) return;
-    m_nSamples = m_ePaint == kPaint30 ? m_nSamples - 11025 / 30 : 0;
-    if (m_nSamples > 11025) m_nSamples = 0;
+    if (m_ePaint == kPaint30) {
+      const Clock::time_point t = Clock::now();
+      if (t < m_next) return;
+      m_next = t + std::chrono::microseconds(33333);
+    }
     if (bPending) wnd.OnPaint(*this);
   }
 
  private:
   int m_ePaint;
-  int64_t m_nSamples = 0;
+  Clock::time_point m_next{};
 };
 
-// The plain computations, nothing drawn, fed the generator's records.
+// The source a general signal-processing framework's flowgraph starts with:
+// a sine from a 1024-entry table with linear steps between entries, on a
+// 32-bit phase accumulator.
+class CTableSine {
+ public:
+  CTableSine(double dHz, double dAmplitude)
+      : m_nStep(static_cast<uint32_t>(static_cast<int64_t>(std::llround(dHz / 11025.0 * 4294967296.0)))) {
+    for (int i = 0; i < kSize; ++i) {
+      const double a = std::sin(2 * M_PI * i / kSize) * dAmplitude;
+      const double b = std::sin(2 * M_PI * (i + 1) / kSize) * dAmplitude;
+      m_table[i][0] = a;
+      m_table[i][1] = (b - a) / 4194304.0;  // per step of the 22 bits below the index
+    }
+  }
+  void Generate(double* p, int n) {
+    uint32_t ph = m_nPhase;
+    for (int i = 0; i < n; ++i, ph += m_nStep) {
+      const double* e = m_table[ph >> 22];
+      p[i] = e[0] + e[1] * static_cast<double>(ph & 0x3FFFFF);
+    }
+    m_nPhase = ph;
+  }
+
+ private:
+  static constexpr int kSize = 1024;
+  double m_table[kSize][2];
+  uint32_t m_nStep;
+  uint32_t m_nPhase = 0;
+};
+
+// The plain computations, nothing drawn, fed the table sine's records.
 
 // FFT of 512 points with FFTW, |X|^2, 10 log10 of the 256 bins shown.
 class CPlainSpectrum {

@@ -1,12 +1,14 @@
 // The headless chain generator -> display -> End, one 512-sample record per
 // scheduler step, beside the plain computation of what the display shows
-// (nothing drawn) on the same generator's samples: x_real_time is the
+// (nothing drawn) on the samples of a table sine, the source a general
+// framework's flowgraph would start with: x_real_time is the
 // multiple of real time (11025 samples per second). Displays: 1 spectrum
 // analyser (plain: FFT 512 with FFTW, |X|^2, log10), 2 oscilloscope (plain:
 // the samples' smallest and largest per column), 3 triggered oscilloscope at
 // 1 ms/div, 4 the same at 1 s/div (plain: a rising pass through 0, then the
 // sweep's columns). "paint" 0: never shown (a run without windows), 1: shown
-// at 30 frames a second of signal time, 2: shown after every record.
+// at 30 frames a second while the chain runs flat out, 2: shown after every
+// record.
 // BM_DisplayOverPlain runs chain and plain computation in turns and reports
 // their ratio (plain time over chain time).
 #include <benchmark/benchmark.h>
@@ -69,7 +71,7 @@ class CDisplayChain {
   }
   void Step() {
     m_run->IdleStep();
-    if (m_pScreen) m_screen.AfterRecord(*m_pScreen, m_pScreen->IsRenderPending(), CActionSigGen::kRecordSize);
+    if (m_pScreen) m_screen.AfterRecord(*m_pScreen, m_pScreen->IsRenderPending());
   }
   bool m_bOK = false;
 
@@ -84,8 +86,6 @@ class CDisplayChain {
 class CPlainDisplay {
  public:
   explicit CPlainDisplay(int eDisplay) : m_samples(CActionSigGen::kRecordSize) {
-    m_settings.dFrequency = 1000.0;
-    m_settings.dAmplitude = 0.5;
     if (eDisplay == kSpectrum) {
       m_fn = [p = std::make_shared<benchsupport::CPlainSpectrum>()](const double* s, int n) { p->Feed(s, n); };
     } else if (eDisplay == kScope) {
@@ -99,14 +99,13 @@ class CPlainDisplay {
     }
   }
   void Step() {
-    GenerateWave(m_settings, m_dPhase, nullptr, m_samples.data(), CActionSigGen::kRecordSize);
+    m_sine.Generate(m_samples.data(), CActionSigGen::kRecordSize);
     if (m_fn) m_fn(m_samples.data(), CActionSigGen::kRecordSize);
     benchmark::DoNotOptimize(m_samples.data());
   }
 
  private:
-  CSigGenSettings m_settings;
-  double m_dPhase = 0.0;
+  benchsupport::CTableSine m_sine{1000.0, 0.5};
   std::vector<double> m_samples;
   std::function<void(const double*, int)> m_fn;
 };

@@ -1,9 +1,10 @@
 // The headless chain generator -> waterfall -> End, one 512-sample record
 // per scheduler step, for transform sizes from 256 to 16384: x_real_time is
 // the multiple of real time (11025 samples per second). "paint" 0: never
-// shown (a run without windows), 1: shown at 30 frames a second of signal
-// time, 2: after every record (CSimulatedScreen). BM_WaterfallOverPlain runs
-// the chain in turns with the plain computation of its lines (Hann window,
+// shown (a run without windows), 1: shown at 30 frames a second while the
+// chain runs flat out, 2: after every record (CSimulatedScreen).
+// BM_WaterfallOverPlain runs the chain in turns with a table sine and the
+// plain computation of its lines (Hann window,
 // FFT with FFTW, |X|^2, log10, a colour step per bin) and reports their
 // ratio (plain time over chain time).
 #include <benchmark/benchmark.h>
@@ -44,7 +45,7 @@ class CWaterfallChain {
   void Step() {
     m_run->IdleStep();
     CWaterfallWnd& wnd = m_pWf->GetDisplay();
-    m_screen.AfterRecord(wnd, wnd.IsRenderPending(), CActionSigGen::kRecordSize);
+    m_screen.AfterRecord(wnd, wnd.IsRenderPending());
   }
   bool m_bOK = false;
 
@@ -57,19 +58,15 @@ class CWaterfallChain {
 
 class CPlainWaterfallChain {
  public:
-  explicit CPlainWaterfallChain(int32_t nSize) : m_plain(nSize), m_samples(CActionSigGen::kRecordSize) {
-    m_settings.dFrequency = 1500.0;
-    m_settings.dAmplitude = 0.5;
-  }
+  explicit CPlainWaterfallChain(int32_t nSize) : m_plain(nSize), m_samples(CActionSigGen::kRecordSize) {}
   void Step() {
-    GenerateWave(m_settings, m_dPhase, nullptr, m_samples.data(), CActionSigGen::kRecordSize);
+    m_sine.Generate(m_samples.data(), CActionSigGen::kRecordSize);
     m_plain.Feed(m_samples.data(), CActionSigGen::kRecordSize);
   }
 
  private:
   benchsupport::CPlainWaterfall m_plain;
-  CSigGenSettings m_settings;
-  double m_dPhase = 0.0;
+  benchsupport::CTableSine m_sine{1500.0, 0.5};
   std::vector<double> m_samples;
 };
 
