@@ -5,6 +5,7 @@
 
 #include "framework/Archive.h"
 #include "framework/Format.h"
+#include "kernels/ExactSine.h"
 #include "kernels/NoiseSource.h"
 #include "modules/audio/SigGenDialog.h"
 
@@ -66,24 +67,52 @@ inline double Advance(double phi, double d) {
 }
 
 template <int32_t kMode>
+inline double Combine(double A, double g, const double* pIn, int32_t i) {
+  if constexpr (kMode == kModeBlock || kMode == kModeFM) {
+    return A * g;
+  } else if constexpr (kMode == kModeAdd) {
+    return (A * g + pIn[i]) * 0.5;
+  } else if constexpr (kMode == kModeMultiply) {
+    return A * g * pIn[i];
+  } else if constexpr (kMode == kModeAM) {
+    return (A + pIn[i]) * g;
+  } else {
+    return 0.0;
+  }
+}
+
+// The sine as the per-sample loop gives it: the phases first (each step
+// depends on the last), then all their sines at once, which is where the
+// time went.
+template <int32_t kMode>
+void GenerateSine(const CSigGenSettings& s, double& dPhase, const double* pIn, double* pOut, int32_t n) {
+  constexpr int32_t kChunk = 512;
+  double phases[kChunk], g[kChunk];
+  const double A = s.dAmplitude;
+  double d = ReduceStep(s.dFrequency * kStepPerHz);
+  double phi = dPhase;
+  for (int32_t i0 = 0; i0 < n; i0 += kChunk) {
+    const int32_t m = std::min(kChunk, n - i0);
+    for (int32_t i = 0; i < m; ++i) {
+      if constexpr (kMode == kModeFM) d = ReduceStep((pIn[i0 + i] * kFMDeviation + s.dFrequency) * kStepPerHz);
+      phases[i] = phi;
+      phi = Advance(phi, d);
+    }
+    ExactSines(phases, g, static_cast<size_t>(m));
+    for (int32_t i = 0; i < m; ++i) pOut[i0 + i] = Combine<kMode>(A, g[i], pIn, i0 + i);
+  }
+  dPhase = phi;
+}
+
+template <int32_t kMode>
 void Generate(const CSigGenSettings& s, double& dPhase, const double* pIn, double* pOut, int32_t n) {
+  if (s.nShape == kShapeSine) return GenerateSine<kMode>(s, dPhase, pIn, pOut, n);
   const double A = s.dAmplitude;
   double d = ReduceStep(s.dFrequency * kStepPerHz);
   double phi = dPhase;
   for (int32_t i = 0; i < n; ++i) {
     if constexpr (kMode == kModeFM) d = ReduceStep((pIn[i] * kFMDeviation + s.dFrequency) * kStepPerHz);
-    const double g = ShapeValue(s.nShape, phi);
-    if constexpr (kMode == kModeBlock || kMode == kModeFM) {
-      pOut[i] = A * g;
-    } else if constexpr (kMode == kModeAdd) {
-      pOut[i] = (A * g + pIn[i]) * 0.5;
-    } else if constexpr (kMode == kModeMultiply) {
-      pOut[i] = A * g * pIn[i];
-    } else if constexpr (kMode == kModeAM) {
-      pOut[i] = (A + pIn[i]) * g;
-    } else {
-      pOut[i] = 0.0;
-    }
+    pOut[i] = Combine<kMode>(A, ShapeValue(s.nShape, phi), pIn, i);
     phi = Advance(phi, d);
   }
   dPhase = phi;
