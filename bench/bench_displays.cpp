@@ -3,7 +3,8 @@
 // (nothing drawn) on the samples of a table sine, the source a general
 // framework's flowgraph would start with: x_real_time is the
 // multiple of real time (11025 samples per second). Displays: 1 spectrum
-// analyser (plain: FFT 512 with FFTW, |X|^2, log10), 2 oscilloscope (plain:
+// analyser on its -40 dB scale (plain: FFT 512 with FFTW, |X|^2, log10), 2
+// oscilloscope (plain:
 // the samples' smallest and largest per column), 3 triggered oscilloscope at
 // 1 ms/div, 4 the same at 1 s/div (plain: a rising pass through 0, then the
 // sweep's columns). "paint" 0: never shown (a run without windows), 1: shown
@@ -25,6 +26,7 @@
 #include "modules/dsp/ActionSpectrumView.h"
 #include "modules/dsp/ActionTrigScope.h"
 #include "modules/dsp/ActionWaveView.h"
+#include "modules/dsp/AnalyserDialog.h"
 #include "modules/dsp/WaveViewDialog.h"
 
 namespace {
@@ -57,6 +59,10 @@ class CDisplayChain {
     m_list.Renumber();
     m_list.CreatePanels();
     if (m_pScreen) m_pScreen->OnSize(kScreenW, kScreenH);
+    // The spectrum in decibels, as the plain computation takes its log.
+    if (eDisplay == kSpectrum)
+      if (auto* pSel = dynamic_cast<CUpDnCtl*>(m_list.GetAt(1)->GetPanel()->GetCustom(IDC_SPECTRUM_SCALE)))
+        pSel->SetIndex(3);
     // 1 s/div: sweeps of 110250 samples, drawn while they are gathered.
     if (eDisplay == kTrigScopeSlow)
       if (auto* pSel = dynamic_cast<CUpDnCtl*>(pTrig->GetPanel()->GetCustom(IDC_WAVE_XSCALE))) pSel->SetIndex(0);

@@ -67,36 +67,84 @@ void CScopeTrigger::StartCapture(double dTau, bool bTriggered) {
   m_nEnd = static_cast<int64_t>(std::floor(dTau + m_dPost)) + 1;
   m_sweep.samples.clear();
   m_sweep.samples.reserve(static_cast<size_t>(std::max<int64_t>(m_nEnd - i0 + 1, 0)));
-  for (int64_t i = i0; i < m_nTotal; ++i) m_sweep.samples.push_back(m_history[static_cast<size_t>(i % nCap)]);
+  if (i0 < m_nTotal) {
+    // Samples i0 .. m_nTotal - 1 of the ring, in at most two pieces.
+    const double* h = m_history.data();
+    const int64_t a = i0 % nCap, b = m_nTotal % nCap;
+    if (a < b) {
+      m_sweep.samples.insert(m_sweep.samples.end(), h + a, h + b);
+    } else {
+      m_sweep.samples.insert(m_sweep.samples.end(), h + a, h + nCap);
+      m_sweep.samples.insert(m_sweep.samples.end(), h, h + b);
+    }
+  }
   m_sweep.dTrigger = dTau - static_cast<double>(i0);
   m_sweep.bTriggered = bTriggered;
   m_sweep.nSerial = ++m_nSerials;
   m_eState = EState::Capturing;
 }
 
+// Samples p[0 .. n-1] into the ring after the last one seen.
+void CScopeTrigger::Remember(const double* p, int64_t n) {
+  const int64_t nCap = static_cast<int64_t>(m_history.size());
+  if (n <= 0) return;
+  if (nCap > 0) {
+    // Only the last nCap of them stay.
+    const int64_t nSkip = std::max<int64_t>(n - nCap, 0);
+    int64_t pos = (m_nTotal + nSkip) % nCap;
+    for (int64_t i = nSkip; i < n;) {
+      const int64_t k = std::min(n - i, nCap - pos);
+      std::copy(p + i, p + i + k, m_history.begin() + pos);
+      i += k;
+      pos = 0;
+    }
+  }
+  m_dPrev = p[n - 1];
+  m_nTotal += n;
+}
+
 int64_t CScopeTrigger::Feed(const double* p, int64_t n) {
   if (m_eState == EState::Done || n <= 0) return 0;
-  const int64_t nCap = static_cast<int64_t>(m_history.size());
-  for (int64_t i = 0; i < n; ++i) {
-    const double x = p[i];
-    const int64_t k = m_nTotal;
-    if (m_eState == EState::Armed) {
-      if (k >= 1 && k >= m_nSearchFrom && Crosses(m_dPrev, x)) {
-        // The instant the straight line between the two samples meets the level.
-        double f = (m_dLevel - m_dPrev) / (x - m_dPrev);
-        if (!(f >= 0.0 && f <= 1.0)) f = 1.0;
-        StartCapture(static_cast<double>(k - 1) + f, true);
-      } else if (m_nMode == kTrigAuto && ++m_nWaited >= m_nAutoWait) {
-        StartCapture(static_cast<double>(k), false);
+  int64_t i = 0;
+  while (i < n) {
+    if (m_eState == EState::Capturing) {
+      // Up to the sweep's last index every sample goes to the sweep as well.
+      const int64_t nTake = std::clamp<int64_t>(m_nEnd - m_nTotal + 1, 1, n - i);
+      m_sweep.samples.insert(m_sweep.samples.end(), p + i, p + i + nTake);
+      Remember(p + i, nTake);
+      i += nTake;
+      if (m_nTotal - 1 >= m_nEnd) {
+        m_eState = EState::Done;
+        return i;
       }
-    }
-    if (nCap > 0) m_history[static_cast<size_t>(k % nCap)] = x;
-    if (m_eState == EState::Capturing) m_sweep.samples.push_back(x);
-    m_dPrev = x;
-    ++m_nTotal;
-    if (m_eState == EState::Capturing && k >= m_nEnd) {
-      m_eState = EState::Done;
-      return i + 1;
+    } else if (m_eState == EState::Armed) {
+      // The samples before the next trigger (or the end of the wait) only
+      // pass through the history.
+      int64_t j = i;
+      double dPrev = m_dPrev;
+      for (; j < n; ++j) {
+        const double x = p[j];
+        const int64_t k = m_nTotal + (j - i);
+        if (k >= 1 && k >= m_nSearchFrom && Crosses(dPrev, x)) {
+          // The instant the straight line between the two samples meets the level.
+          double f = (m_dLevel - dPrev) / (x - dPrev);
+          if (!(f >= 0.0 && f <= 1.0)) f = 1.0;
+          Remember(p + i, j - i);
+          StartCapture(static_cast<double>(k - 1) + f, true);
+          break;
+        }
+        if (m_nMode == kTrigAuto && ++m_nWaited >= m_nAutoWait) {
+          Remember(p + i, j - i);
+          StartCapture(static_cast<double>(k), false);
+          break;
+        }
+        dPrev = x;
+      }
+      if (j == n) Remember(p + i, n - i);
+      i = j;
+    } else {
+      Remember(p + i, n - i);
+      i = n;
     }
   }
   return n;

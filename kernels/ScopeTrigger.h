@@ -65,6 +65,7 @@ class CScopeTrigger {
 
   bool Crosses(double dPrev, double d) const;
   void StartCapture(double dTau, bool bTriggered);
+  void Remember(const double* p, int64_t n);
   void ResizeHistory(int64_t nCapacity);
 
   double m_dPre = 0.0;

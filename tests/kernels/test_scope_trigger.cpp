@@ -1,6 +1,9 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <cstring>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -176,6 +179,68 @@ TEST(ScopeTrigger, NoTriggerOnNaNAndLevelsOutsideTheSignal) {
   EXPECT_TRUE(t.IsArmed());
   t.Setup(5, 5, kTrigNormal, 2.0, kSlopeRising);
   EXPECT_EQ(FeedAll(t, 4096, [](int64_t i) { return Square(i); }, [](const CSweep&) {}), 0);
+}
+
+}  // namespace
+
+namespace {
+
+// Every sweep of a stream fed in records of the given lengths (cycled);
+// single mode is armed again after each sweep.
+std::vector<CSweep> SweepsOf(const std::vector<double>& x, const std::vector<int64_t>& lengths, double dPre,
+                             double dPost, int32_t nMode) {
+  CScopeTrigger t;
+  t.Setup(dPre, dPost, nMode, 0.1, kSlopeRising);
+  std::vector<CSweep> out;
+  size_t iLen = 0;
+  for (int64_t i0 = 0; i0 < static_cast<int64_t>(x.size());) {
+    const int64_t n = std::min<int64_t>(lengths[iLen++ % lengths.size()], static_cast<int64_t>(x.size()) - i0);
+    const double* p = x.data() + i0;
+    for (int64_t left = n; left > 0;) {
+      const int64_t k = t.Feed(p, left);
+      p += k;
+      left -= k;
+      if (t.SweepDone()) {
+        out.emplace_back();
+        t.TakeSweep(out.back());
+        t.Arm();
+      }
+    }
+    i0 += n;
+  }
+  return out;
+}
+
+// Records of any length give the sweeps that one sample at a time gives:
+// the pre-trigger part from the history ring, across its wrap, included.
+TEST(ScopeTrigger, RecordLengthsDoNotChangeTheSweeps) {
+  std::mt19937 rng(28);
+  std::normal_distribution<double> noise(0.0, 0.05);
+  std::vector<double> x(60000);
+  for (size_t i = 0; i < x.size(); ++i) {
+    x[i] = 0.6 * std::sin(static_cast<double>(i) * 0.0137 * (1.0 + static_cast<double>(i / 9000))) + noise(rng);
+    if (i % 7919 == 0) x[i] = std::nan("");
+  }
+  // Pre and post spans in sample periods: shorter and longer than records.
+  const double kSpans[][2] = {{0.0, 40.0}, {10.5, 30.2}, {300.0, 200.0}, {1500.0, 2500.0}, {5000.7, 100.0}};
+  const std::vector<int64_t> kLengths[] = {{512}, {1}, {3, 1000, 17, 4096, 2}, {7000}};
+  for (int32_t nMode : {kTrigAuto, kTrigNormal, kTrigSingle})
+    for (const auto& span : kSpans) {
+      const std::vector<CSweep> want = SweepsOf(x, {1}, span[0], span[1], nMode);
+      ASSERT_FALSE(want.empty());
+      for (const auto& lengths : kLengths) {
+        const std::vector<CSweep> got = SweepsOf(x, lengths, span[0], span[1], nMode);
+        ASSERT_EQ(got.size(), want.size()) << "mode " << nMode << " pre " << span[0];
+        for (size_t k = 0; k < got.size(); ++k) {
+          ASSERT_EQ(got[k].dTrigger, want[k].dTrigger) << "sweep " << k;
+          ASSERT_EQ(got[k].bTriggered, want[k].bTriggered) << "sweep " << k;
+          ASSERT_EQ(got[k].samples.size(), want[k].samples.size()) << "sweep " << k;
+          for (size_t j = 0; j < got[k].samples.size(); ++j)
+            ASSERT_TRUE(std::memcmp(&got[k].samples[j], &want[k].samples[j], sizeof(double)) == 0)
+                << "sweep " << k << " sample " << j;
+        }
+      }
+    }
 }
 
 }  // namespace
