@@ -87,7 +87,9 @@ const CFamily kFamilies[] = {
 TEST(ExactSine, EverySineIsTheLibrarysBitForBit) {
 #if defined(__x86_64__)
   // A fast path that disowned itself at its first check would pass unseen.
-  if (__builtin_cpu_supports("avx2") && __builtin_cpu_supports("fma")) EXPECT_TRUE(ExactSinesAreFast());
+  if (__builtin_cpu_supports("avx2") && __builtin_cpu_supports("fma")) {
+    EXPECT_TRUE(ExactSinesAreFast());
+  }
 #endif
   for (const CFamily& f : kFamilies) EXPECT_EQ(FirstDifference(f.fn()), "") << f.pszName;
 }
