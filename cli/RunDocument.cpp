@@ -41,7 +41,7 @@ void CatchInterrupt() {
 void ShowMessagesSince(const CHeadlessHost& host, size_t nFirst) {
   if (!host.m_bQuiet) return;
   for (size_t i = nFirst; i < host.m_messages.size(); ++i)
-    host.PrintLine(host.m_messages[i]);
+    host.PrintLine(host.MessageLine(i));
 }
 
 struct CRunTotals {
@@ -157,7 +157,7 @@ ERunEnd RunSteps(const CRunOptions& opt, CHeadlessHost& host, CRunSound* pSound,
   if (run.LastRunFailed()) {
     // The host printed them already unless quiet.
     if (host.m_bQuiet)
-      for (const std::string& str : run.GetFailures()) host.PrintLine(str);
+      for (const std::string& str : run.GetFailureLines()) host.PrintLine(str);
     return ERunEnd::kFailed;
   }
   return ERunEnd::kEnded;

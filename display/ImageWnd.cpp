@@ -6,6 +6,8 @@
 
 #include "framework/AppPalette.h"
 #include "framework/Host.h"
+#include "framework/MessageSource.h"
+#include "framework/RegularFile.h"
 #include "pictures/PngFile.h"
 
 void CNearestColorMap::SetPalette(const CAppPalette* pPalette) {
@@ -265,9 +267,11 @@ bool CImageWnd::SavePng(const std::string& strPath, int* pnError) {
   if (nErr == 0) return true;
   if (pnError) *pnError = nErr;
   // The folder cannot take the file, or writing it failed.
-  QuibMessageBox(nErr == ENOENT || nErr == EACCES || nErr == EROFS || nErr == ENOTDIR || nErr == EISDIR
-                     ? "Failed to open file"
-                     : "Failed to save file");
+  const CMessageSource about = CMessageSource::AboutFile(strPath);
+  QuibMessageBox(CMessageSource::WithReason(
+      nErr == ENOENT || nErr == EACCES || nErr == EROFS || nErr == ENOTDIR || nErr == EISDIR ? "Failed to open file"
+                                                                                           : "Failed to save file",
+      OpenErrorText(nErr)));
   return false;
 }
 

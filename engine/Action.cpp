@@ -4,6 +4,7 @@
 
 #include "framework/Archive.h"
 #include "framework/Format.h"
+#include "framework/MessageSource.h"
 
 void CActionObserver::OnActionChange(int32_t) {}
 
@@ -89,10 +90,21 @@ bool CAction::CreateDialogPanel(int nIconID, const CDialogTemplate& dialog) {
 
 bool CAction::FailRun(const std::string& strMessage) {
   m_runFailures.push_back(strMessage);
+  {
+    CMessageSource source(MessageSourceName());
+    m_runFailureLines.push_back(CMessageSource::Framed(strMessage));
+  }
   Warn(strMessage);
   return false;
 }
 
 bool CAction::Finishing() { return false; }
 
-void CAction::Warn(const std::string& strText) { QuibMessageBox(strText, MB_OK | MB_ICONWARNING); }
+void CAction::Warn(const std::string& strText) const {
+  CMessageSource source(MessageSourceName());
+  QuibMessageBox(strText, MB_OK | MB_ICONWARNING);
+}
+
+std::string CAction::MessageSourceName() const {
+  return m_nStep > 0 ? FormatLimited(191, "%s (step %d)", m_strName.c_str(), static_cast<int>(m_nStep)) : m_strName;
+}

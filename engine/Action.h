@@ -73,7 +73,12 @@ class CAction : public CDlgPanelFrame {
   bool FailRun(const std::string& strMessage);
   bool HasRunFailed() const { return !m_runFailures.empty(); }
   const std::vector<std::string>& GetRunFailures() const { return m_runFailures; }
-  void ClearRunFailures() { m_runFailures.clear(); }
+  // The same headed by the module and the file they were about.
+  const std::vector<std::string>& GetRunFailureLines() const { return m_runFailureLines; }
+  void ClearRunFailures() {
+    m_runFailures.clear();
+    m_runFailureLines.clear();
+  }
 
   void SetObserver(CActionObserver* p) { m_pObserver = p; }
   CActionObserver* GetObserver() const { return m_pObserver; }
@@ -81,6 +86,8 @@ class CAction : public CDlgPanelFrame {
   // Frame events: m_rcPanel follows the frame; closing minimises.
   void OnFrameMoved(const CRect& rcFrame) override;
   void OnFrameClose() override;
+  // "Wave File (step 2)": the module as its messages name it.
+  std::string MessageSourceName() const override;
 
   int32_t m_nRefCount = 0;
   CActionObserver* m_pObserver = nullptr;
@@ -92,6 +99,7 @@ class CAction : public CDlgPanelFrame {
   CDspQueue m_qIn;
   CDspQueue m_qOut;
   std::vector<std::string> m_runFailures;  // FailRun messages of the current or last run
+  std::vector<std::string> m_runFailureLines;
 
  private:
   static inline uint64_t s_nStepAsks = 0;
@@ -101,6 +109,6 @@ class CAction : public CDlgPanelFrame {
   // dialog (unless it exists), then the title. The module then fills its
   // controls and calls ActivatePanel. FALSE when the frame could not be made.
   bool CreateDialogPanel(int nIconID, const CDialogTemplate& dialog);
-  // Shows the module's message in a warning box.
-  static void Warn(const std::string& strText);
+  // Shows the module's message in a warning box, naming the module.
+  void Warn(const std::string& strText) const;
 };

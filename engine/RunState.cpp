@@ -5,6 +5,7 @@
 #include "engine/ActionEnd.h"
 #include "engine/ActionList.h"
 #include "framework/Format.h"
+#include "framework/MessageSource.h"
 
 void CRunListener::OnRunStateChanged() {}
 void CRunListener::OnSelectEntry(int32_t) {}
@@ -25,12 +26,14 @@ bool CRunState::Run() {
     m_bPaused = false;
   } else if (m_pList) {
     m_failures.clear();
+    m_failureLines.clear();
     for (CAction* p : *m_pList) p->ClearRunFailures();
     int32_t i = 1;
     for (CAction* p : *m_pList) {
       Select(i - 1);
       bool bStarted = false;
       try {
+        CMessageSource source(p->MessageSourceName());
         bStarted = p->Start(i, i > 1);
       } catch (const std::bad_alloc&) {
         p->FailRun(FormatLimited(255, "There is not enough memory for the module \"%s\" to start.", p->GetName()));
@@ -58,6 +61,7 @@ bool CRunState::RunUnlessEmpty() {
     for (CAction* p : *m_pList) bAnyModule = bAnyModule || !dynamic_cast<CActionEnd*>(p);
     if (!bAnyModule) {
       m_failures.assign(1, kMsgEmptyList);
+      m_failureLines = m_failures;
       QuibMessageBox(kMsgEmptyList, MB_OK | MB_ICONWARNING);
       return false;
     }
@@ -101,6 +105,7 @@ void CRunState::StopStarted(int32_t nStarted) {
     if (i++ >= nStarted) break;
     // Every module is told, so that each finishes its files.
     try {
+      CMessageSource source(p->MessageSourceName());
       p->Stop();
     } catch (const std::bad_alloc&) {
       p->FailRun(FormatLimited(255, "There is not enough memory for the module \"%s\" to finish.", p->GetName()));
@@ -116,6 +121,7 @@ void CRunState::Ended(int32_t nIndex) {
 
 void CRunState::ProcessAt(int32_t nIndex, CAction* p) {
   try {
+    CMessageSource source(p->MessageSourceName());
     if (!p->Process(nIndex, 0)) Ended(nIndex);
   } catch (const std::bad_alloc&) {
     OutOfMemory(p);
@@ -132,6 +138,7 @@ bool CRunState::AnyFinishing() {
   for (CAction* p : *m_pList) {
     if (i++ <= m_nLastEnded) continue;
     try {
+      CMessageSource source(p->MessageSourceName());
       if (p->Finishing()) bAny = true;
     } catch (const std::bad_alloc&) {
       OutOfMemory(p);
@@ -149,8 +156,11 @@ bool CRunState::AnyRunFailed() const {
 
 void CRunState::CollectFailures() {
   m_failures.clear();
-  for (CAction* p : *m_pList)
+  m_failureLines.clear();
+  for (CAction* p : *m_pList) {
     for (const std::string& str : p->GetRunFailures()) m_failures.push_back(str);
+    for (const std::string& str : p->GetRunFailureLines()) m_failureLines.push_back(str);
+  }
 }
 
 uint64_t CRunState::CountMoves() { return CCountedQueue::GetMoves() + CAction::GetStepAsks(); }

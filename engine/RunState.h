@@ -52,6 +52,9 @@ class CRunState {
   // reset by the next Run. The messages module by module, in list order.
   bool LastRunFailed() const { return !m_failures.empty(); }
   const std::vector<std::string>& GetFailures() const { return m_failures; }
+  // The same, each headed by the module that failed ("Wave File (step 1): ..."),
+  // as a log line or the status bar shows them.
+  const std::vector<std::string>& GetFailureLines() const { return m_failureLines; }
 
   bool IsRunning() const { return m_bRunning; }
   bool IsPaused() const { return m_bPaused; }
@@ -101,6 +104,7 @@ class CRunState {
   CRunListener* m_pListener = nullptr;
   int32_t m_nSelection = -1;
   std::vector<std::string> m_failures;
+  std::vector<std::string> m_failureLines;
   bool m_bInStep = false;  // a message box inside a step must not re-enter it
   bool m_bMoved = false;
   uint64_t m_nAsksSeen = 0;  // step requests taken so far

@@ -39,3 +39,4 @@ void CPanelClient::OnFrameMoved(const CRect&) {}
 void CPanelClient::OnFrameClose() {}
 bool CPanelClient::OnFrameCommand(int) { return false; }
 bool CPanelClient::HasFrameCommand(int, std::string&) { return false; }
+std::string CPanelClient::MessageSourceName() const { return {}; }

@@ -4,6 +4,7 @@
 
 #include "framework/CoreWindow.h"
 #include "framework/CustomControls.h"
+#include "framework/MessageSource.h"
 #include "framework/PanelClient.h"
 #include "framework/Types.h"
 
@@ -43,7 +44,10 @@ void CDialogModel::SetText(int nID, const std::string& str) {
   if (!c) return;
   c->strText = str;
   Changed(nID, CDialogModelListener::Text);
-  if (c->pDef->eKind == EControlKind::Edit && m_pClient) m_pClient->OnCommand(nID, EN_CHANGE);
+  if (c->pDef->eKind == EControlKind::Edit && m_pClient) {
+    CMessageSource source(m_pClient->MessageSourceName());
+    m_pClient->OnCommand(nID, EN_CHANGE);
+  }
 }
 
 std::string CDialogModel::GetText(int nID) const {
@@ -216,14 +220,18 @@ void CDialogModel::UserClick(int nID) {
     default:
       break;
   }
-  if (m_pClient) m_pClient->OnCommand(nID, BN_CLICKED);
+  if (!m_pClient) return;
+  CMessageSource source(m_pClient->MessageSourceName());
+  m_pClient->OnCommand(nID, BN_CLICKED);
 }
 
 void CDialogModel::UserEditText(int nID, const std::string& str) {
   CControlState* c = Find(nID);
   if (!c) return;
   c->strText = str;
-  if (m_pClient) m_pClient->OnCommand(nID, EN_CHANGE);
+  if (!m_pClient) return;
+  CMessageSource source(m_pClient->MessageSourceName());
+  m_pClient->OnCommand(nID, EN_CHANGE);
 }
 
 void CDialogModel::UserSelect(int nID, int nIndex) {
@@ -231,13 +239,16 @@ void CDialogModel::UserSelect(int nID, int nIndex) {
   if (!c) return;
   c->nCurSel = (nIndex >= 0 && nIndex < static_cast<int>(c->items.size())) ? nIndex : -1;
   int nCode = c->pDef->eKind == EControlKind::ComboBox ? CBN_SELCHANGE : LBN_SELCHANGE;
-  if (m_pClient) m_pClient->OnCommand(nID, nCode);
+  if (!m_pClient) return;
+  CMessageSource source(m_pClient->MessageSourceName());
+  m_pClient->OnCommand(nID, nCode);
 }
 
 void CDialogModel::UserScroll(int nID, int nSBCode, int nPos) {
   CControlState* c = Find(nID);
   if (!c) return;
   if (!m_pClient) return;
+  CMessageSource source(m_pClient->MessageSourceName());
   bool bVert = (c->pDef->nStyle & CS_VERT) != 0;
   if (bVert)
     m_pClient->OnVScroll(nSBCode, nPos, nID);

@@ -5,6 +5,7 @@
 #include <ctime>
 #include <cstdio>
 
+#include "framework/MessageSource.h"
 #include "framework/PanelClient.h"
 #include "framework/SimulatedSound.h"
 
@@ -77,7 +78,8 @@ CSimulatedSoundSystem& CHeadlessHost::SimulatedSound() {
 int CHeadlessHost::MessageBox(const std::string& strText, unsigned nType) {
   m_messages.push_back(strText);
   m_messageTypes.push_back(nType);
-  if (!m_bQuiet) PrintLine(strText);
+  m_messageSources.push_back(CMessageSource::Current());
+  if (!m_bQuiet) PrintLine(MessageLine(m_messages.size() - 1));
   if (!m_answers.empty()) {
     int n = m_answers.front();
     m_answers.pop_front();
@@ -170,6 +172,11 @@ int64_t CHeadlessHost::TicksToNextTimer() {
 void CHeadlessHost::ShowStatus(const std::string& strText) {
   m_statusTexts.push_back(strText);
   if (!m_bQuiet) PrintLine(strText);
+}
+
+std::string CHeadlessHost::MessageLine(size_t i) const {
+  if (i >= m_messages.size()) return {};
+  return CMessageSource::Framed(i < m_messageSources.size() ? m_messageSources[i] : std::string(), m_messages[i]);
 }
 
 void CHeadlessHost::PrintLine(const std::string& strText) const {

@@ -81,6 +81,7 @@ class CHeadlessHost : public CHost {
   CAppPalette* m_pPalette = nullptr;
   std::vector<std::string> m_messages;  // every message shown, in order
   std::vector<unsigned> m_messageTypes;
+  std::vector<std::string> m_messageSources;  // the module each came from ("" for the program)
   std::deque<int> m_answers;            // answers to message boxes; default: the first button
   std::deque<std::optional<std::string>> m_openAnswers;  // nullopt or empty deque: cancelled
   std::deque<std::optional<std::string>> m_saveAnswers;
@@ -116,7 +117,10 @@ class CHeadlessHost : public CHost {
   void ClearMessages() {
     m_messages.clear();
     m_messageTypes.clear();
+    m_messageSources.clear();
   }
+  // Message i as it is printed: headed by the module it came from.
+  std::string MessageLine(size_t i) const;
 
  private:
   std::unique_ptr<CSimulatedSoundSystem> m_pSimulatedSound;

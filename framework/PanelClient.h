@@ -24,4 +24,7 @@ class CPanelClient {
   // TRUE when OnFrameCommand takes the command; strText is then what the
   // menu item says for this frame ("" keeps the menu's own text).
   virtual bool HasFrameCommand(int nCmdID, std::string& strText);
+  // Who the client's messages come from ("" for none), so that a message
+  // shown while it handles an event names it.
+  virtual std::string MessageSourceName() const;
 };

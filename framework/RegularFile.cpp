@@ -4,6 +4,8 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cstring>
+
 bool IsUsablePath(const std::string& strPath) {
   return !strPath.empty() && strPath.find('\0') == std::string::npos;
 }
@@ -32,6 +34,26 @@ int OpenRegularFile(const std::string& strPath, int nFlags, mode_t nMode) {
     return -1;
   }
   return fd;
+}
+
+std::string OpenErrorText(int nErrno) {
+  // ENXIO: a pipe without a reader, a device without its hardware.
+  if (nErrno == kErrNotRegularFile || nErrno == ENXIO) return "it is not a regular file";
+  // The lock another run holds on it.
+  if (nErrno == EWOULDBLOCK) return "another run is using it";
+  return std::strerror(nErrno);
+}
+
+std::string FileOpenReason(const std::string& strPath) {
+  const int fd = OpenRegularFile(strPath, O_RDONLY);
+  if (fd < 0) return OpenErrorText(errno);
+  ::close(fd);
+  return {};
+}
+
+std::string FileReadProblem(const std::string& strPath) {
+  const std::string strWhy = FileOpenReason(strPath);
+  return strWhy.empty() ? strWhy : "The file cannot be opened: " + strWhy + ".";
 }
 
 bool ReadRegularFile(const std::string& strPath, std::vector<uint8_t>& data, size_t nMaxBytes) {

@@ -23,5 +23,14 @@ bool IsUsablePath(const std::string& strPath);
 // file made by O_CREAT is regular, so writing may create one.
 int OpenRegularFile(const std::string& strPath, int nFlags, mode_t nMode = 0666);
 
+// Why a file could not be opened, in words ("No such file or directory";
+// a pipe or device is said to be no regular file).
+std::string OpenErrorText(int nErrno);
+// Why the file cannot be opened to read ("No such file or directory"), or
+// "" when it opens.
+std::string FileOpenReason(const std::string& strPath);
+// The same as a sentence ("The file cannot be opened: No such file or directory.").
+std::string FileReadProblem(const std::string& strPath);
+
 // The whole of a regular file, refused (EFBIG) when larger than nMaxBytes.
 bool ReadRegularFile(const std::string& strPath, std::vector<uint8_t>& data, size_t nMaxBytes = SIZE_MAX);

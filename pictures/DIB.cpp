@@ -11,6 +11,7 @@
 
 #include "framework/Archive.h"
 #include "framework/Host.h"
+#include "framework/MessageSource.h"
 #include "framework/RegularFile.h"
 #include "framework/SafeFile.h"
 
@@ -502,6 +503,7 @@ bool CDIB::Save(const std::string& strPathIn, int& nError) {
   if (strPath.empty() && !QuibHost().GetSaveFileName(kFileFilter, "", strPath)) return false;
   // The whole picture first, then a new file renamed over the old one: a
   // full disk leaves the old picture whole.
+  const CMessageSource about = CMessageSource::AboutFile(strPath);
   std::ostringstream os(std::ios::binary);
   if (!Save(os)) {
     QuibMessageBox("Failed to save file");
@@ -516,10 +518,10 @@ bool CDIB::Save(const std::string& strPathIn, int& nError) {
     case EDQUOT:
     case EFBIG:
     case EIO:
-      QuibMessageBox("Failed to save file");
+      QuibMessageBox(CMessageSource::WithReason("Failed to save file", OpenErrorText(nError)));
       return false;
     default:  // no folder, no access, a folder or a pipe of that name
-      QuibMessageBox("Failed to open file");
+      QuibMessageBox(CMessageSource::WithReason("Failed to open file", OpenErrorText(nError)));
       return false;
   }
 }

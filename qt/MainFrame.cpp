@@ -595,8 +595,8 @@ QString CMainFrame::RunStatusText() const {
   if (!v) return QStringLiteral("Ready");
   const CRunState& rs = v->Panel().GetRunState();
   if (rs.IsRunning()) return rs.IsPaused() ? QStringLiteral("Paused") : QStringLiteral("Running");
-  if (rs.LastRunFailed() && !rs.GetFailures().empty())
-    return QStringLiteral("The run ended: ") + QString::fromStdString(rs.GetFailures().back());
+  if (rs.LastRunFailed() && !rs.GetFailureLines().empty())
+    return QStringLiteral("The run ended: ") + QString::fromStdString(rs.GetFailureLines().back());
   return QStringLiteral("Ready");
 }
 

@@ -19,6 +19,7 @@
 #include <QStatusBar>
 #include <QTimer>
 
+#include "framework/MessageSource.h"
 #include "qt/PanelWindowQt.h"
 #include "qt/SoundDeviceQt.h"
 
@@ -81,7 +82,7 @@ CSoundSystem* CQtHost::GetSoundSystem() {
 int CQtHost::MessageBox(const std::string& strText, unsigned nType) {
   QMessageBox box(m_pMainWnd);
   box.setWindowTitle(QString::fromLatin1(kAppTitle));
-  box.setText(QString::fromStdString(strText));
+  box.setText(QString::fromStdString(CMessageSource::Framed(strText)));
   switch (nType & 0xF0) {
     case MB_ICONERROR:
       box.setIcon(QMessageBox::Critical);

@@ -11,6 +11,7 @@
 #include <QPointer>
 #include <QTimer>
 
+#include "framework/MessageSource.h"
 #include "app/AvailableProcesses.h"
 #include "controls/RegisterControls.h"
 #include "framework/PanelClient.h"
@@ -216,20 +217,28 @@ bool CQuibApp::DoSave(CQtDocument* pDoc, bool bAskName) {
   return true;
 }
 
+namespace {
+// A frame's command speaks as its module.
+bool FrameCommand(CPanelClient* p, int nID) {
+  CMessageSource source(p->MessageSourceName());
+  return p->OnFrameCommand(nID);
+}
+}  // namespace
+
 void CQuibApp::OnFileSave() {
   // A module frame may save what it shows (a picture) instead.
   if (CPanelClient* p = PanelClientOf(ActiveChild()))
-    if (p->OnFrameCommand(ID_FILE_SAVE)) return;
+    if (FrameCommand(p, ID_FILE_SAVE)) return;
   if (CQtDocument* pDoc = ActiveDocument()) DoSave(pDoc, false);
 }
 
 void CQuibApp::OnFrameCommand(int nID) {
-  if (CPanelClient* p = PanelClientOf(ActiveChild())) p->OnFrameCommand(nID);
+  if (CPanelClient* p = PanelClientOf(ActiveChild())) FrameCommand(p, nID);
 }
 
 void CQuibApp::OnFileSaveAs() {
   if (CPanelClient* p = PanelClientOf(ActiveChild()))
-    if (p->OnFrameCommand(ID_FILE_SAVE_AS)) return;
+    if (FrameCommand(p, ID_FILE_SAVE_AS)) return;
   if (CQtDocument* pDoc = ActiveDocument()) DoSave(pDoc, true);
 }
 

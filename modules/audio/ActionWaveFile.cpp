@@ -6,6 +6,8 @@
 #include "framework/Archive.h"
 #include "engine/SampleRates.h"
 #include "framework/Format.h"
+#include "framework/MessageSource.h"
+#include "framework/RegularFile.h"
 #include "kernels/Resampler.h"
 #include "kernels/WaveSamples.h"
 #include "modules/audio/WaveFileDialog.h"
@@ -79,7 +81,11 @@ bool CActionWaveFile::Start(int32_t nStep, bool bHasInput) {
   m_nProduced = 0;
   if (bHasInput) return Refuse("This module does not accept an input.");
   if (m_strPath.empty()) return Refuse("No file selected.");
-  if (!m_file.Open(ResolvedPath(m_strPath), CRiffFile::modeRead, kFourCCWave))
+  const std::string strFile = ResolvedPath(m_strPath);
+  const CMessageSource about = CMessageSource::AboutFile(strFile);
+  // A file that is not there, or cannot be read, is not called an invalid WAVE file.
+  if (const std::string strWhy = FileReadProblem(strFile); !strWhy.empty()) return Refuse(strWhy);
+  if (!m_file.Open(strFile, CRiffFile::modeRead, kFourCCWave))
     return StartSoundFile("The file is not a valid WAVE file.", false);
 
   const uint32_t nFmtSize = m_file.FindChunk(kFourCCFmt);
@@ -303,6 +309,7 @@ bool CActionWaveFile::Process(int32_t, int32_t) {
   if (n < 0) {
     // Cut short or unreadable under the run: what was played is not all of it.
     CloseInput();
+    const CMessageSource about = CMessageSource::AboutFile(ResolvedPath(m_strPath));
     return FailRun("Error reading from WAVE file");
   }
   if (n == 0) {

@@ -2,6 +2,8 @@
 
 #include "framework/Archive.h"
 #include "framework/Format.h"
+#include "framework/MessageSource.h"
+#include "framework/RegularFile.h"
 #include "kernels/WaveSamples.h"
 #include "modules/audio/WaveFileDialog.h"
 
@@ -39,7 +41,11 @@ bool CActionWaveSave::Start(int32_t nStep, bool bHasInput) {
   if (m_strPath.empty()) return Refuse("No file selected.");
   // A run that another module refused after this one started left the file open.
   m_file.Close();
-  if (!m_file.Open(m_strPath, CRiffFile::modeWrite, kFourCCWave)) return Refuse("The output file could not be opened.");
+  const CMessageSource about = CMessageSource::AboutFile(m_strPath);
+  if (!m_file.Open(m_strPath, CRiffFile::modeWrite, kFourCCWave)) {
+    const int nError = errno;
+    return Refuse(CMessageSource::WithReason("The output file could not be opened.", OpenErrorText(nError)));
+  }
   if (!m_file.CreateChunk(kFourCCFmt, CWaveFormat::kBytes)) return Refuse("Failed to create fmt chunk");
   CWaveFormat fmt;
   fmt.wFormatTag = 1;
@@ -60,6 +66,11 @@ bool CActionWaveSave::Start(int32_t nStep, bool bHasInput) {
   return true;
 }
 
+bool CActionWaveSave::FailWriting() {
+  const CMessageSource about = CMessageSource::AboutFile(m_strPath);
+  return FailRun("Error writing to WAVE file");
+}
+
 bool CActionWaveSave::KeepSizesCurrent() {
   if (m_nSamplesSized == m_nSamplesWritten || !m_file.IsWriting()) return true;
   const int64_t nNow = QuibHost().QueryPerformanceCounter();
@@ -71,16 +82,16 @@ bool CActionWaveSave::KeepSizesCurrent() {
 
 bool CActionWaveSave::Process(int32_t, int32_t) {
   CDspRecordRef rec;
-  if (!GetInput(rec)) return KeepSizesCurrent() || FailRun("Error writing to WAVE file");
+  if (!GetInput(rec)) return KeepSizesCurrent() || FailWriting();
   if (rec->m_nType != dspDOUBLE) return FailRun("This module requires dspDOUBLE data");
   const int32_t n = rec->m_nCount > 0 ? rec->m_nCount : 0;
   m_pcm.resize(2 * static_cast<size_t>(n));
   ConvertToWave16(rec->Doubles(), static_cast<size_t>(n), m_pcm.data());
   // A full disk, a file size limit and the 4 GB that RIFF sizes can say all
   // end the run as a failure; Stop completes what reached the file.
-  if (m_file.Write(m_pcm.data(), 2 * n) != 2 * n) return FailRun("Error writing to WAVE file");
+  if (m_file.Write(m_pcm.data(), 2 * n) != 2 * n) return FailWriting();
   m_nSamplesWritten += n;
-  if (!m_file.Flush() || !KeepSizesCurrent()) return FailRun("Error writing to WAVE file");
+  if (!m_file.Flush() || !KeepSizesCurrent()) return FailWriting();
   if (GetPanel()) GetPanel()->SetText(IDC_WAVE_PROGRESS, FormatSampleCount(m_nSamplesWritten));
   PutOutput(rec);
   return true;
@@ -91,7 +102,7 @@ void CActionWaveSave::Stop() {
   const bool bSized = m_file.Ascend() == CRiffFile::errNone;
   const bool bClosed = m_file.Close();
   // A write that failed before has said so already.
-  if ((!bSized || !bClosed) && !HasRunFailed()) FailRun("Error writing to WAVE file");
+  if ((!bSized || !bClosed) && !HasRunFailed()) FailWriting();
 }
 
 std::string CActionWaveSave::FormatSampleCount(int32_t k) {

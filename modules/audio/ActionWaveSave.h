@@ -32,6 +32,8 @@ class CActionWaveSave : public CFileAction {
   // Once a second of the host's clock the sizes on disk follow what was
   // written: a crash leaves a valid WAVE of all but the last second.
   bool KeepSizesCurrent();
+  // Ends the run for a write that failed, naming the file.
+  bool FailWriting();
 
   CRiffFile m_file;
   int32_t m_nSamplesSized = 0;

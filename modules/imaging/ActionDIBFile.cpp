@@ -4,6 +4,8 @@
 
 #include "framework/Archive.h"
 #include "framework/Format.h"
+#include "framework/MessageSource.h"
+#include "framework/RegularFile.h"
 #include "modules/imaging/DIBFileDialog.h"
 #include "pictures/PictureFile.h"
 
@@ -172,9 +174,12 @@ bool CActionDIBFile::Start(int32_t nStep, bool bHasInput) {
     return false;
   }
   if (!m_pDIB) m_pDIB = std::make_unique<CDIB>();
+  const std::string strFile = ResolvedPath(m_strPath);
+  const CMessageSource about = CMessageSource::AboutFile(strFile);
   // PNG and JPEG files come in as 8-bit grey or 24-bit pictures.
-  if (!LoadPictureFile(ResolvedPath(m_strPath), *m_pDIB)) {
-    Warn("The image could not be loaded from the file.");
+  if (!LoadPictureFile(strFile, *m_pDIB)) {
+    // A file that is not there says so, not only that it did not load.
+    Warn(CMessageSource::WithReason("The image could not be loaded from the file.", FileOpenReason(strFile)));
     SetStep(m_nStep);
     return false;
   }

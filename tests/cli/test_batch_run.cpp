@@ -169,7 +169,9 @@ TEST_F(BatchRun, AFolderIsDecodedFileByFileWithTheSameResultsAtAnyNumberOfRunsAt
                                    k == 0 ? "1" : "4"});
     EXPECT_EQ(r.nStatus, 1) << "one file failed\n" << r.strErr;
     EXPECT_NE(r.strErr.find("broken.wav failed"), std::string::npos) << r.strErr;
-    EXPECT_NE(r.strErr.find("failed (exit status 2)\n  QUIB - Venquist: The WAVE file"), std::string::npos)
+    EXPECT_NE(r.strErr.find("failed (exit status 2)\n  QUIB - Venquist: Wave File (step 1), " + (m_dir / "rec") +
+                            "/broken.wav: The WAVE file"),
+              std::string::npos)
         << "with its run's message\n" << r.strErr;
     EXPECT_EQ(r.strErr.find("x real time"), std::string::npos) << "no progress line off a terminal";
     EXPECT_NE(r.strOut.find("rec2.wav: 1 picture " + strOut + "/rec2.png"), std::string::npos) << r.strOut;

@@ -249,7 +249,8 @@ TEST_F(QuibRun, ARefusedRunExitsWithTwo) {
     if (bQuiet) args.push_back("--quiet");
     CResult r = RunQuib(m_dir, args);
     EXPECT_EQ(r.nStatus, 2);
-    EXPECT_EQ(r.strErr, "QUIB - Venquist: This module requires an input.\n");
+    EXPECT_EQ(r.strErr, "QUIB - Venquist: Gain Control (step 1): This module requires an input.\n")
+        << "the line names the module that refused";
     EXPECT_EQ(r.strOut, "");
   }
 }
@@ -313,7 +314,7 @@ TEST_F(QuibRun, AFullDiskWhileWritingExitsWithOne) {
     if (bQuiet) args.push_back("--quiet");
     CResult r = RunQuib(m_dir, args, "", 0, kLimit);
     EXPECT_EQ(r.nStatus, 1) << r.strErr;
-    EXPECT_EQ(r.strErr, "QUIB - Venquist: Error writing to WAVE file\n");
+    EXPECT_EQ(r.strErr, "QUIB - Venquist: Wave File Save (step 2), " + strOut + ": Error writing to WAVE file\n");
     EXPECT_EQ(r.strOut.empty(), bQuiet) << r.strOut;
     const std::vector<uint8_t> v = ReadBytes(strOut);
     ASSERT_EQ(v.size(), static_cast<size_t>(kLimit));
@@ -338,7 +339,7 @@ TEST_F(QuibRun, APipeAsAModulesFileIsRefused) {
          p->m_strPath = strPipe;
          doc.m_list.Insert(p, doc.m_list.GetAt(0));
        },
-       "The file is not a valid WAVE file."},
+       "Wave File (step 1), PIPE: The file cannot be opened: it is not a regular file."},
       {"Wave File Save",
        [&](CQuibDoc& doc) {
          auto* p = new CActionWaveSave;
@@ -346,14 +347,14 @@ TEST_F(QuibRun, APipeAsAModulesFileIsRefused) {
          doc.m_list.Insert(new CActionSigGen, doc.m_list.GetAt(0));
          doc.m_list.Insert(p, doc.m_list.GetAt(1));
        },
-       "The output file could not be opened."},
+       "Wave File Save (step 2), PIPE: The output file could not be opened (it is not a regular file)."},
       {"Bitmap Image File",
        [&](CQuibDoc& doc) {
          auto* p = new CActionDIBFile;
          p->m_strPath = strPipe;
          doc.m_list.Insert(p, doc.m_list.GetAt(0));
        },
-       "The image could not be loaded from the file."},
+       "Bitmap Image File (step 1), PIPE: The image could not be loaded from the file (it is not a regular file)."},
   };
   for (const CCase& c : cases) {
     const std::string strDoc = m_dir / "pipe.quib";
@@ -366,7 +367,9 @@ TEST_F(QuibRun, APipeAsAModulesFileIsRefused) {
     }
     CResult r = RunQuib(m_dir, {strDoc, "--max-seconds", "5"});
     EXPECT_EQ(r.nStatus, 2) << c.pszName;
-    EXPECT_EQ(r.strErr, std::string("QUIB - Venquist: ") + c.pszMessage + "\n") << c.pszName;
+    std::string strExpected = std::string("QUIB - Venquist: ") + c.pszMessage + "\n";
+    strExpected.replace(strExpected.find("PIPE"), 4, strPipe);
+    EXPECT_EQ(r.strErr, strExpected) << c.pszName;
     struct stat st {};
     ASSERT_EQ(lstat(strPipe.c_str(), &st), 0);
     EXPECT_TRUE(S_ISFIFO(st.st_mode)) << c.pszName;

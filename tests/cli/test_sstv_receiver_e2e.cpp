@@ -167,7 +167,7 @@ TEST(SSTVReceiverEndToEnd, APictureThatCannotBeSavedFailsTheRun) {
                                  strDoc + "' --quiet 2>'" + strErr + "'";
       const int nStatus = std::system(strCmd.c_str());
       const std::string strText = Text(strErr);
-      const std::regex expected("QUIB - Venquist: SSTV Receiver: the picture could not be saved as \"" + strPics +
+      const std::regex expected("QUIB - Venquist: SSTV Receiver \\(step [0-9]+\\): The picture could not be saved as \"" + strPics +
                                 "/[0-9]{8}-[0-9]{6}-Robot36\\.png\": " +
                                 (bReadOnly ? "Read-only file system" : "No space left on device") + "\\.\n");
       const bool bOK = WIFEXITED(nStatus) && WEXITSTATUS(nStatus) == 1 && std::regex_match(strText, expected) &&

@@ -579,12 +579,13 @@ TEST(DIB, NamedFiles) {
 
   EXPECT_FALSE(dib.Save((dir / "no" / "such" / "dir.bmp").string()));
   ASSERT_EQ(host->m_messages.size(), 1u);
-  EXPECT_EQ(host->m_messages[0], "Failed to open file");
+  EXPECT_EQ(host->m_messages[0], "Failed to open file (No such file or directory)");
+  EXPECT_EQ(host->m_messageSources[0], (dir / "no" / "such" / "dir.bmp").string()) << "the message names the file";
   // A device is never replaced by a file.
   if (std::filesystem::exists("/dev/full")) {
     EXPECT_FALSE(dib.Save(std::string("/dev/full")));
     ASSERT_EQ(host->m_messages.size(), 2u);
-    EXPECT_EQ(host->m_messages[1], "Failed to open file");
+    EXPECT_EQ(host->m_messages[1], "Failed to open file (it is not a regular file)");
     EXPECT_TRUE(std::filesystem::is_character_file("/dev/full"));
   }
   std::filesystem::remove_all(dir);
@@ -614,7 +615,7 @@ TEST(DIB, ASaveOntoAFullDiskKeepsTheOldPicture) {
     CDIB big;
     if (!big.Create(200, 200, nullptr)) std::_Exit(10);
     if (big.Save(path)) std::_Exit(11);
-    std::_Exit(host->m_messages == std::vector<std::string>{"Failed to save file"} ? 0 : 12);
+    std::_Exit(host->m_messages == std::vector<std::string>{"Failed to save file (File too large)"} ? 0 : 12);
   };
   EXPECT_EXIT(save(), ::testing::ExitedWithCode(0), "");
   std::ifstream again(path, std::ios::binary);

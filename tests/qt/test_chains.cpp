@@ -378,7 +378,8 @@ TEST_P(PictureChains, ARecordingIntoThePictureAndABitmap) {
   modal.File(strBmp24, 3);
   Frame()->Command(ID_FILE_SAVE_AS)->trigger();
   ASSERT_EQ(modal.m_seen.size(), 1u);
-  EXPECT_EQ(modal.m_seen[0].strText, QStringLiteral("Sorry, can only save as 8 bpp today"));
+  EXPECT_EQ(modal.m_seen[0].strText, QStringLiteral("Image Viewer (step 4): Sorry, can only save as 8 bpp today"))
+      << "the box names the module it comes from";
   EXPECT_FALSE(QFile::exists(strBmp24));
   EXPECT_TRUE(pDoc->Doc().GetPathName().empty()) << "the document was not saved instead";
 

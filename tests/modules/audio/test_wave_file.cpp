@@ -209,8 +209,12 @@ TEST_F(WaveFileTest, RefusesInputMissingPathAndMissingFile) {
   EXPECT_FALSE(a.Start(1, false));
   a.m_strPath = dir.Path("missing.wav");
   EXPECT_FALSE(a.Start(1, false));
+  // A missing file is not called an invalid WAVE file; its box names the module and the file.
   EXPECT_EQ(host->m_messages, (std::vector<std::string>{"This module does not accept an input.", "No file selected.",
-                                                        "The file is not a valid WAVE file."}));
+                                                        "The file cannot be opened: No such file or directory."}));
+  EXPECT_EQ(host->m_messageSources,
+            (std::vector<std::string>{"Wave File (step 2)", "Wave File (step 1)",
+                                      "Wave File (step 1), " + dir.Path("missing.wav")}));
 }
 
 // Damaged or unusual files that still hold sound: what is there plays.
@@ -410,7 +414,7 @@ TEST_F(WaveFileTest, APathWithANulIsNotOpened) {
   CActionWaveFile a;
   a.m_strPath = strPath + std::string(1, '\0') + ".txt";
   EXPECT_FALSE(a.Start(1, false));
-  EXPECT_EQ(host->m_messages, std::vector<std::string>{"The file is not a valid WAVE file."});
+  EXPECT_EQ(host->m_messages, std::vector<std::string>{"The file cannot be opened: Invalid argument."});
 }
 
 TEST_F(WaveFileTest, EveryRunStartsAtTheBeginning) {

@@ -203,7 +203,8 @@ TEST_F(WaveSaveTest, Refusals) {
   w.m_strPath = dir.Path("no/such/folder/r.wav");
   EXPECT_FALSE(w.Start(2, true));
   EXPECT_EQ(host->m_messages, (std::vector<std::string>{"This module requires an input.", "No file selected.",
-                                                        "The output file could not be opened."}));
+                                                        "The output file could not be opened (No such file or directory)."}));
+  EXPECT_EQ(host->m_messageSources.back(), "Wave File Save (step 2), " + dir.Path("no/such/folder/r.wav"));
 }
 
 TEST_F(WaveSaveTest, AFileInUseIsNotTaken) {
@@ -216,7 +217,7 @@ TEST_F(WaveSaveTest, AFileInUseIsNotTaken) {
   CActionWaveSave w;
   w.m_strPath = strPath;
   EXPECT_FALSE(w.Start(2, true));
-  EXPECT_EQ(host->m_messages.back(), "The output file could not be opened.");
+  EXPECT_EQ(host->m_messages.back(), "The output file could not be opened (another run is using it).");
   EXPECT_EQ(ReadFile(strPath).size(), 44u + 10000u);
   src.Stop();
 

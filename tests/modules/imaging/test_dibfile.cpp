@@ -189,7 +189,7 @@ TEST_F(DIBFileTest, StartRefusals) {
   const CRefusalCase cases[] = {
       {"input", true, "good.bmp", MakeBmp(1, 1, 8, {{0, 0, 0, 0}}, {{0}}), "This module does not accept an input."},
       {"no path", false, nullptr, {}, "No file selected."},
-      {"missing", false, "", {}, "The image could not be loaded from the file."},
+      {"missing", false, "", {}, "The image could not be loaded from the file (No such file or directory)."},
       {"not a bmp", false, "x.bmp", notBmp, "The image could not be loaded from the file."},
       {"truncated", false, "t.bmp", truncated, "The image could not be loaded from the file."},
       {"2 bits", false, "two.bmp", twoBits,
@@ -204,6 +204,10 @@ TEST_F(DIBFileTest, StartRefusals) {
     EXPECT_FALSE(src.Start(3, c.bHasInput)) << c.pszName;
     ASSERT_EQ(host->m_messages.size(), 1u) << c.pszName;
     EXPECT_EQ(host->m_messages[0], c.pszMessage) << c.pszName;
+    // The box names the module, and the file once it has one to read.
+    EXPECT_EQ(host->m_messageSources[0],
+              c.pszFile && !c.bHasInput ? "Bitmap Image File (step 3), " + src.m_strPath : "Bitmap Image File (step 3)")
+        << c.pszName;
     EXPECT_EQ(host->m_messageTypes[0], static_cast<unsigned>(MB_OK | MB_ICONWARNING));
     EXPECT_FALSE(src.m_pDIB) << c.pszName;
     EXPECT_FALSE(src.Process(3, 0)) << c.pszName;

@@ -698,7 +698,7 @@ TEST(ImageView, SaveToAPlaceThatCannotBeWrittenSaysWhereAndWhy) {
   CViewer v;
   EXPECT_FALSE(v.p->SavePicture("/nonexistent-dir/x.bmp"));
   EXPECT_EQ(v.host->m_messages,
-            (std::vector<std::string>{"Failed to open file",
+            (std::vector<std::string>{"Failed to open file (No such file or directory)",
                                       "The picture could not be saved as \"/nonexistent-dir/x.bmp\": No such file or "
                                       "directory."}));
   v.p->Start(2, true);
@@ -706,7 +706,7 @@ TEST(ImageView, SaveToAPlaceThatCannotBeWrittenSaysWhereAndWhy) {
   v.host->m_messages.clear();
   EXPECT_FALSE(v.p->SavePicture("/nonexistent-dir/x.PNG"));
   ASSERT_EQ(v.host->m_messages.size(), 2u);
-  EXPECT_EQ(v.host->m_messages[0], "Failed to open file");
+  EXPECT_EQ(v.host->m_messages[0], "Failed to open file (No such file or directory)");
   for (bool bReadOnly : {false, true}) {
     const auto result = quibtest::InPrivateMount(4, bReadOnly, [&](const std::string& strDir) {
       // Noise, so that the PNG too is larger than the disk.
