@@ -7,6 +7,7 @@
 #include "app/DocumentFile.h"
 #include "app/DocumentWindows.h"
 #include "engine/ActionEnd.h"
+#include "framework/MessageSource.h"
 #include "framework/Archive.h"
 #include "framework/Host.h"
 
@@ -71,6 +72,8 @@ bool CQuibDoc::LoadFromFile(const std::string& strPath) {
   // Parsed as it is read: a file that is no document is refused within its
   // first bytes, and nothing is held twice.
   CArchive ar(fd, nSize);
+  // What the file's modules say on loading, and the refusal, name the document.
+  const CMessageSource about = CMessageSource::AboutFile(strPath);
   const bool bLoaded = Serialize(ar);
   ::close(fd);
   if (!bLoaded) {
@@ -101,6 +104,7 @@ bool CQuibDoc::SaveToFile(const std::string& strPath) {
   std::vector<uint8_t> data;
   std::string strError;
   if (!StoreToBytes(data)) {
+    const CMessageSource about = CMessageSource::AboutFile(strPath);
     QuibMessageBox(kMsgFailedToSave, MB_OK | MB_ICONWARNING);
     return false;
   }

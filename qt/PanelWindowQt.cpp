@@ -80,7 +80,9 @@ QWidget* MakeBar(CDialogPanelWidget* pPanel, bool bBottom) {
 }  // namespace
 
 CQtPanelWindow::CQtPanelWindow(QMdiArea* pArea, const CPanelWindowSpec& spec, CPanelClient* pClient)
-    : m_pArea(pArea), m_bFixed(spec.pDialog != nullptr && !spec.bResizable) {
+    : m_rcAsked(spec.rc.left, spec.rc.top, spec.rc.Width(), spec.rc.Height()),
+      m_pArea(pArea),
+      m_bFixed(spec.pDialog != nullptr && !spec.bResizable) {
   auto* pSub = new CPanelSubWindow(pClient);
   m_pSub = pSub;
   // Closing a panel minimises it, so a fixed panel has a minimise button too:
@@ -152,6 +154,7 @@ void CQtPanelWindow::SetCaption(const std::string& str) {
 std::string CQtPanelWindow::GetCaption() const { return m_pSub ? m_pSub->windowTitle().toStdString() : std::string(); }
 
 void CQtPanelWindow::MoveWindow(const CRect& rc) {
+  m_rcAsked = QRect(rc.left, rc.top, rc.Width(), rc.Height());
   if (!m_pSub) return;
   if (m_bFixed)
     m_pSub->move(rc.left, rc.top);  // the dialog decides the size

@@ -47,6 +47,10 @@ class CQtPanelWindow : public CPanelWindow {
   bool IsFixedSize() const { return m_bFixed; }
   // The frame width that shows its widest bar whole.
   int WholeBarsWidth() const;
+  // The place and size the module last asked for: a frame that has them
+  // stands where the user left it; one sized otherwise (by its dialog, its
+  // side panel, a size the document did not hold) was placed by the program.
+  QRect AskedRect() const { return m_rcAsked; }
 
   void SetCaption(const std::string& str) override;
   std::string GetCaption() const override;
@@ -62,6 +66,7 @@ class CQtPanelWindow : public CPanelWindow {
  private:
   void FitSidePanel(const QRect& rc);
 
+  QRect m_rcAsked;
   QPointer<QMdiArea> m_pArea;
   QPointer<CPanelSubWindow> m_pSub;
   QWidget* m_pContent = nullptr;

@@ -17,6 +17,9 @@
 #include "framework/PanelClient.h"
 #include "qt/ControlDlg.h"
 #include "qt/DocumentQt.h"
+#include "qt/FramePlacement.h"
+#include "qt/PanelWindowQtImpl.h"
+#include "qt/SurfaceWidget.h"
 #include "qt/MainFrame.h"
 
 #if __has_include(<QPageSetupDialog>) && defined(QUIB_HAVE_PRINTSUPPORT)
@@ -130,11 +133,46 @@ CQtDocument* CQuibApp::OnFileNewStation(EStationTemplate e) {
   pDoc->UpdateFrameTitles();
   ShowFrame(pFrame);
   pDoc->Doc().m_list.CreatePanels();
+  SettleDocumentFrames(pDoc);
   // Run goes to this document at once.
   m_pMainFrame->MdiArea()->setActiveSubWindow(pFrame);
   m_pMainFrame->UpdateCommands();
   m_pMainFrame->UpdateWindowMenu();
   return pDoc;
+}
+
+void CQuibApp::SettleDocumentFrames(CQtDocument* pDoc) {
+  QMdiArea* pArea = m_pMainFrame ? m_pMainFrame->MdiArea() : nullptr;
+  if (!pArea || !pDoc) return;
+  // The control frames anchor the document; a panel where its document put
+  // it, at the size it gave, stays as the user left it.
+  std::vector<QMdiSubWindow*> own;
+  std::vector<bool> ownKept;
+  for (CControlFrame* p : pDoc->Frames()) {
+    own.push_back(p);
+    ownKept.push_back(true);
+  }
+  for (CAction* pAction : pDoc->Doc().m_list)
+    if (auto* pWnd = dynamic_cast<CQtPanelWindow*>(pAction->GetPanelWindow()))
+      if (QMdiSubWindow* pSub = pWnd->SubWindow()) {
+        own.push_back(pSub);
+        ownKept.push_back(pSub->geometry() == pWnd->AskedRect());
+      }
+  auto shown = [](QMdiSubWindow* p) { return p->isVisible() && !p->isMinimized() && !p->isMaximized(); };
+  std::vector<QMdiSubWindow*> moving;
+  std::vector<QRect> frames, others;
+  std::vector<bool> keep;
+  for (size_t i = 0; i < own.size(); ++i)
+    if (shown(own[i])) {
+      moving.push_back(own[i]);
+      frames.push_back(own[i]->geometry());
+      keep.push_back(ownKept[i]);
+    }
+  for (QMdiSubWindow* p : pArea->subWindowList())
+    if (shown(p) && std::find(own.begin(), own.end(), p) == own.end()) others.push_back(p->geometry());
+  const std::vector<QRect> placed = SettleFrames(frames, keep, others, pArea->viewport()->size());
+  for (size_t i = 0; i < moving.size(); ++i)
+    if (placed[i] != frames[i]) moving[i]->move(placed[i].topLeft());
 }
 
 bool CQuibApp::OpenAndRun(const QString& strPath) {
@@ -183,6 +221,7 @@ CQtDocument* CQuibApp::OpenDocumentFile(const QString& strPathIn) {
   }
   pDoc->UpdateFrameTitles();
   ShowFrame(pFrame);
+  SettleDocumentFrames(pDoc);
   m_recent.Add(strPath);
   m_recent.WriteList();
   m_pMainFrame->UpdateRecentFileMenu();

@@ -102,6 +102,9 @@ class CQuibApp : public QObject, public CControlViewHolder {
   void OnIdleTimer();
   CQtDocument* NewDocumentObject();
   void ShowFrame(CControlFrame* pFrame);
+  // An opened document's frames moved off the other documents' frames and
+  // off one another, where there is room (qt/FramePlacement).
+  void SettleDocumentFrames(CQtDocument* pDoc);
 
   CQtHost m_host;
   std::unique_ptr<CMainFrame> m_pMainFrame;

@@ -222,8 +222,8 @@ TEST_F(QuibRun, FilesThatCannotBeLoadedExitWithOne) {
     std::vector<std::string> args;
     std::string strErr;
   } cases[] = {
-      {{strBad}, "QUIB - Venquist: Unexpected file format.\n"},
-      {{strBad, "--quiet"}, "QUIB - Venquist: Unexpected file format.\n"},
+      {{strBad}, "QUIB - Venquist: " + strBad + ": Unexpected file format.\n"},
+      {{strBad, "--quiet"}, "QUIB - Venquist: " + strBad + ": Unexpected file format.\n"},
       {{strMissing}, "QUIB - Venquist: " + strMissing + " was not found.\n"},
   };
   for (const auto& c : cases) {
@@ -392,7 +392,7 @@ TEST_F(QuibRun, ALargeFileThatIsNoDocumentIsRefusedWithoutReadingIt) {
   }
   CResult wave = RunQuib(m_dir, {strWave});
   EXPECT_EQ(wave.nStatus, 1);
-  EXPECT_EQ(wave.strErr, "QUIB - Venquist: Unexpected file format.\n");
+  EXPECT_EQ(wave.strErr, "QUIB - Venquist: " + strWave + ": Unexpected file format.\n");
   EXPECT_LT(wave.nMaxRssKB - base.nMaxRssKB, 16 * 1024) << "peak " << wave.nMaxRssKB << " KB";
 }
 

@@ -489,7 +489,7 @@ TEST_F(Workbench, BadFileIsRefusedWithTheFormatMessage) {
   f.close();
   EXPECT_EQ(app->OpenDocumentFile(path), nullptr);
   ASSERT_EQ(modal.m_seen.size(), 1u);
-  EXPECT_EQ(modal.m_seen[0].strText, QStringLiteral("Unexpected file format."));
+  EXPECT_EQ(modal.m_seen[0].strText, path + QStringLiteral(": Unexpected file format.")) << "the box names the file";
   EXPECT_TRUE(app->Documents().empty());
   EXPECT_TRUE(SubWindowTitles().isEmpty());
 }

@@ -20,6 +20,8 @@
 #include "WorkbenchTestUtil.h"
 #include "controls/RotaryCtl.h"
 #include "modules/dsp/ActionGain.h"
+#include "modules/imaging/ActionImageView.h"
+#include "qt/FramePlacement.h"
 #include "modules/dsp/LevelPanels.h"
 #include "qt/DialogWidgets.h"
 #include "qt/PanelWindowQtImpl.h"
@@ -374,4 +376,67 @@ TEST_F(WorkbenchUse, DoubleClickingAProcessListEntryBringsItsPanelBack) {
   QTest::mouseClick(pList->viewport(), Qt::LeftButton, Qt::NoModifier, rcEnd.center());
   QTest::mouseDClick(pList->viewport(), Qt::LeftButton, Qt::NoModifier, rcEnd.center());
   EXPECT_EQ(app->Documents().size(), 1u);
+}
+
+// A document opened beside another keeps off its frames as a whole, and its
+// own frames that grew over one another since it was saved move apart.
+TEST_F(WorkbenchUse, OpenedDocumentsKeepOffOtherFramesAndOneAnother) {
+  Frame()->resize(1600, 1000);
+  QCoreApplication::processEvents();
+  const QString strA = Path("a.quib"), strB = Path("b.quib");
+  {
+    CQuibDoc doc;
+    doc.OnNewDocument();
+    doc.m_rcControlFrame = CRect(0, 0, 450, 330);
+    auto* pGain = new CActionGain;
+    pGain->m_rcPanel = CRect(460, 0, 0, 0);  // its own size
+    auto* pView = new CActionImageView;
+    pView->m_rcPanel = CRect(470, 20, 870, 320);  // over the gain's panel
+    doc.m_list.Insert(pGain, doc.m_list.GetAt(0));
+    doc.m_list.Insert(pView, doc.m_list.GetAt(1));
+    ASSERT_TRUE(doc.SaveToFile(strA.toStdString()));
+    ASSERT_TRUE(doc.SaveToFile(strB.toStdString()));
+  }
+  auto framesOf = [](CQtDocument* pDoc) {
+    std::vector<QRect> v{pDoc->FirstFrame()->geometry()};
+    for (CAction* p : pDoc->Doc().m_list)
+      if (p->GetPanelWindow()) v.push_back(FrameOf(p)->SubWindow()->geometry());
+    return v;
+  };
+  auto expectApart = [](const std::vector<QRect>& v, const char* pszWhen) {
+    for (size_t i = 0; i < v.size(); ++i)
+      for (size_t j = i + 1; j < v.size(); ++j) EXPECT_FALSE(v[i].intersects(v[j])) << pszWhen << ": " << i << " and " << j;
+  };
+  CQtDocument* pA = app->OpenDocumentFile(strA);
+  ASSERT_TRUE(pA);
+  QCoreApplication::processEvents();
+  const std::vector<QRect> a = framesOf(pA);
+  ASSERT_EQ(a.size(), 3u);
+  expectApart(a, "one document");
+  EXPECT_EQ(a[0].topLeft(), QPoint(0, 0)) << "the control frame keeps its place";
+  CQtDocument* pB = app->OpenDocumentFile(strB);
+  ASSERT_TRUE(pB);
+  QCoreApplication::processEvents();
+  const std::vector<QRect> b = framesOf(pB);
+  std::vector<QRect> all = a;
+  all.insert(all.end(), b.begin(), b.end());
+  expectApart(all, "two documents");
+  EXPECT_EQ(framesOf(pA), a) << "the open document stays where it is";
+  // The second keeps its own arrangement, moved as a whole.
+  for (size_t i = 1; i < b.size(); ++i) EXPECT_EQ(b[i].topLeft() - b[0].topLeft(), a[i].topLeft() - a[0].topLeft()) << i;
+  // And remembers where it went.
+  CAction* pMoved = pB->Doc().m_list.GetAt(1);
+  EXPECT_EQ(pMoved->m_rcPanel.left, b[2].left());
+
+  // Frame by frame where no place holds them all; none where there is no room.
+  EXPECT_EQ(SettleFrames({QRect(0, 0, 100, 100), QRect(50, 0, 100, 100)}, {true, false}, {QRect(0, 0, 100, 100)},
+                         QSize(400, 100), 8),
+            (std::vector<QRect>{QRect(100, 0, 100, 100), QRect(200, 0, 100, 100)}));
+  EXPECT_EQ(SettleFrames({QRect(0, 0, 100, 100)}, {false}, {QRect(0, 0, 400, 100)}, QSize(400, 100), 8),
+            (std::vector<QRect>{QRect(0, 0, 100, 100)}));
+  // Frames the user laid over one another stay so; one placed by the program
+  // moves off them, even when it comes first.
+  EXPECT_EQ(SettleFrames({QRect(0, 0, 100, 100), QRect(50, 0, 100, 100), QRect(0, 0, 100, 100)}, {false, true, true}, {},
+                         QSize(400, 100), 8),
+            (std::vector<QRect>{QRect(150, 0, 100, 100), QRect(50, 0, 100, 100), QRect(0, 0, 100, 100)}));
 }
