@@ -165,9 +165,7 @@ SPictureSaved SaveReceivedPicture(const SReceivedPicture& rx, const CPngPicture&
                                   const std::function<void(const std::string&)>& fnWarn) {
   SPictureSaved saved = SavePictureFile(rx.strFolder, rx.t, rx.strTag, pic, rx.pszWhat);
   if (saved.strError.empty()) return saved;
-  std::string& str = saved.strError;
-  if (str.rfind("The ", 0) == 0) str[0] = 't';
-  str = std::string(rx.pszModule) + ": " + str;
+  const std::string& str = saved.strError;
   (rx.bAuto ? fnFailRun : fnWarn)(str);
   return saved;
 }

@@ -69,12 +69,12 @@ SPictureSaved SavePictureFile(const std::string& strFolder, std::time_t t, const
 SPictureSaved SavePictureAsBase(const std::string& strBase, const CPngPicture& pic);
 
 // A receiver's save of what it received, said as its user needs it: a
-// failure's message names the module, the file and the reason; a picture the
+// failure's message names the file and the reason (its heading, the module:
+// the module's Warn and FailRun give it); a picture the
 // run was to keep (auto save) that could not be kept fails the run
 // (fnFailRun), one the user asked for is a warning (fnWarn). The result as
 // SavePictureFile's, with that message.
 struct SReceivedPicture {
-  const char* pszModule;  // "SSTV Receiver"
   const char* pszWhat;    // "picture", "chart"
   std::string strFolder;  // as stored
   std::time_t t;          // when it began

@@ -293,8 +293,9 @@ bool CActionFAXReceiver::SaveChart(bool bAuto) {
     return false;
   }
   const SPictureSaved saved = SaveReceivedPicture(
-      {"FAX Receiver", "chart", m_strSaveFolder, m_tChartBegun, "FAX", bAuto},
-      CPngPicture{m_nChartWidth, m_nChartLines, 1, m_chart}, [this](const std::string& str) { FailRun(str); }, Warn);
+      {"chart", m_strSaveFolder, m_tChartBegun, "FAX", bAuto},
+      CPngPicture{m_nChartWidth, m_nChartLines, 1, m_chart}, [this](const std::string& str) { FailRun(str); },
+      [this](const std::string& str) { Warn(str); });
   if (!saved.strError.empty()) {
     if (CDialogModel* p = GetPanel()) p->SetText(IDC_FAXRX_SAVED, saved.strError);
     return false;

@@ -271,8 +271,9 @@ std::string CActionSSTVReceiver::PictureFileName(const std::string& strFolder, s
 bool CActionSSTVReceiver::SavePicture(const sstv::SPicture& pic, const sstv::SMode& mode, std::time_t t,
                                       int32_t nRows, bool bAuto) {
   const SPictureSaved saved = SaveReceivedPicture(
-      {"SSTV Receiver", "picture", m_strSaveFolder, t, mode.FileTag(), bAuto},
-      CPngPicture{pic.nWidth, pic.nHeight, 3, pic.rgb}, [this](const std::string& str) { FailRun(str); }, Warn);
+      {"picture", m_strSaveFolder, t, mode.FileTag(), bAuto},
+      CPngPicture{pic.nWidth, pic.nHeight, 3, pic.rgb}, [this](const std::string& str) { FailRun(str); },
+      [this](const std::string& str) { Warn(str); });
   if (!saved.strError.empty()) {
     SetIfChanged(IDC_SSTVRX_SAVED, saved.strError);
     return false;

@@ -278,7 +278,8 @@ TEST(FAXReceiver, AChartThatCannotBeSavedIsKeptUntilItCanBe) {
   const faxtest::CSent sent = faxtest::Transmit(faxtest::CTransmission{}, faxtest::TestChart(905, 6));
   ASSERT_TRUE(run.Feed(sent.samples));
   ASSERT_EQ(run.host->m_messages.size(), 1u);
-  EXPECT_EQ(run.host->m_messages[0], "FAX Receiver: the folder \"" + strFolder + "\" for saved charts does not exist.");
+  EXPECT_EQ(run.host->m_messages[0], "The folder \"" + strFolder + "\" for saved charts does not exist.");
+  EXPECT_EQ(run.host->m_messageSources[0], "FAX Receiver (step 2)") << "its heading names the module";
   // A chart auto save could not keep fails the run, and the panel says it;
   // one the user asks for and cannot have is a warning.
   EXPECT_EQ(run.rx.GetRunFailures(), run.host->m_messages);

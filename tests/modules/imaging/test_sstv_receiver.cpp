@@ -244,9 +244,10 @@ TEST(SSTVReceiverModule, BadInputAndFoldersThatCannotBeUsed) {
   ASSERT_EQ(run.host->m_messages.size(), 1u);
   // The module, the file and the reason.
   EXPECT_TRUE(std::regex_match(run.host->m_messages[0],
-                               std::regex("SSTV Receiver: the picture could not be saved as "
+                               std::regex("The picture could not be saved as "
                                           "\"/proc/[0-9]{8}-[0-9]{6}-[A-Za-z0-9]+\\.png\": [A-Z][a-z ]+\\.")))
       << run.host->m_messages[0];
+  EXPECT_EQ(run.host->m_messageSources[0], "SSTV Receiver (step 2)") << "its heading names the module";
   EXPECT_EQ(run.Text(IDC_SSTVRX_SAVED), run.host->m_messages[0]);
   // A picture auto save could not keep fails the run; one the user asks
   // for and cannot have is a warning.
