@@ -8,6 +8,7 @@
 #include <QPointer>
 #include <QHBoxLayout>
 #include <QStyle>
+#include <QStyleOptionTitleBar>
 #include <QVBoxLayout>
 #include <memory>
 
@@ -133,6 +134,8 @@ CQtPanelWindow::CQtPanelWindow(QMdiArea* pArea, const CPanelWindowSpec& spec, CP
   if (m_bFixed) {
     pSub->adjustSize();
     pSub->setFixedSize(pSub->size());
+    m_nDialogFrameWidth = pSub->width();
+    FitCaption();
     pSub->move(spec.rc.left, spec.rc.top);
   } else {
     pSub->setGeometry(spec.rc.left, spec.rc.top, spec.rc.Width(), spec.rc.Height());
@@ -148,7 +151,30 @@ CQtPanelWindow::~CQtPanelWindow() {
 }
 
 void CQtPanelWindow::SetCaption(const std::string& str) {
-  if (m_pSub) m_pSub->setWindowTitle(QString::fromStdString(str));
+  if (!m_pSub) return;
+  m_pSub->setWindowTitle(QString::fromStdString(str));
+  FitCaption();
+}
+
+void CQtPanelWindow::FitCaption() {
+  // A fixed frame as narrow as a small dialog would cut its caption short
+  // ("Step 2 : FAX Image Conv..."): it is made wide enough for the caption,
+  // in the title bar's bold font, the dialog at its left.
+  if (!m_bFixed || !m_pSub || m_nDialogFrameWidth <= 0) return;
+  QStyleOptionTitleBar opt;
+  opt.initFrom(m_pSub);
+  opt.rect = QRect(0, 0, m_nDialogFrameWidth, m_pSub->style()->pixelMetric(QStyle::PM_TitleBarHeight, nullptr, m_pSub));
+  opt.text = m_pSub->windowTitle();
+  opt.titleBarFlags = m_pSub->windowFlags();
+  opt.titleBarState = Qt::WindowActive;
+  opt.subControls = QStyle::SC_All;
+  const int nLabel =
+      m_pSub->style()->subControlRect(QStyle::CC_TitleBar, &opt, QStyle::SC_TitleBarLabel, m_pSub).width();
+  QFont font = m_pSub->font();
+  font.setBold(true);
+  const int nNeed = QFontMetrics(font).horizontalAdvance(opt.text) + QFontMetrics(font).averageCharWidth();
+  const int nWidth = m_nDialogFrameWidth + std::max(0, nNeed - nLabel);
+  if (nWidth != m_pSub->width()) m_pSub->setFixedSize(nWidth, m_pSub->height());
 }
 
 std::string CQtPanelWindow::GetCaption() const { return m_pSub ? m_pSub->windowTitle().toStdString() : std::string(); }

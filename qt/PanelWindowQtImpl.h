@@ -65,8 +65,10 @@ class CQtPanelWindow : public CPanelWindow {
 
  private:
   void FitSidePanel(const QRect& rc);
+  void FitCaption();
 
   QRect m_rcAsked;
+  int m_nDialogFrameWidth = 0;  // a fixed frame's width for its dialog alone
   QPointer<QMdiArea> m_pArea;
   QPointer<CPanelSubWindow> m_pSub;
   QWidget* m_pContent = nullptr;

@@ -1,6 +1,8 @@
 #include "modules/imaging/ActionFAXReceiver.h"
 
+#include <algorithm>
 #include <cmath>
+#include <utility>
 
 #include "controls/RotaryCtl.h"
 #include "engine/SameStream.h"
@@ -31,6 +33,14 @@ CActionFAXReceiver::~CActionFAXReceiver() {
 }
 
 const char* CActionFAXReceiver::GetTitle() { return "FAX Receiver"; }
+
+namespace {
+// The Lines/Min. buttons and the rates they set.
+constexpr std::pair<int, int32_t> kLpmButtons[] = {
+    {IDC_FAXRX_LPM_60, 60},   {IDC_FAXRX_LPM_90, 90},   {IDC_FAXRX_LPM_100, 100},
+    {IDC_FAXRX_LPM_120, 120}, {IDC_FAXRX_LPM_240, 240}, {IDC_FAXRX_LPM_AUTO, 0},
+};
+}  // namespace
 
 CFaxSettings CActionFAXReceiver::Settings() const {
   CFaxSettings s;
@@ -70,6 +80,17 @@ std::string CActionFAXReceiver::SettingsMessage(const CFaxSettings& s, double dR
   return std::string();
 }
 
+int CActionFAXReceiver::LpmButton(int32_t nLpm) {
+  for (const auto& [nID, n] : kLpmButtons)
+    if (n == nLpm) return nID;
+  return IDC_FAXRX_LPM_120;
+}
+
+double CActionFAXReceiver::SyncQuality(double dSnrDb) {
+  // No subcarrier below the demodulator's floor; a clean one well above 25 dB.
+  return std::clamp((dSnrDb - CFaxDemodulator::kSignalDb) / (kCleanSnrDb - CFaxDemodulator::kSignalDb), 0.0, 1.0);
+}
+
 CRotaryCtl* CActionFAXReceiver::FindKnob() const {
   CDialogModel* p = GetPanel();
   return p ? dynamic_cast<CRotaryCtl*>(p->GetCustom(IDC_FAXRX_CLOCK)) : nullptr;
@@ -86,11 +107,10 @@ void CActionFAXReceiver::CreatePanel() {
 void CActionFAXReceiver::ShowSettings() {
   CDialogModel* p = GetPanel();
   if (!p) return;
-  SetRadio(IDC_FAXRX_LPM_60, IDC_FAXRX_LPM_240,
-           m_nLinesPerMinute == 60   ? IDC_FAXRX_LPM_60
-           : m_nLinesPerMinute == 90 ? IDC_FAXRX_LPM_90
-           : m_nLinesPerMinute == 240 ? IDC_FAXRX_LPM_240
-                                      : IDC_FAXRX_LPM_120);
+  // Every rate the receiver takes has its button; a stored one it does not
+  // take shows as 120, the rate it then uses.
+  const int nLpmID = LpmButton(m_nLinesPerMinute);
+  for (const auto& [nID, nLpm] : kLpmButtons) p->SetCheck(nID, nID == nLpmID ? BST_CHECKED : BST_UNCHECKED);
   SetRadio(IDC_FAXRX_IOC_576, IDC_FAXRX_IOC_AUTO,
            m_nIoc == 288 ? IDC_FAXRX_IOC_288 : m_nIoc == 0 ? IDC_FAXRX_IOC_AUTO : IDC_FAXRX_IOC_576);
   p->SetCheck(IDC_FAXRX_AUTOSTART, m_bAutoStartStop ? BST_CHECKED : BST_UNCHECKED);
@@ -277,6 +297,7 @@ void CActionFAXReceiver::ShowView() {
   st.strMode = p->GetText(IDC_FAXRX_STATE);
   st.strLines = p->GetText(IDC_FAXRX_MODE);
   st.dLevelDb = m_bRunning ? m_dLevelDb : -200.0;
+  st.dSync = m_bRunning && m_bConfigured ? SyncQuality(m_core.GetSnrDb()) : -1.0;
   m_view.SetStatus(st);
   m_view.SetGalleryFolder(SaveFolder());
 }
@@ -332,10 +353,16 @@ void CActionFAXReceiver::OnCommand(int nID, int nCode) {
   if (nCode != BN_CLICKED) return;
   auto checked = [&](int id) { return p->GetCheck(id) == BST_CHECKED ? 1 : 0; };
   switch (nID) {
-    case IDC_FAXRX_LPM_60: m_nLinesPerMinute = 60; SettingsChanged(); break;
-    case IDC_FAXRX_LPM_90: m_nLinesPerMinute = 90; SettingsChanged(); break;
-    case IDC_FAXRX_LPM_120: m_nLinesPerMinute = 120; SettingsChanged(); break;
-    case IDC_FAXRX_LPM_240: m_nLinesPerMinute = 240; SettingsChanged(); break;
+    case IDC_FAXRX_LPM_60:
+    case IDC_FAXRX_LPM_90:
+    case IDC_FAXRX_LPM_100:
+    case IDC_FAXRX_LPM_120:
+    case IDC_FAXRX_LPM_240:
+    case IDC_FAXRX_LPM_AUTO:
+      for (const auto& [nButton, nLpm] : kLpmButtons)
+        if (nButton == nID) m_nLinesPerMinute = nLpm;
+      SettingsChanged();
+      break;
     case IDC_FAXRX_IOC_576: m_nIoc = 576; SettingsChanged(); break;
     case IDC_FAXRX_IOC_288: m_nIoc = 288; SettingsChanged(); break;
     case IDC_FAXRX_IOC_AUTO: m_nIoc = 0; SettingsChanged(); break;

@@ -53,6 +53,13 @@ class CActionFAXReceiver : public CAction {
   // YYYYMMDD-HHMMSS-FAX.png, then -2, -3 ... before the extension.
   static std::string ChartFileName(const std::string& strFolder, std::time_t t);
 
+  // The Lines/Min. button of a rate (60, 90, 100, 120, 240, 0 from the
+  // phasing); 120's for one the receiver does not take.
+  static int LpmButton(int32_t nLpm);
+  // The receive view's sync bar (0 .. 1) from the subcarrier's SNR.
+  static double SyncQuality(double dSnrDb);
+  static constexpr double kCleanSnrDb = 25.0;
+
   CRotaryCtl* FindKnob() const;
   const CFaxReceiverCore& Core() const { return m_core; }
   const std::vector<uint8_t>& Chart() const { return m_chart; }

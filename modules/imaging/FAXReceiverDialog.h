@@ -8,6 +8,8 @@ enum : int {
   IDC_FAXRX_LPM_90 = 301,
   IDC_FAXRX_LPM_120 = 302,
   IDC_FAXRX_LPM_240 = 303,
+  IDC_FAXRX_LPM_100 = 304,
+  IDC_FAXRX_LPM_AUTO = 308,  // 0: the rate the phasing shows
   IDC_FAXRX_IOC_576 = 305,  // radio buttons "IOC"
   IDC_FAXRX_IOC_288 = 306,
   IDC_FAXRX_IOC_AUTO = 307,

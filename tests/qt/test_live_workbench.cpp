@@ -303,7 +303,8 @@ TEST_F(LiveSoundWorkbench, LosingTheServerDuringARecordingEndsTheRunWithTheFileW
   ASSERT_TRUE(RunUntil([&] { return !Running(); }, 8000)) << "the run did not end";
   ASSERT_EQ(modal.m_seen.size(), 1u);
   EXPECT_EQ(modal.m_seen[0].strText.toStdString(),
-            "The sound input device " + pIn->m_strDeviceName + " is no longer available; the run has ended.");
+            "Wave Input Device (step 1): The sound input device " + pIn->m_strDeviceName +
+                " is no longer available; the run has ended.");
   std::vector<uint8_t> v = ReadFile(strWave);
   ASSERT_GE(v.size(), 44u + 4096 * 2);
   EXPECT_EQ(Le32(v, 4), v.size() - 8);
@@ -338,7 +339,8 @@ TEST_F(LiveSoundWorkbench, LosingTheServerDuringPlaybackEndsTheRun) {
   const bool bEnded = RunUntil([&] { return !Running(); }, 8000);
   ASSERT_TRUE(bEnded) << "the player stalled";
   ASSERT_EQ(modal.m_seen.size(), 1u);
-  EXPECT_EQ(modal.m_seen[0].strText, QStringLiteral("The sound output device is no longer available; the run has ended."));
+  EXPECT_EQ(modal.m_seen[0].strText,
+            QStringLiteral("Wave Sound Player (step 2): The sound output device is no longer available; the run has ended."));
 
   ASSERT_TRUE(server.Start()) << server.m_strError;
   modal.m_seen.clear();

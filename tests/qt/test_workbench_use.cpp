@@ -13,6 +13,8 @@
 #include <QMdiSubWindow>
 #include <QMouseEvent>
 #include <QScreen>
+#include <QStyle>
+#include <QStyleOptionTitleBar>
 #include <QTest>
 #include <QToolButton>
 #include <QWheelEvent>
@@ -439,4 +441,29 @@ TEST_F(WorkbenchUse, OpenedDocumentsKeepOffOtherFramesAndOneAnother) {
   EXPECT_EQ(SettleFrames({QRect(0, 0, 100, 100), QRect(50, 0, 100, 100), QRect(0, 0, 100, 100)}, {false, true, true}, {},
                          QSize(400, 100), 8),
             (std::vector<QRect>{QRect(150, 0, 100, 100), QRect(50, 0, 100, 100), QRect(0, 0, 100, 100)}));
+}
+
+// Every panel's caption shows whole in its title bar, even a fixed panel as
+// narrow as its dialog ("Step 12 : FAX Image Converter").
+TEST_F(WorkbenchUse, EveryPanelShowsItsWholeCaption) {
+  app->OnFileNew();
+  const QStringList names = Texts(View()->AvailableList());
+  for (int nFill = 0; nFill < 10; ++nFill) InsertBeforeEnd(QStringLiteral("Gain Control"));  // two-digit steps
+  for (const QString& strName : names) {
+    CAction* p = InsertBeforeEnd(strName);
+    ActivateControlFrame();
+    CQtPanelWindow* w = FrameOf(p);
+    if (!w) continue;
+    QMdiSubWindow* pSub = w->SubWindow();
+    QStyleOptionTitleBar opt;
+    opt.initFrom(pSub);
+    opt.rect = QRect(0, 0, pSub->width(), pSub->style()->pixelMetric(QStyle::PM_TitleBarHeight, nullptr, pSub));
+    opt.text = pSub->windowTitle();
+    opt.titleBarFlags = pSub->windowFlags();
+    opt.subControls = QStyle::SC_All;
+    const int nLabel = pSub->style()->subControlRect(QStyle::CC_TitleBar, &opt, QStyle::SC_TitleBarLabel, pSub).width();
+    QFont bold = pSub->font();
+    bold.setBold(true);
+    EXPECT_GE(nLabel, QFontMetrics(bold).horizontalAdvance(pSub->windowTitle())) << pSub->windowTitle().toStdString();
+  }
 }

@@ -7,10 +7,12 @@
 #include <filesystem>
 #include <fstream>
 #include <regex>
+#include <set>
 #include <string>
 #include <vector>
 
 #include "controls/RotaryCtl.h"
+#include "kernels/fax/FaxMode.h"
 #include "framework/Archive.h"
 #include "modules/imaging/ActionFAXReceiver.h"
 #include "modules/imaging/FAXReceiverDialog.h"
@@ -119,6 +121,40 @@ TEST(FAXReceiver, PanelShowsAndSetsTheSettings) {
   EXPECT_EQ(run.host->m_messages[0], "The clock factor must be a number from 0.99 to 1.01.");
 }
 
+// Every line rate the receiver takes can be set on its panel, and a stored
+// one shows as it is (100 and "from the phasing" showed as 120).
+TEST(FAXReceiver, ThePanelOffersEveryLineRateTheReceiverTakes) {
+  std::vector<int32_t> rates(std::begin(kFaxLinesPerMinute), std::end(kFaxLinesPerMinute));
+  rates.push_back(0);
+  std::set<int> buttons;
+  for (int32_t nLpm : rates) {
+    CFaxSettings s;
+    s.nLinesPerMinute = nLpm;
+    ASSERT_EQ(CFaxReceiverCore::CheckSettings(s, 11025.0), EFaxSettingsError::None) << nLpm;
+    CRxRun run;
+    CDialogModel* p = run.rx.GetPanel();
+    ASSERT_TRUE(p);
+    const int nID = CActionFAXReceiver::LpmButton(nLpm);
+    buttons.insert(nID);
+    p->UserClick(IDC_FAXRX_LPM_240);
+    p->UserClick(nID);
+    EXPECT_EQ(run.rx.m_nLinesPerMinute, nLpm) << p->GetText(nID);
+    CActionFAXReceiver stored;
+    stored.m_nLinesPerMinute = nLpm;
+    stored.CreatePanel();
+    for (int nOther : {IDC_FAXRX_LPM_60, IDC_FAXRX_LPM_90, IDC_FAXRX_LPM_100, IDC_FAXRX_LPM_120, IDC_FAXRX_LPM_240,
+                       IDC_FAXRX_LPM_AUTO})
+      EXPECT_EQ(stored.GetPanel()->GetCheck(nOther), nOther == nID ? BST_CHECKED : BST_UNCHECKED) << nLpm;
+  }
+  EXPECT_EQ(buttons.size(), rates.size()) << "a button each";
+  EXPECT_EQ(CActionFAXReceiver::LpmButton(75), IDC_FAXRX_LPM_120);
+  // The sync bar: empty without a subcarrier, full on a clean one.
+  EXPECT_EQ(CActionFAXReceiver::SyncQuality(-99.0), 0.0);
+  EXPECT_EQ(CActionFAXReceiver::SyncQuality(40.0), 1.0);
+  EXPECT_GT(CActionFAXReceiver::SyncQuality(12.0), 0.3);
+  EXPECT_LT(CActionFAXReceiver::SyncQuality(12.0), 0.7);
+}
+
 TEST(FAXReceiver, ReceivesATransmissionIntoLinesAndASavedChart) {
   CScratch scratch;
   CRxRun run;
@@ -130,6 +166,7 @@ TEST(FAXReceiver, ReceivesATransmissionIntoLinesAndASavedChart) {
   const faxtest::CChart chart = faxtest::TestChart(905, 14);
   const faxtest::CSent sent = faxtest::Transmit(faxtest::CTransmission{}, chart);
   run.Live();
+  EXPECT_LT(run.rx.View().Status().dSync, 0.0) << "no sync bar before the run";
   ASSERT_TRUE(run.rx.Start(2, true));
   EXPECT_EQ(run.Text(IDC_FAXRX_STATE), "Waiting for start tone");
   // Through the start tone and into the phasing.
@@ -141,6 +178,9 @@ TEST(FAXReceiver, ReceivesATransmissionIntoLinesAndASavedChart) {
   ASSERT_TRUE(run.Feed({sent.samples.begin() + static_cast<long>(nPhasing), sent.samples.begin() + static_cast<long>(nMiddle)}));
   EXPECT_EQ(run.Text(IDC_FAXRX_STATE).rfind("Receiving line ", 0), 0u) << run.Text(IDC_FAXRX_STATE);
   EXPECT_EQ(run.Text(IDC_FAXRX_MODE), "IOC 288, 240 lines/min");
+  // The receive view's sync bar follows the subcarrier's SNR: a clean one fills it.
+  EXPECT_GT(run.rx.View().Status().dSync, 0.8);
+  EXPECT_EQ(run.rx.View().Status().dSync, CActionFAXReceiver::SyncQuality(run.rx.Core().GetSnrDb()));
   EXPECT_EQ(run.Text(IDC_FAXRX_MEASURED).rfind("Clock 1.0000", 0), 0u) << run.Text(IDC_FAXRX_MEASURED);
   ASSERT_TRUE(run.Feed({sent.samples.begin() + static_cast<long>(nMiddle), sent.samples.end()}));
   EXPECT_EQ(run.Text(IDC_FAXRX_STATE), "Waiting for start tone");
