@@ -38,6 +38,7 @@ void CReceiveView::SaveZoom() {
 
 void CReceiveView::OnPanelPalette(CAppPalette* pPalette) {
   m_pPalette = pPalette;
+  m_surface.m_dc.SetScale(PixelRatio());
   m_surface.Create(std::max(m_cx, 1), std::max(m_cy, 1), m_pPalette);
 }
 
@@ -74,7 +75,7 @@ void CReceiveView::SetStatus(const SStatus& status) {
                         std::fabs(status.dLevelDb - m_status.dLevelDb) > 0.25;
   m_status = status;
   if (bChanged && m_pSite) {
-    const CRect rc(0, 0, m_cx, kHeaderHeight);
+    const CRect rc(0, 0, m_cx, Px(kHeaderHeight));
     m_pSite->Invalidate(&rc, false);
   }
 }
@@ -92,20 +93,23 @@ void CReceiveView::ZoomFactor(double dFactor) {
 }
 
 bool CReceiveView::ZoomCommand(int nCmdID) {
-  if (!m_zoom.Command(nCmdID, ShownScale())) return false;
+  if (!m_zoom.Command(nCmdID, ShownZoom())) return false;
   SaveZoom();
   Relayout();
   return true;
 }
 
 double CReceiveView::ShownScale() const {
+  // A factor is of logical pixels; fitting fills the window's own.
   const CRect rc = PictureArea();
-  return m_zoom.Scale(Shown().nWidth, Shown().nHeight, rc.Width(), rc.Height());
+  const double d = m_zoom.Scale(Shown().nWidth, Shown().nHeight, rc.Width(), rc.Height());
+  return m_zoom.IsFit() ? d : d * PixelRatio();
 }
 
 CRect CReceiveView::PictureArea() const {
-  const int nBottom = std::max(kHeaderHeight, m_cy - kGalleryHeight);
-  return CRect(0, kHeaderHeight, m_cx, nBottom);
+  const int nHeader = Px(kHeaderHeight);
+  const int nBottom = std::max(nHeader, m_cy - Px(kGalleryHeight));
+  return CRect(0, nHeader, m_cx, nBottom);
 }
 
 CRect CReceiveView::GalleryArea() const { return CRect(0, PictureArea().bottom, m_cx, m_cy); }
@@ -142,6 +146,7 @@ void CReceiveView::Redraw() { Invalidate(true); }
 void CReceiveView::OnSize(int cx, int cy) {
   m_cx = cx;
   m_cy = cy;
+  m_surface.m_dc.SetScale(PixelRatio());
   m_surface.Create(std::max(cx, 1), std::max(cy, 1), m_pPalette);
   Relayout();
 }
@@ -149,20 +154,21 @@ void CReceiveView::OnSize(int cx, int cy) {
 bool CReceiveView::OnEraseBackground(CPaintTarget&) { return true; }  // the paint covers every pixel
 
 void CReceiveView::DrawHeader(CSurfaceDC& dc) {
-  dc.FillSolidRect(CRect(0, 0, m_cx, kHeaderHeight), kPanel);
+  const int nHeader = Px(kHeaderHeight);
+  dc.FillSolidRect(CRect(0, 0, m_cx, nHeader), kPanel);
   dc.SetBkMode(TRANSPARENT);
   dc.SetTextColor(kInk);
   dc.SelectFont(EStockFont::DialogFont);
   // Right to left: the level meter, the sync bar, the zoom.
-  int x = m_cx - 6;
+  int x = m_cx - Px(6);
   auto bar = [&](const char* pszLabel, double dFill, COLORREF cr) {
-    const CRect rcBar(x - kBarWidth, 6, x, kHeaderHeight - 6);
+    const CRect rcBar(x - Px(kBarWidth), Px(6), x, nHeader - Px(6));
     dc.FillSolidRect(rcBar, kTrough);
     const int w = static_cast<int>(std::clamp(dFill, 0.0, 1.0) * rcBar.Width());
     if (w > 0) dc.FillSolidRect(CRect(rcBar.left, rcBar.top, rcBar.left + w, rcBar.bottom), cr);
     const CSize sz = dc.GetTextExtent(pszLabel);
-    dc.DrawText(pszLabel, CRect(rcBar.left - sz.cx - 4, 0, rcBar.left - 2, kHeaderHeight), DT_VCENTER | DT_SINGLELINE);
-    x = rcBar.left - sz.cx - 14;
+    dc.DrawText(pszLabel, CRect(rcBar.left - sz.cx - Px(4), 0, rcBar.left - Px(2), nHeader), DT_VCENTER | DT_SINGLELINE);
+    x = rcBar.left - sz.cx - Px(14);
   };
   const double dLevel = (m_status.dLevelDb - kLevelFloorDb) / -kLevelFloorDb;
   bar("Level", dLevel, m_status.dLevelDb > -3.0 ? kBad : m_status.dLevelDb > -12.0 ? kFair : kGood);
@@ -170,12 +176,12 @@ void CReceiveView::DrawHeader(CSurfaceDC& dc) {
     bar("Sync", m_status.dSync, m_status.dSync >= 0.6 ? kGood : m_status.dSync >= 0.3 ? kFair : kBad);
   char szZoom[48];
   if (m_zoom.IsFit())
-    std::snprintf(szZoom, sizeof szZoom, "Fit %d %%", static_cast<int>(std::lround(ShownScale() * 100.0)));
+    std::snprintf(szZoom, sizeof szZoom, "Fit %d %%", static_cast<int>(std::lround(ShownZoom() * 100.0)));
   else
-    std::snprintf(szZoom, sizeof szZoom, "%d %%", static_cast<int>(std::lround(ShownScale() * 100.0)));
+    std::snprintf(szZoom, sizeof szZoom, "%d %%", static_cast<int>(std::lround(ShownZoom() * 100.0)));
   const CSize szz = dc.GetTextExtent(szZoom);
-  dc.DrawText(szZoom, CRect(x - szz.cx, 0, x, kHeaderHeight), DT_VCENTER | DT_SINGLELINE);
-  x -= szz.cx + 12;
+  dc.DrawText(szZoom, CRect(x - szz.cx, 0, x, nHeader), DT_VCENTER | DT_SINGLELINE);
+  x -= szz.cx + Px(12);
   std::string strLeft;
   if (m_bLive) {
     strLeft = m_status.strMode;
@@ -183,7 +189,7 @@ void CReceiveView::DrawHeader(CSurfaceDC& dc) {
   } else {
     strLeft = m_strShownTitle;
   }
-  dc.DrawText(strLeft, CRect(6, 0, std::max(6, x), kHeaderHeight), DT_VCENTER | DT_SINGLELINE);
+  dc.DrawText(strLeft, CRect(Px(6), 0, std::max(Px(6), x), nHeader), DT_VCENTER | DT_SINGLELINE);
   dc.SelectFont(EStockFont::System);
 }
 
@@ -195,20 +201,21 @@ void CReceiveView::DrawGallery(CSurfaceDC& dc, CPaintTarget& target) {
   dc.SetBkMode(TRANSPARENT);
   dc.SetTextColor(kInk);
   const std::time_t tNow = std::time(nullptr);
-  const int nTiles = std::max(1, m_cx / kTileWidth);
+  const int nTileWidth = Px(kTileWidth), nThumbBox = Px(kThumbBox);
+  const int nTiles = std::max(1, m_cx / nTileWidth);
   std::vector<std::pair<CRect, const CPngPicture*>> thumbs;
   for (int k = 0; k < nTiles; ++k) {
     const int i = k == 0 ? -1 : m_nGalleryFirst + k - 1;
     if (i >= static_cast<int>(m_gallery.Count())) break;
-    const CRect rcTile(k * kTileWidth + 4, area.top + 4, (k + 1) * kTileWidth, area.bottom - 4);
-    const CRect rcBox(rcTile.left + (rcTile.Width() - kThumbBox) / 2, rcTile.top + 2,
-                      rcTile.left + (rcTile.Width() + kThumbBox) / 2, rcTile.top + 2 + kThumbBox);
+    const CRect rcTile(k * nTileWidth + Px(4), area.top + Px(4), (k + 1) * nTileWidth, area.bottom - Px(4));
+    const CRect rcBox(rcTile.left + (rcTile.Width() - nThumbBox) / 2, rcTile.top + Px(2),
+                      rcTile.left + (rcTile.Width() + nThumbBox) / 2, rcTile.top + Px(2) + nThumbBox);
     const bool bSelected = i < 0 ? m_bLive : !m_bLive && m_gallery.At(static_cast<size_t>(i)).strPath == m_strShownFile;
     dc.FillSolidRect(rcTile, bSelected ? kSelected : kTile);
-    dc.FillSolidRect(CRect(rcTile.left + 2, rcTile.top + 2, rcTile.right - 2, rcTile.bottom - 2), kPanel);
+    dc.FillSolidRect(CRect(rcTile.left + Px(2), rcTile.top + Px(2), rcTile.right - Px(2), rcTile.bottom - Px(2)), kPanel);
     dc.FillSolidRect(rcBox, kBack);
-    const CRect rcText1(rcTile.left + 3, rcBox.bottom + 1, rcTile.right - 3, rcBox.bottom + 14);
-    const CRect rcText2(rcTile.left + 3, rcBox.bottom + 13, rcTile.right - 3, rcBox.bottom + 26);
+    const CRect rcText1(rcTile.left + Px(3), rcBox.bottom + Px(1), rcTile.right - Px(3), rcBox.bottom + Px(14));
+    const CRect rcText2(rcTile.left + Px(3), rcBox.bottom + Px(13), rcTile.right - Px(3), rcBox.bottom + Px(26));
     if (i < 0) {
       dc.SetTextColor(PALETTERGB(255, 255, 255));
       dc.DrawText("Live", rcBox, DT_CENTER | DT_VCENTER | DT_SINGLELINE);
@@ -221,15 +228,15 @@ void CReceiveView::DrawGallery(CSurfaceDC& dc, CPaintTarget& target) {
     dc.DrawText(GalleryTimeText(e.tModified, tNow), rcText2, DT_CENTER | DT_SINGLELINE);
     const CPngPicture& t = m_gallery.Thumbnail(static_cast<size_t>(i));
     if (t.nWidth > 0 && t.nHeight > 0) {
-      const double d = std::min(static_cast<double>(kThumbBox) / t.nWidth, static_cast<double>(kThumbBox) / t.nHeight);
+      const double d = std::min(static_cast<double>(nThumbBox) / t.nWidth, static_cast<double>(nThumbBox) / t.nHeight);
       const int w = std::max(1, static_cast<int>(t.nWidth * d)), h = std::max(1, static_cast<int>(t.nHeight * d));
-      const CRect rc(rcBox.left + (kThumbBox - w) / 2, rcBox.top + (kThumbBox - h) / 2,
-                     rcBox.left + (kThumbBox - w) / 2 + w, rcBox.top + (kThumbBox - h) / 2 + h);
+      const CRect rc(rcBox.left + (nThumbBox - w) / 2, rcBox.top + (nThumbBox - h) / 2,
+                     rcBox.left + (nThumbBox - w) / 2 + w, rcBox.top + (nThumbBox - h) / 2 + h);
       thumbs.emplace_back(rc, &t);
     }
   }
   if (m_gallery.Count() == 0 && nTiles > 1) {
-    const CRect rc(kTileWidth + 8, area.top, m_cx, area.bottom);
+    const CRect rc(nTileWidth + Px(8), area.top, m_cx, area.bottom);
     dc.DrawText(m_gallery.Folder().empty() ? "Saved pictures show here." : "No pictures saved in " + m_gallery.Folder() + " yet.",
                 rc, DT_VCENTER | DT_SINGLELINE);
   }
@@ -277,7 +284,7 @@ void CReceiveView::OnPaint(CPaintTarget& target) {
 int CReceiveView::TileAt(CPoint pt) const {
   const CRect area = GalleryArea();
   if (!area.PtInRect(pt)) return -2;
-  const int k = pt.x / kTileWidth;
+  const int k = pt.x / Px(kTileWidth);
   if (k == 0) return -1;
   const int i = m_nGalleryFirst + k - 1;
   return i < static_cast<int>(m_gallery.Count()) ? i : -2;
@@ -329,7 +336,7 @@ bool CReceiveView::OnMouseWheel(CPoint pt, int nDelta) {
   // Zooms about the pointer: the picture point under it stays there.
   const CRect rcOld = PictureRect();
   const double dOld = ShownScale();
-  m_zoom.Wheel(nDelta, dOld);
+  m_zoom.Wheel(nDelta, ShownZoom());
   SaveZoom();
   const double dNew = ShownScale();
   const double fx = (pt.x - rcOld.left) / dOld, fy = (pt.y - rcOld.top) / dOld;
@@ -362,7 +369,7 @@ void CReceiveView::OnVScroll(int nSBCode, int nPos) { Scroll(1, nSBCode, nPos); 
 void CReceiveView::Scroll(int nBar, int nSBCode, int nPos) {
   const CRect area = PictureArea();
   const int nPage = std::max(1, (nBar ? area.Height() : area.Width()) * 9 / 10);
-  const int nLine = 16;
+  const int nLine = Px(16);
   int p = m_nScroll[nBar];
   switch (nSBCode) {
     case SB_LINEUP: p -= nLine; break;

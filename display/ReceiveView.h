@@ -25,7 +25,8 @@ class CReceiveView : public CCoreWindow, public CFolderClient {
     double dLevelDb = -200.0;  // input level, dB of full scale
   };
 
-  // Heights of the header and of the gallery strip, pixels.
+  // Heights of the header and of the gallery strip, logical pixels (the
+  // window has PixelRatio() times as many of its own).
   static constexpr int kHeaderHeight = 22;
   static constexpr int kGalleryHeight = 118;
   static constexpr int kTileWidth = 104;
@@ -53,6 +54,8 @@ class CReceiveView : public CCoreWindow, public CFolderClient {
   const CPictureZoom& Zoom() const { return m_zoom; }
   // Picture pixels to window pixels as shown now.
   double ShownScale() const;
+  // The same to logical pixels: the zoom the user sees ("100 %" is 1:1).
+  double ShownZoom() const { return ShownScale() / PixelRatio(); }
 
   // The gallery follows this folder ("" none).
   void SetGalleryFolder(const std::string& strFolder);
@@ -86,6 +89,9 @@ class CReceiveView : public CCoreWindow, public CFolderClient {
   void OnVScroll(int nSBCode, int nPos) override;
   void OnPanelPalette(CAppPalette* pPalette) override;
   bool TakesFocus() const override { return true; }
+  // Header, frames and captions at the screen's resolution; a zoom of 1:1
+  // stays a picture pixel to a logical pixel.
+  bool DrawsInDevicePixels() const override { return true; }
   bool OnKeyDown(EKey eKey) override;
 
   // CFolderClient
@@ -100,6 +106,8 @@ class CReceiveView : public CCoreWindow, public CFolderClient {
   void DrawHeader(CSurfaceDC& dc);
   void DrawGallery(CSurfaceDC& dc, CPaintTarget& target);
   void Redraw();
+  // A fixed length in logical pixels, in the window's.
+  int Px(int n) const { return m_surface.m_dc.Scaled(n); }
 
   int m_cx = 0, m_cy = 0;
   CAppPalette* m_pPalette = nullptr;

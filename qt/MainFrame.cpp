@@ -11,6 +11,8 @@
 #include <QDropEvent>
 #include <QGuiApplication>
 #include <QIcon>
+#include <QIconEngine>
+#include <QStyleOption>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QListWidget>
@@ -53,12 +55,9 @@
 
 namespace {
 
-// Tool bar pictures for commands the icon theme may lack, drawn at 16 x 16.
-QIcon DrawnIcon(const QString& strName) {
-  QPixmap pm(16, 16);
-  pm.fill(Qt::transparent);
-  QPainter p(&pm);
-  p.setRenderHint(QPainter::Antialiasing, false);
+// Tool bar pictures for commands the icon theme may lack, designed on a
+// 16 x 16 grid; the painter's scale gives any other size.
+void PaintToolPicture(QPainter& p, const QString& strName) {
   const QColor ink(0, 0, 0);
   const QColor paper(255, 255, 255);
   p.setPen(ink);
@@ -126,9 +125,46 @@ QIcon DrawnIcon(const QString& strName) {
     p.setPen(QColor(0, 0, 160));
     p.drawText(QRect(0, 0, 16, 16), Qt::AlignCenter, QStringLiteral("?"));
   }
-  p.end();
-  return QIcon(pm);
 }
+
+// Draws the picture afresh at every size asked for, so a doubled screen gets
+// 32 x 32 drawn pixels rather than 16 x 16 enlarged.
+class CToolIconEngine : public QIconEngine {
+ public:
+  explicit CToolIconEngine(QString strName) : m_strName(std::move(strName)) {}
+  QIconEngine* clone() const override { return new CToolIconEngine(m_strName); }
+  void paint(QPainter* p, const QRect& rc, QIcon::Mode mode, QIcon::State state) override {
+    const qreal dpr = p->device() ? p->device()->devicePixelRatioF() : 1.0;
+    QPixmap pm = pixmap(rc.size() * dpr, mode, state);
+    pm.setDevicePixelRatio(dpr);
+    p->drawPixmap(rc, pm);
+  }
+  QPixmap pixmap(const QSize& size, QIcon::Mode mode, QIcon::State) override {
+    QPixmap pm(size.expandedTo(QSize(1, 1)));
+    pm.fill(Qt::transparent);
+    {
+      QPainter p(&pm);
+      // The design's own pixels at 16 x 16; smooth edges at any other size.
+      const bool bDesignSize = size == QSize(16, 16);
+      p.setRenderHint(QPainter::Antialiasing, !bDesignSize);
+      p.setRenderHint(QPainter::TextAntialiasing, !bDesignSize);
+      p.scale(size.width() / 16.0, size.height() / 16.0);
+      PaintToolPicture(p, m_strName);
+    }
+    if (mode == QIcon::Disabled || mode == QIcon::Selected) {
+      QStyleOption opt;
+      opt.palette = QGuiApplication::palette();
+      QPixmap pmGen = QApplication::style()->generatedIconPixmap(mode, pm, &opt);
+      if (!pmGen.isNull()) return pmGen;
+    }
+    return pm;
+  }
+
+ private:
+  QString m_strName;
+};
+
+QIcon DrawnIcon(const QString& strName) { return QIcon(new CToolIconEngine(strName)); }
 
 QIcon ToolIcon(const QString& strName) {
   QIcon icon = QIcon::fromTheme(strName);

@@ -16,6 +16,9 @@
 #include "modules/dsp/ActionWaterfall.h"
 #include "modules/dsp/LevelPanels.h"
 #include "modules/audio/ActionSigGen.h"
+#include "modules/imaging/ActionSSTVReceiver.h"
+#include <QToolBar>
+#include <vector>
 #include "framework/FontRasterizer.h"
 #include "qt/DialogWidgets.h"
 #include "qt/PanelWindowQt.h"
@@ -95,7 +98,8 @@ struct DevicePixels : Workbench {
 
 // What the widget shows is the core window's picture pixel for pixel, and
 // that picture has as many pixels as the screen gives the widget.
-void ExpectShownAtTheScreensResolution(CSurfaceWidget* w, const char* pszWhat) {
+// Within rcSame (logical pixels; empty: all) the two are the same pixels.
+void ExpectShownAtTheScreensResolution(CSurfaceWidget* w, const char* pszWhat, QRect rcSame = QRect()) {
   SCOPED_TRACE(pszWhat);
   ASSERT_NE(w, nullptr);
   const double r = ScreenRatio();
@@ -107,9 +111,13 @@ void ExpectShownAtTheScreensResolution(CSurfaceWidget* w, const char* pszWhat) {
   EXPECT_EQ(picture.width(), sz.cx);
   EXPECT_NEAR(shown.width(), picture.width(), 1.0);
   // Inside a pixel's margin (a ratio like 1.5 rounds the edge).
+  QRect rc(1, 1, std::min(shown.width(), picture.width()) - 2, std::min(shown.height(), picture.height()) - 2);
+  if (!rcSame.isEmpty())
+    rc &= QRect(int(std::ceil(rcSame.left() * r)), int(std::ceil(rcSame.top() * r)), int(rcSame.width() * r) - 1,
+                int(rcSame.height() * r) - 1);
   int nDiffer = 0;
-  for (int y = 1; y + 1 < std::min(shown.height(), picture.height()); ++y)
-    for (int x = 1; x + 1 < std::min(shown.width(), picture.width()); ++x) nDiffer += shown.pixel(x, y) != picture.pixel(x, y);
+  for (int y = rc.top(); y <= rc.bottom(); ++y)
+    for (int x = rc.left(); x <= rc.right(); ++x) nDiffer += shown.pixel(x, y) != picture.pixel(x, y);
   EXPECT_EQ(nDiffer, 0) << "the picture is resampled on the way to the screen";
   if (r >= 2.0) EXPECT_GT(MixedBlocks(shown, shown.rect()), 20) << "drawn at the logical size and doubled";
 }
@@ -162,4 +170,46 @@ TEST_F(DevicePixels, KnobsScopeTraceAndReadoutAndWaterfallAreDrawnAtTheScreensRe
   auto* pWnd = dynamic_cast<CWaterfallWnd*>(pFall->CoreWindow());
   ASSERT_NE(pWnd, nullptr);
   EXPECT_NEAR(pWnd->GetScaleHeight(), CWaterfallWnd::kScaleHeight * r, 1.0);
+}
+
+TEST_F(DevicePixels, TheReceiveViewAndTheToolBarAreDrawnAtTheScreensResolution) {
+  Build({"SSTV Receiver"});
+  auto* rx = Step<CActionSSTVReceiver>(0);
+  ASSERT_NE(rx, nullptr);
+  CSurfaceWidget* pView = ClientOf(rx);
+  ASSERT_NE(pView, nullptr);
+  const double r = ScreenRatio();
+  // A picture at 1:1 takes a logical pixel a picture pixel, as at 1x.
+  std::vector<uint8_t> pixels(64 * 48 * 3, 200);
+  rx->View().SetPicture(CColorPictureView{pixels.data(), 64, 48, 64 * 3, 3}, nullptr);
+  rx->View().ZoomFactor(1.0);
+  EXPECT_NEAR(rx->View().PictureRect().Width(), 64 * r, 1.0);
+  EXPECT_NEAR(rx->View().ShownZoom(), 1.0, 1e-9);
+  QCoreApplication::processEvents();
+  // The picture itself is drawn over the palette picture; the header is its own.
+  ExpectShownAtTheScreensResolution(pView, "receive view", QRect(0, 0, pView->width(), CReceiveView::kHeaderHeight));
+  // The header's text and bars.
+  const QImage shown = pView->grab().toImage().convertToFormat(QImage::Format_RGB32);
+  const QRect rcHeader(0, 0, shown.width(), int(CReceiveView::kHeaderHeight * r));
+  EXPECT_GT(RowsWith(shown, rcHeader, qRgb(0, 0, 0)), int(6 * r)) << "no header text";
+  if (r >= 2.0) EXPECT_GT(MixedBlocks(shown, rcHeader), 20) << "the header is doubled";
+
+  // Every tool bar picture is drawn at the size the screen asks for.
+  int nIcons = 0;
+  for (QToolBar* pBar : Frame()->findChildren<QToolBar*>())
+    for (QAction* a : pBar->actions()) {
+      if (a->icon().isNull()) continue;
+      SCOPED_TRACE(a->text().toStdString());
+      ++nIcons;
+      const QImage pm = a->icon().pixmap(QSize(16, 16), r).toImage().convertToFormat(QImage::Format_ARGB32);
+      EXPECT_NEAR(pm.width(), 16 * r, 1.0);
+      // Pictures of rectangles look the same doubled; the slopes of Run and
+      // the question mark of About show the difference.
+      if (r < 2.0 || !(a->toolTip().startsWith("Run:") || a->toolTip().startsWith("About:"))) continue;
+      const QImage small = a->icon().pixmap(QSize(16, 16), 1.0).toImage().convertToFormat(QImage::Format_ARGB32);
+      for (Qt::TransformationMode eMode : {Qt::FastTransformation, Qt::SmoothTransformation})
+        EXPECT_NE(pm, small.scaled(pm.size(), Qt::IgnoreAspectRatio, eMode)) << "enlarged from 16 x 16";
+      EXPECT_GT(MixedBlocks(pm, pm.rect()), 4) << "doubled";
+    }
+  EXPECT_GE(nIcons, 4);
 }
