@@ -91,8 +91,9 @@ void CMeterWnd::SetNeedle(int32_t nValue, int nNeedle) {
   n.ptEnd = EndPoint(n.nPos, nNeedle);
   const CRect rcNew = NeedleBounds(nNeedle);
   // Both needles' area with room for the pen, above the frame's lower part.
-  CRect rc(std::min(rcOld.left, rcNew.left) - 2, std::min(rcOld.top, rcNew.top) - 2,
-           std::max(rcOld.right, rcNew.right) + 2, std::max(rcOld.bottom, rcNew.bottom) + 2);
+  const int m = m_work.m_dc.Scaled(2);
+  CRect rc(std::min(rcOld.left, rcNew.left) - m, std::min(rcOld.top, rcNew.top) - m,
+           std::max(rcOld.right, rcNew.right) + m, std::max(rcOld.bottom, rcNew.bottom) + m);
   rc.bottom = std::min(rc.bottom, 3 * m_nHeight / 4);
   rc = Intersect(rc, CRect(0, 0, m_nWidth, m_nHeight));
   if (!m_bCreated || rc.IsRectEmpty()) return;
@@ -107,6 +108,7 @@ void CMeterWnd::ShowRect(const CRect& rc) {
 }
 
 void CMeterWnd::RebuildBackground() {
+  for (CDIBSurface* p : {&m_work, &m_background}) p->m_dc.SetScale(PixelRatio());
   m_work.Create(m_nWidth, m_nHeight, m_pPalette);
   m_background.Create(m_nWidth, m_nHeight, m_pPalette);
   m_ptPivot = CPoint{m_nWidth / 2, 7 * m_nHeight / 8};
@@ -124,9 +126,9 @@ void CMeterWnd::RebuildBackground() {
     const int l = cx - 2 * B, t = B / 4, r = cx + 2 * B, b = B / 4 + 4 * B;
     const CPoint ptMax = EndPoint(n0.nMax, 0), ptRed = EndPoint(m_nRedZone, 0), ptMin = EndPoint(n0.nMin, 0);
     CBrush brOld = dc.SelectBrush(CBrush::Null());
-    CPen penOld = dc.SelectPen(CPen(PS_SOLID, 3, m_crRedZone));
+    CPen penOld = dc.SelectPen(CPen(PS_SOLID, dc.Scaled(3), m_crRedZone));
     dc.Arc(l, t, r, b, ptMax.x, ptMax.y, ptRed.x, ptRed.y);
-    dc.SelectPen(CPen(PS_SOLID, 3, m_crScale));
+    dc.SelectPen(CPen(PS_SOLID, dc.Scaled(3), m_crScale));
     dc.Arc(l, t, r, b, ptRed.x, ptRed.y, ptMin.x, ptMin.y);
     dc.SelectPen(penOld);
     dc.SelectBrush(brOld);
@@ -140,25 +142,31 @@ void CMeterWnd::RebuildBackground() {
 
   // The frame: grey below the dial and round its edges, raised at the outer
   // edge and sunk at the dial opening.
+  // Its lines are a logical pixel wide: a pixel a from the left or top
+  // edge starts at a k, one a from the right or bottom edge (R - a, B - a)
+  // at Rt(a) or Bt(a).
+  const int k = dc.Scaled(1);
+  auto Rt = [W, k](int a) { return W - k * (a + 1); };
+  auto Bt = [H, k](int a) { return H - k * (a + 1); };
   const int yLow = 3 * B / 4;
   dc.FillSolidRect(CRect(0, yLow, W, H), kFrameGrey);
-  dc.FillSolidRect(CRect(0, 0, W, 5), kFrameGrey);
-  dc.FillSolidRect(CRect(0, 0, 5, H), kFrameGrey);
-  dc.FillSolidRect(CRect(W - 5, 0, W, H), kFrameGrey);
-  CPen penOld = dc.SelectPen(CPen(PS_SOLID, 1, RGB(255, 255, 255)));
-  Line(dc, 1, 1, R - 1, 1);  // outer edge, lit from the upper left
-  Line(dc, 1, 1, 1, B - 1);
-  Line(dc, 4, yLow, R - 3, yLow);  // dial opening, its lower and right side lit
-  Line(dc, R - 4, 4, R - 4, yLow + 1);
-  dc.SelectPen(CPen(PS_SOLID, 1, kDarkGrey));
-  Line(dc, 1, B - 1, R, B - 1);
-  Line(dc, R - 1, 1, R - 1, B);
-  Line(dc, 3, 3, R - 3, 3);
-  Line(dc, 3, 3, 3, yLow + 1);
-  for (int y : {13 * H / 16, 7 * H / 8, 15 * H / 16}) Line(dc, 5, y, R - 4, y);
-  dc.SelectPen(CPen(PS_SOLID, 1, RGB(0, 0, 0)));
-  Line(dc, 4, 4, R - 4, 4);
-  Line(dc, 4, 4, 4, yLow);
+  dc.FillSolidRect(CRect(0, 0, W, 5 * k), kFrameGrey);
+  dc.FillSolidRect(CRect(0, 0, 5 * k, H), kFrameGrey);
+  dc.FillSolidRect(CRect(W - 5 * k, 0, W, H), kFrameGrey);
+  CPen penOld = dc.SelectPen(CPen(PS_SOLID, k, RGB(255, 255, 255)));
+  Line(dc, k, k, Rt(1), k);  // outer edge, lit from the upper left
+  Line(dc, k, k, k, Bt(1));
+  Line(dc, 4 * k, yLow, Rt(3), yLow);  // dial opening, its lower and right side lit
+  Line(dc, Rt(4), 4 * k, Rt(4), yLow + k);
+  dc.SelectPen(CPen(PS_SOLID, k, kDarkGrey));
+  Line(dc, k, Bt(1), Rt(0), Bt(1));
+  Line(dc, Rt(1), k, Rt(1), Bt(0));
+  Line(dc, 3 * k, 3 * k, Rt(3), 3 * k);
+  Line(dc, 3 * k, 3 * k, 3 * k, yLow + k);
+  for (int y : {13 * H / 16, 7 * H / 8, 15 * H / 16}) Line(dc, 5 * k, y, Rt(4), y);
+  dc.SelectPen(CPen(PS_SOLID, k, RGB(0, 0, 0)));
+  Line(dc, 4 * k, 4 * k, Rt(4), 4 * k);
+  Line(dc, 4 * k, 4 * k, 4 * k, yLow);
   CBrush brOld = dc.SelectBrush(CBrush::Null());
   dc.Rectangle(0, 0, W, H);
   dc.SelectBrush(brOld);
@@ -176,15 +184,16 @@ void CMeterWnd::Compose(const CRect* prc) {
   CPen penOld = dc.GetPen();
   for (const CNeedle& n : m_needles) {
     if (!n.InUse()) continue;
-    dc.SelectPen(CPen(PS_SOLID, 2, n.crColour));
+    dc.SelectPen(CPen(PS_SOLID, dc.Scaled(2), n.crColour));
     Line(dc, m_ptPivot.x, m_ptPivot.y, n.ptEnd.x, n.ptEnd.y);
   }
   dc.SelectPen(penOld);
   dc.SetClipRect(nullptr);
   // The needles pass behind the frame.
-  CopyRect(m_background, m_work, Intersect(rc, CRect(0, 0, 8, m_nHeight)));
-  CopyRect(m_background, m_work, Intersect(rc, CRect(m_nWidth - 8, 0, m_nWidth, m_nHeight)));
-  CopyRect(m_background, m_work, Intersect(rc, CRect(0, 3 * m_nHeight / 4 - 2, m_nWidth, m_nHeight)));
+  const int nEdge = dc.Scaled(8);
+  CopyRect(m_background, m_work, Intersect(rc, CRect(0, 0, nEdge, m_nHeight)));
+  CopyRect(m_background, m_work, Intersect(rc, CRect(m_nWidth - nEdge, 0, m_nWidth, m_nHeight)));
+  CopyRect(m_background, m_work, Intersect(rc, CRect(0, 3 * m_nHeight / 4 - dc.Scaled(2), m_nWidth, m_nHeight)));
 }
 
 bool CMeterWnd::OnEraseBackground(CPaintTarget&) { return true; }  // the dial covers every pixel

@@ -46,6 +46,9 @@ class CMeterWnd : public CCoreWindow {
 
   void OnPaint(CPaintTarget& dc) override;
   bool OnEraseBackground(CPaintTarget& dc) override;
+  // The dial at the screen's resolution; frame, pens and text keep their
+  // logical sizes.
+  bool DrawsInDevicePixels() const override { return true; }
 
   const CNeedle& GetNeedle(int n) const { return m_needles[n & (kNeedles - 1)]; }
   CPoint GetPivot() const { return m_ptPivot; }

@@ -272,7 +272,7 @@ void CWaterfallWnd::RenderWaterfall() {
 void CWaterfallWnd::DrawTrace(CSurfaceDC& dc) {
   const int W = m_nWidth, Ht = m_nTraceHeight;
   dc.FillSolidRect(CRect(0, 0, W, Ht), kTraceBack);
-  CPen penOld = dc.SelectPen(CPen(PS_SOLID, 1, kTraceGrid));
+  CPen penOld = dc.SelectPen(CPen(PS_SOLID, dc.Scaled(1), kTraceGrid));
   // A line every 10 dB.
   for (double d = std::ceil(m_dFloorDb / 10.0) * 10.0; d < m_dFloorDb + m_dRangeDb; d += 10.0) {
     const int y = Ht - 1 - static_cast<int>((d - m_dFloorDb) / m_dRangeDb * (Ht - 1));
@@ -281,7 +281,7 @@ void CWaterfallWnd::DrawTrace(CSurfaceDC& dc) {
   }
   if (m_pAnalyser && m_pAnalyser->GetSpectrumCount() > 0 && m_pAnalyser->GetBinCount() == m_nBins) {
     auto Plot = [&](const std::vector<double>& levels, COLORREF cr) {
-      dc.SelectPen(CPen(PS_SOLID, 1, cr));
+      dc.SelectPen(CPen(PS_SOLID, dc.Scaled(1), cr));
       m_tracePoints.resize(static_cast<size_t>(std::max(W, 0)));
       for (int x = 0; x < W; ++x) {
         const double t = (ColumnLevel(levels.data(), x) - m_dFloorDb) / m_dRangeDb;

@@ -16,6 +16,7 @@
 #include "modules/dsp/ActionWaterfall.h"
 #include "modules/dsp/LevelPanels.h"
 #include "modules/audio/ActionSigGen.h"
+#include "modules/audio/ActionVUMeter.h"
 #include "modules/imaging/ActionSSTVReceiver.h"
 #include <QToolBar>
 #include <vector>
@@ -124,13 +125,14 @@ void ExpectShownAtTheScreensResolution(CSurfaceWidget* w, const char* pszWhat, Q
 
 }  // namespace
 
-TEST_F(DevicePixels, KnobsScopeTraceAndReadoutAndWaterfallAreDrawnAtTheScreensResolution) {
-  Build({"Signal generator", "Gain Control", "Triggered Oscilloscope", "Waterfall"});
+TEST_F(DevicePixels, KnobsScopeTraceAndReadoutWaterfallAndMeterAreDrawnAtTheScreensResolution) {
+  Build({"Signal generator", "Gain Control", "Triggered Oscilloscope", "Waterfall", "Wave VU Meter"});
   auto* pGen = Step<CActionSigGen>(0);
   auto* pGain = Step<CActionGain>(1);
   auto* pScope = Step<CActionTrigScope>(2);
   auto* pWaterfall = Step<CActionWaterfall>(3);
-  ASSERT_TRUE(pGen && pGain && pScope && pWaterfall);
+  auto* pMeter = Step<CActionVUMeter>(4);
+  ASSERT_TRUE(pGen && pGain && pScope && pWaterfall && pMeter);
   RunAWhile(pGen);
   const double r = ScreenRatio();
 
@@ -140,6 +142,7 @@ TEST_F(DevicePixels, KnobsScopeTraceAndReadoutAndWaterfallAreDrawnAtTheScreensRe
   ExpectShownAtTheScreensResolution(pKnob, "knob");
   ExpectShownAtTheScreensResolution(pScreen, "scope");
   ExpectShownAtTheScreensResolution(pFall, "waterfall");
+  ExpectShownAtTheScreensResolution(ClientOf(pMeter), "meter");
 
   // The readout along the scope's bottom is drawn in a font the ratio's size:
   // its ink spans about as many rows as the font is high at that size.
