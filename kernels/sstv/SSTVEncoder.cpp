@@ -76,7 +76,7 @@ void CEncoder::Vis(int32_t nVis) {
   Tone(kLeaderHz, 300.0);
   Tone(kSyncHz, 30.0);
   if (IsWideVis(nVis)) {
-    for (int i = 0; i < 16; ++i) Tone((nVis >> i) & 1 ? kVisOneWideHz : kVisZeroWideHz, 30.0);
+    for (int i = 0; i < 16; ++i) Tone((nVis >> i) & 1 ? kVisOneHz : kVisZeroHz, 30.0);
   } else {
     const uint32_t nBits = VisBits(nVis);
     for (int i = 0; i < 8; ++i) Tone((nBits >> i) & 1 ? kVisOneHz : kVisZeroHz, 30.0);

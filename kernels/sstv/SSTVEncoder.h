@@ -29,7 +29,7 @@ class CEncoder {
   // A tone of dHz lasting dMs, from where the last one ended.
   void Tone(double dHz, double dMs);
   // Leader, break, start bit, seven data bits LSB first, even parity, stop
-  // bit; a 16-bit code sends its sixteen bits (1080 / 1320 Hz) instead.
+  // bit; a 16-bit code sends its sixteen bits instead (no parity).
   void Vis(int32_t nVis);
   // Every line of the picture (the picture must have the mode's size; a
   // smaller one is sent black where it has no pixels).

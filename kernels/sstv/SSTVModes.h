@@ -17,10 +17,8 @@ constexpr double kWhiteHz = 2300.0;
 constexpr double kLeaderHz = 1900.0;
 constexpr double kVisOneHz = 1100.0;
 constexpr double kVisZeroHz = 1300.0;
-// The 16-bit header of the narrow modes: its bit tones and the low byte that
-// marks it (the high byte names the mode).
-constexpr double kVisOneWideHz = 1080.0;
-constexpr double kVisZeroWideHz = 1320.0;
+// The low byte that marks the narrow modes' 16-bit header (the high byte
+// names the mode); its bits have the usual tones.
 constexpr uint32_t kVisWidePrefix = 0x23;
 
 // How the scans of a line make colour.

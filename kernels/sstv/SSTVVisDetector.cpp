@@ -245,18 +245,19 @@ CVisDetector::EDecode CVisDetector::Decode(int64_t nEnd, SVisResult& r, bool bWi
   // 1 / c; the leader's peak shows that and the tuning together. Tones (as
   // offsets in the baseband) per stretch:
   struct STones {
-    double wSync, wOne, wZero, wOneWide, wZeroWide;
+    double wSync, wOne, wZero;
   };
   auto TonesFor = [&](double c) {
     const double w = 2 * M_PI / fs;
     auto W = [&](double hz) { return w * ((hz - CDemodulator::kCentreHz) / c + dLeader); };
-    return STones{W(kSyncHz), W(kVisOneHz), W(kVisZeroHz), W(kVisOneWideHz), W(kVisZeroWideHz)};
+    return STones{W(kSyncHz), W(kVisOneHz), W(kVisZeroHz)};
   };
-  // A data bit's tone: the usual 1100 / 1300 Hz or the 16-bit header's 1080 / 1320 Hz.
+  // A data bit's tone, 1100 Hz for a one and 1300 Hz for a zero, in the
+  // 16-bit headers too.
   auto Bit = [&](const std::complex<float>* p, int32_t n, const STones& t, double& e1, double& e0) {
     const double dBand = WindowBandPower(p, n);
-    e1 = std::max(ToneShare(p, n, t.wOne, dBand), ToneShare(p, n, t.wOneWide, dBand));
-    e0 = std::max(ToneShare(p, n, t.wZero, dBand), ToneShare(p, n, t.wZeroWide, dBand));
+    e1 = ToneShare(p, n, t.wOne, dBand);
+    e0 = ToneShare(p, n, t.wZero, dBand);
   };
   // The timing, and the clock (a sound card's, up to 2 % off), from the
   // start bit and the first eight data bits: the stop bit runs on into a

@@ -140,7 +140,8 @@ TEST(SSTVEncoder, VisHeaderAndPictureTones) {
     EXPECT_NEAR(MeanHz(f, fs, 302, 308), 1200, 5);
     EXPECT_NEAR(Tone(310, 610), 1900, 1);
     EXPECT_NEAR(Tone(610, 640), 1200, 1);
-    const double dOne = nBits == 16 ? 1080 : 1100, dZero = nBits == 16 ? 1320 : 1300;
+    // The 16-bit headers' bits have the usual tones, as stations send them.
+    const double dOne = 1100, dZero = 1300;
     int32_t nCode = 0, nOnes = 0;
     for (int b = 0; b < nBits; ++b) {
       const double hz = Tone(640 + 30 * b, 670 + 30 * b);

@@ -5,6 +5,7 @@
 #include <cmath>
 #include <cstdio>
 #include <string>
+#include <utility>
 #include <random>
 #include <vector>
 
@@ -157,4 +158,32 @@ TEST(SSTVVisDetector, ReadsEveryModesHeaderWithTheClockAPerCentOff) {
       ASSERT_EQ(r.size(), 1u);
       EXPECT_EQ(r[0].nVis, m.nVis);
     }
+}
+
+// The narrow modes' 16-bit headers as stations send them: the usual leader,
+// break and start bit, sixteen data bits LSB first at the usual tones
+// (1100 Hz a one, 1300 Hz a zero), no parity, a 1200 Hz stop bit; built here
+// tone by tone, not by our encoder. Read clean and mistuned, and through
+// noise across the whole band at 0 dB.
+TEST(SSTVVisDetector, ReadsSixteenBitHeadersAtTheUsualTones) {
+  const double fs = 11025.0;
+  int nCase = 0;
+  for (const sstv::SMode& m : sstv::Modes()) {
+    if (!sstv::IsWideVis(m.nVis)) continue;
+    SCOPED_TRACE(m.pszName);
+    sstv::CEncoder enc(fs, 0.5);
+    for (auto [dHz, dMs] : {std::pair{1900.0, 300.0}, {1200.0, 10.0}, {1900.0, 300.0}, {1200.0, 30.0}}) enc.Tone(dHz, dMs);
+    for (int i = 0; i < 16; ++i) enc.Tone((m.nVis >> i) & 1 ? 1100.0 : 1300.0, 30.0);
+    enc.Tone(1200.0, 30.0);
+    enc.Tone(1500.0, 200.0);
+    std::vector<double> x = sstvtest::Silence(fs, 300);
+    sstvtest::Append(x, channel::FrequencyOffset(enc.Take(), fs, (nCase++ % 5 - 2) * 40.0));
+    for (bool bNoise : {false, true}) {
+      const std::vector<sstv::SVisResult> r =
+          Detect(bNoise ? channel::AddWideNoise(x, fs, 0.0, static_cast<uint32_t>(40 + nCase)) : x, fs);
+      ASSERT_EQ(r.size(), 1u) << (bNoise ? "noisy" : "clean");
+      EXPECT_EQ(r[0].nVis, m.nVis) << (bNoise ? "noisy" : "clean");
+    }
+  }
+  EXPECT_EQ(nCase, 13);
 }
