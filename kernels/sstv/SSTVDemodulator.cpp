@@ -3,9 +3,21 @@
 #include <algorithm>
 #include <cmath>
 
+#include "kernels/FirDesign.h"
 #include "kernels/sstv/SSTVModes.h"
 
 namespace sstv {
+
+namespace {
+
+// The band whose power the sync likeness is a share of (-6 dB edges), and
+// how fast that share follows a change.
+constexpr double kBandLowHz = 950.0, kBandHighHz = 2550.0;
+constexpr double kBandSeconds = 0.2;
+// Below this the band's part is not believed (a strong tone beside the band).
+constexpr double kLeastBandPart = 0.1;
+
+}  // namespace
 
 int32_t CDemodulator::InputDecimation(double dInputRate) {
   if (!(dInputRate > 1000.0)) return 1;
@@ -26,6 +38,8 @@ CDemodulator::CDemodulator(double dInputRate)
   m_disc.Configure(m_dInRate, kCentreHz, LowPassTaps(2000.0, m_dInRate, n), m_nInDecim);
   m_nDecim = std::max<int32_t>(1, static_cast<int32_t>(m_dRate / 2700.0));
   m_nBox = static_cast<int32_t>(std::lround(0.004 * m_dRate)) | 1;
+  m_bandRe.resize(static_cast<size_t>(std::lround(0.013 * m_dRate) | 1));
+  m_bandIm.resize(m_bandRe.size());
   SetSyncOffset(0.0);
   Reset();
 }
@@ -40,11 +54,32 @@ void CDemodulator::Reset() {
   m_sumZ = {0.0, 0.0};
   m_dSumP = 0.0;
   m_syncOsc = {1.0, 0.0};
+  m_histRe.assign(m_bandRe.size() - 1, 0.0);
+  m_histIm.assign(m_bandRe.size() - 1, 0.0);
+  m_nBandCount = 0;
+  m_dBandPower = m_dAllPower = 0.0;
+  m_dShareScale = 1.0 / m_nBox;
 }
 
 void CDemodulator::SetSyncOffset(double dHz) {
   if (!std::isfinite(dHz)) dHz = 0.0;
   m_syncStep = std::polar(1.0, -2 * M_PI * (kSyncHz - kCentreHz + dHz) / m_dRate);
+  // The band moves with the tuning.
+  SFirDesign d;
+  d.dRate = m_dRate;
+  d.dHighHz = (kBandHighHz - kBandLowHz) / 2;
+  d.nTaps = static_cast<int32_t>(m_bandRe.size());
+  d.window = EFirWindow::Kaiser;
+  d.dKaiserBeta = 6.0;
+  d.bUnitGain = true;
+  const std::vector<double> lp = DesignFir(d);
+  const double w0 = 2 * M_PI * ((kBandLowHz + kBandHighHz) / 2 - kCentreHz + dHz) / m_dRate;
+  const int32_t h = d.nTaps / 2;
+  for (int32_t k = 0; k < d.nTaps; ++k) {
+    const std::complex<double> c = std::polar(lp[static_cast<size_t>(k)], w0 * (k - h));
+    m_bandRe[static_cast<size_t>(d.nTaps - 1 - k)] = c.real();
+    m_bandIm[static_cast<size_t>(d.nTaps - 1 - k)] = c.imag();
+  }
 }
 
 int32_t CDemodulator::Process(const double* pIn, int32_t n, float* pFreq, float* pSync,
@@ -56,6 +91,12 @@ int32_t CDemodulator::Process(const double* pIn, int32_t n, float* pFreq, float*
   const double* pRe = m_disc.Re();
   const double* pIm = m_disc.Im();
   const double* pStep = m_disc.Step();
+  // The band pass runs over the older outputs and this block's.
+  const size_t nOld = m_bandRe.size() - 1;
+  m_histRe.resize(nOld);
+  m_histIm.resize(nOld);
+  m_histRe.insert(m_histRe.end(), pRe, pRe + nOut);
+  m_histIm.insert(m_histIm.end(), pIm, pIm + nOut);
   for (int32_t i = 0; i < nOut; ++i) {
     const double re = pRe[i], im = pIm[i];
     const std::complex<double> z(re, im);
@@ -77,14 +118,47 @@ int32_t CDemodulator::Process(const double* pIn, int32_t n, float* pFreq, float*
       for (size_t k = 0; k < m_boxZ.size(); ++k) m_sumZ += m_boxZ[k], m_dSumP += m_boxP[k];
       m_nResum = 0;
     }
-    const double dShare = m_dSumP > 1e-12 ? std::norm(m_sumZ) / (m_nBox * m_dSumP) : 0.0;
+    if (++m_nBandCount >= kBandEvery) {
+      m_nBandCount = 0;
+      UpdateBandPart(static_cast<size_t>(i));
+    }
+    const double dShare = m_dSumP > 1e-12 ? std::norm(m_sumZ) * m_dShareScale / m_dSumP : 0.0;
     pSync[i] = static_cast<float>(std::clamp(dShare, 0.0, 1.0));
     if (++m_nDecimCount >= m_nDecim) {
       m_nDecimCount = 0;
       base.emplace_back(static_cast<float>(re), static_cast<float>(im));
     }
   }
+  m_histRe.erase(m_histRe.begin(), m_histRe.end() - static_cast<std::ptrdiff_t>(nOld));
+  m_histIm.erase(m_histIm.begin(), m_histIm.end() - static_cast<std::ptrdiff_t>(nOld));
   return nOut;
+}
+
+// The band pass's output at the block's output i, and the band's part of
+// the power with it.
+void CDemodulator::UpdateBandPart(size_t i) {
+  const size_t nTaps = m_bandRe.size();
+  const double* pr = m_histRe.data() + i;
+  const double* pi = m_histIm.data() + i;
+  // Four sums apart, so that no one chain of additions sets the pace.
+  double sr[4] = {0.0, 0.0, 0.0, 0.0}, si[4] = {0.0, 0.0, 0.0, 0.0};
+  size_t k = 0;
+  for (; k + 4 <= nTaps; k += 4)
+    for (size_t j = 0; j < 4; ++j) {
+      sr[j] += m_bandRe[k + j] * pr[k + j] - m_bandIm[k + j] * pi[k + j];
+      si[j] += m_bandRe[k + j] * pi[k + j] + m_bandIm[k + j] * pr[k + j];
+    }
+  for (; k < nTaps; ++k) {
+    sr[0] += m_bandRe[k] * pr[k] - m_bandIm[k] * pi[k];
+    si[0] += m_bandRe[k] * pi[k] + m_bandIm[k] * pr[k];
+  }
+  const double yr = (sr[0] + sr[1]) + (sr[2] + sr[3]), yi = (si[0] + si[1]) + (si[2] + si[3]);
+  const double a = kBandEvery / (kBandSeconds * m_dRate);
+  const double zr = pr[nTaps / 2], zi = pi[nTaps / 2];
+  m_dBandPower += a * (yr * yr + yi * yi - m_dBandPower);
+  m_dAllPower += a * (zr * zr + zi * zi - m_dAllPower);
+  const double dPart = m_dAllPower > 1e-12 ? std::clamp(m_dBandPower / m_dAllPower, kLeastBandPart, 1.0) : 1.0;
+  m_dShareScale = 1.0 / (m_nBox * dPart);
 }
 
 }  // namespace sstv

@@ -2,9 +2,12 @@
 // is mixed down around 1900 Hz, low-pass filtered to the SSTV band (which
 // also drops the mixer's image and the noise outside the band) and put
 // through a quadrature discriminator. Beside the frequency it gives the
-// sync likeness: the share of the power that lies within about 250 Hz of the
-// sync tone over 4 ms, which stays clear far below the signal-to-noise ratio
-// where the discriminator fails. A decimated copy of the complex baseband
+// sync likeness: the share of the SSTV band's power (about 1000 .. 2500 Hz)
+// that lies within about 250 Hz of the sync tone over 4 ms, which stays
+// clear far below the signal-to-noise ratio where the discriminator fails.
+// Noise beside the band (a receiver's wide audio) is left out of the share:
+// the 4 ms power is scaled by the band's part of the baseband's power over
+// the last fifth of a second. A decimated copy of the complex baseband
 // feeds the VIS detector, which measures tone energies.
 #pragma once
 
@@ -46,6 +49,8 @@ class CDemodulator {
   int32_t SyncDelay() const { return m_nBox / 2; }
 
  private:
+  void UpdateBandPart(size_t i);
+
   double m_dInRate, m_dRate;
   int32_t m_nInDecim;
   int32_t m_nDecim;
@@ -64,6 +69,15 @@ class CDemodulator {
   std::complex<double> m_sumZ{0.0, 0.0};
   double m_dSumP = 0.0;
   int32_t m_nResum = 0;
+  // The band's part of the power: the baseband through a band pass on the
+  // band at every kBandEvery-th output, against the whole baseband's, both
+  // averaged.
+  static constexpr int32_t kBandEvery = 32;
+  std::vector<double> m_bandRe, m_bandIm;  // the band pass, the oldest sample's tap first
+  std::vector<double> m_histRe, m_histIm;  // the band pass's older outputs, then the block's
+  int32_t m_nBandCount = 0;
+  double m_dBandPower = 0.0, m_dAllPower = 0.0;
+  double m_dShareScale = 1.0;  // 1 / (box length * the band's part)
 };
 
 }  // namespace sstv

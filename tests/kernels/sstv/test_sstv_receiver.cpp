@@ -377,7 +377,9 @@ TEST(SSTVReceiver, ThePictureStartsAtItsFirstLineAtThreeDb) {
     double dSnr;
   };
   for (const SCase& c : {SCase{60, true, 3.0}, SCase{8, true, 3.0}, SCase{44, true, 3.0}, SCase{60, false, 20.0},
-                         SCase{8, false, 20.0}, SCase{99, false, 20.0}, SCase{60, false, 3.0}}) {
+                         SCase{8, false, 20.0}, SCase{99, false, 20.0}, SCase{60, false, 3.0},
+                         // Found by its syncs only: the noise beside the band must not hide them.
+                         SCase{44, false, 3.0}, SCase{60, false, 0.0}}) {
     const sstv::SMode& m = *sstv::FindMode(c.nVis);
     const sstv::SPicture pic = sstvtest::TestPicture(m.nWidth, m.nHeight);
     for (uint32_t nSeed : {1u, 2u, 3u}) {

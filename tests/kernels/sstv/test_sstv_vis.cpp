@@ -187,3 +187,53 @@ TEST(SSTVVisDetector, ReadsSixteenBitHeadersAtTheUsualTones) {
   }
   EXPECT_EQ(nCase, 13);
 }
+
+namespace {
+
+// The sync likeness of each demodulator output.
+std::vector<float> Likeness(const std::vector<double>& x, double fs) {
+  sstv::CDemodulator demod(fs);
+  std::vector<float> f(x.size() + 1), u(x.size() + 1);
+  std::vector<std::complex<float>> base;
+  size_t nOut = 0;
+  for (size_t i = 0; i < x.size(); i += 1000) {
+    const int32_t n = static_cast<int32_t>(std::min<size_t>(1000, x.size() - i));
+    nOut += static_cast<size_t>(demod.Process(&x[i], n, &f[nOut], &u[nOut], base));
+  }
+  u.resize(nOut);
+  return u;
+}
+
+}  // namespace
+
+// Noise beside the SSTV band (a receiver's wide audio, up to Nyquist) is no
+// part of the likeness: on the sync pulses and between them it reads as with
+// the same noise inside the band alone. (Over the whole baseband the noise
+// beside the band had halved it on the pulses.)
+TEST(SSTVDemodulator, NoiseBesideTheBandNeitherDilutesNorFakesTheSyncLikeness) {
+  for (double fs : {11025.0, 48000.0}) {
+    SCOPED_TRACE(fs);
+    const sstv::SMode& m = *sstv::FindMode(60);
+    sstv::CEncoder enc(fs, 0.5);
+    for (int32_t n = 0; n < 20; ++n) enc.Line(m, sstvtest::TestPicture(m.nWidth, m.nHeight), n);
+    const std::vector<double> x = enc.Take();
+    const std::vector<float> clean = Likeness(x, fs);
+    // 3 dB in 300-3300 Hz, the same noise density in 900-2600 Hz alone.
+    const std::vector<float> wide = Likeness(channel::AddWideNoise(x, fs, 3.0, 21), fs);
+    const std::vector<float> band =
+        Likeness(channel::AddNoise(x, fs, 3.0 - 10 * std::log10(1700.0 / 3000.0), 21, 900.0, 2600.0), fs);
+    double dWide[2] = {0, 0}, dBand[2] = {0, 0};
+    int n[2] = {0, 0};
+    for (size_t i = static_cast<size_t>(0.3 * fs / sstv::CDemodulator::InputDecimation(fs)); i < clean.size(); ++i) {
+      const int k = clean[i] > 0.9f ? 0 : clean[i] < 0.05f ? 1 : -1;  // on a pulse, away from one
+      if (k < 0) continue;
+      dWide[k] += wide[i], dBand[k] += band[i], ++n[k];
+    }
+    ASSERT_GT(n[0], 100);
+    std::printf("  %.0f Hz: likeness on the pulses %.2f (wide noise) %.2f (band noise), off them %.3f %.3f\n", fs,
+                dWide[0] / n[0], dBand[0] / n[0], dWide[1] / n[1], dBand[1] / n[1]);
+    EXPECT_NEAR(dWide[0] / dBand[0], 1.0, 0.12);
+    EXPECT_LT(dWide[1] / n[1], 0.12);
+    EXPECT_NEAR(dWide[1] / dBand[1], 1.0, 0.25);
+  }
+}
