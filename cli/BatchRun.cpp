@@ -10,13 +10,18 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstring>
+#include <filesystem>
 #include <memory>
 #include <string>
+#include <system_error>
+#include <tuple>
 #include <vector>
 
+#include "framework/SafeFile.h"
 #include "sound/SoundFileReader.h"
 #include "cli/BatchFiles.h"
 
@@ -24,24 +29,41 @@ extern char** environ;
 
 namespace {
 
-volatile sig_atomic_t g_nBatchSignal = 0;
+// Ctrl-C and SIGTERM: the first stops the batch, the second its runs at
+// once. A byte down the pipe wakes the wait for the runs' output.
+volatile sig_atomic_t g_nSignals = 0, g_nFirstSignal = 0;
+int g_fdWake = -1;
 
-void OnBatchSignal(int n) { g_nBatchSignal = n; }
+void OnBatchSignal(int n) {
+  const int nErrno = errno;
+  if (g_nSignals == 0) g_nFirstSignal = n;
+  g_nSignals = g_nSignals + 1;
+  const char c = 0;
+  if (g_fdWake >= 0 && write(g_fdWake, &c, 1) < 0) {
+  }
+  errno = nErrno;
+}
 
 struct CFileResult {
   bool bDone = false;
   bool bFailed = false;
+  bool bInterrupted = false;  // stopped by Ctrl-C or SIGTERM: nothing kept
   std::string strStatus;  // why it failed
   std::string strErr;     // what its run printed on stderr
   std::vector<std::string> pictures;
   double dSeconds = 0.0;  // of sound
 };
 
+// A run writes into a folder of its own inside the output folder; its files
+// move to their names there only when it has ended by itself, so that an
+// interrupted or killed run leaves nothing half written behind.
 struct CChild {
   pid_t pid = -1;
   size_t nFile = 0;
   int fdOut = -1, fdErr = -1;
   std::string strOut, strErr;
+  std::string strStage;
+  bool bInterrupted = false;
 };
 
 int CoreCount() {
@@ -152,10 +174,17 @@ bool MakeChildCommand(const CRunOptions& opt, int argc, char** argv, const std::
 
 bool StartChild(const CChildCommand& cmd, const CBatchFile& file, const std::string& strOut, CChild& child,
                 std::string& strError) {
+  child.strStage = strOut + "/.quib-run-" + std::to_string(getpid()) + "-" + std::to_string(child.nFile);
+  std::error_code ec;
+  std::filesystem::remove_all(child.strStage, ec);  // left by a batch that was killed
+  if (::mkdir(child.strStage.c_str(), 0700) != 0) {
+    strError = "the folder " + child.strStage + " cannot be made: " + std::strerror(errno);
+    return false;
+  }
   std::vector<std::string> args = cmd.args;
   args[cmd.nInput] = cmd.strStep + "=" + file.strPath;
   args.push_back("--output-base");
-  args.push_back(strOut + "/" + file.strBase);
+  args.push_back(child.strStage + "/" + file.strBase);
   std::vector<char*> argv;
   for (std::string& s : args) argv.push_back(s.data());
   argv.push_back(nullptr);
@@ -163,12 +192,14 @@ bool StartChild(const CChildCommand& cmd, const CBatchFile& file, const std::str
   int pOut[2], pErr[2];
   if (pipe2(pOut, O_CLOEXEC) != 0) {
     strError = std::strerror(errno);
+    std::filesystem::remove_all(child.strStage, ec);
     return false;
   }
   if (pipe2(pErr, O_CLOEXEC) != 0) {
     strError = std::strerror(errno);
     close(pOut[0]);
     close(pOut[1]);
+    std::filesystem::remove_all(child.strStage, ec);
     return false;
   }
   posix_spawn_file_actions_t fa;
@@ -185,6 +216,7 @@ bool StartChild(const CChildCommand& cmd, const CBatchFile& file, const std::str
     strError = std::strerror(nSpawn);
     close(pOut[0]);
     close(pErr[0]);
+    std::filesystem::remove_all(child.strStage, ec);
     return false;
   }
   child.pid = pid;
@@ -208,35 +240,106 @@ bool Drain(int& fd, std::string& str) {
   return false;
 }
 
-void Finish(CChild& c, CFileResult& r, const CBatchFile& file) {
+// A file a run saved, by the name it will take in the output folder: BASE.png,
+// BASE-2.png ... are the run's first, second ... picture (so too for .wav).
+struct CStaged {
+  std::string strPath, strStem, strExt;
+  long nNumber = 1;
+  bool operator<(const CStaged& o) const {
+    return std::tie(strStem, strExt, nNumber, strPath) < std::tie(o.strStem, o.strExt, o.nNumber, o.strPath);
+  }
+};
+
+CStaged Staged(const std::string& strPath, const std::string& strName, const std::string& strBase) {
+  CStaged f;
+  f.strPath = strPath;
+  const size_t nDot = strName.rfind('.');
+  const std::string strStem = nDot == std::string::npos || nDot == 0 ? strName : strName.substr(0, nDot);
+  f.strExt = strName.substr(strStem.size());
+  f.strStem = strStem;
+  if (strStem.size() > strBase.size() + 1 && strStem.compare(0, strBase.size() + 1, strBase + "-") == 0) {
+    const std::string strNumber = strStem.substr(strBase.size() + 1);
+    if (strNumber[0] != '0' && strNumber.size() < 9 &&
+        strNumber.find_first_not_of("0123456789") == std::string::npos) {
+      f.strStem = strBase;
+      f.nNumber = std::stol(strNumber);
+    }
+  }
+  return f;
+}
+
+// Moves what a run saved into the output folder, each file under the first
+// free name of its kind there (never over a file that is there), in the order
+// the run saved them. FALSE with strError when one cannot be moved.
+bool MoveResults(const std::string& strStage, const std::string& strOut, const std::string& strBase,
+                 std::vector<std::string>& pictures, std::string& strError) {
+  std::vector<CStaged> files;
+  std::error_code ec;
+  for (const auto& e : std::filesystem::directory_iterator(strStage, ec)) {
+    const std::string strName = e.path().filename().string();
+    // Hidden ones are unfinished writes.
+    if (strName.empty() || strName[0] == '.' || !e.is_regular_file(ec)) continue;
+    files.push_back(Staged(e.path().string(), strName, strBase));
+  }
+  std::sort(files.begin(), files.end());
+  std::string strStem, strExt;
+  long k = 1;
+  for (const CStaged& f : files) {
+    if (f.strStem != strStem || f.strExt != strExt) {
+      strStem = f.strStem;
+      strExt = f.strExt;
+      k = 1;
+    }
+    std::string strTaken;
+    int nErr = EEXIST;
+    for (; nErr == EEXIST && k <= 100000; ++k) {
+      const std::string strName = strStem + (k > 1 ? "-" + std::to_string(k) : "") + strExt;
+      nErr = MoveFileUnderNewName(f.strPath, strOut, [&](int) { return strName; }, 1, strTaken);
+    }
+    if (nErr != 0) {
+      strError = f.strPath.substr(strStage.size() + 1) + " could not be put into " + strOut + ": " +
+                 std::strerror(nErr);
+      return false;
+    }
+    if (strExt == ".png") pictures.push_back(strTaken);
+  }
+  return true;
+}
+
+void Finish(CChild& c, CFileResult& r, const CBatchFile& file, const std::string& strOut) {
   int nWait = 0;
   while (waitpid(c.pid, &nWait, 0) < 0 && errno == EINTR) {
   }
   r.bDone = true;
   r.strErr = c.strErr;
-  size_t i = 0;
-  while (i < c.strOut.size()) {
-    size_t j = c.strOut.find('\n', i);
-    if (j == std::string::npos) j = c.strOut.size();
-    const std::string strLine = c.strOut.substr(i, j - i);
-    if (strLine.rfind("Saved ", 0) == 0 && strLine.size() > 10 && strLine.compare(strLine.size() - 4, 4, ".png") == 0)
-      r.pictures.push_back(strLine.substr(6));
-    i = j + 1;
+  std::error_code ec;
+  // A run that was stopped or killed may have left a file half written.
+  if (c.bInterrupted || !WIFEXITED(nWait)) {
+    r.bInterrupted = c.bInterrupted;
+    r.bFailed = !c.bInterrupted;
+    if (WIFSIGNALED(nWait))
+      r.strStatus = std::string("killed by signal ") + strsignal(WTERMSIG(nWait)) + "; nothing of its run is kept";
+    std::filesystem::remove_all(c.strStage, ec);
+    return;
   }
-  if (WIFEXITED(nWait) && WEXITSTATUS(nWait) == 0) {
+  std::string strMoveError;
+  const bool bMoved = MoveResults(c.strStage, strOut, file.strBase, r.pictures, strMoveError);
+  std::filesystem::remove_all(c.strStage, ec);
+  if (WEXITSTATUS(nWait) == 0 && bMoved) {
     r.dSeconds = SoundSeconds(file.strPath);
     return;
   }
   r.bFailed = true;
-  if (WIFEXITED(nWait))
-    r.strStatus = "exit status " + std::to_string(WEXITSTATUS(nWait));
-  else if (WIFSIGNALED(nWait))
-    r.strStatus = std::string("killed by signal ") + strsignal(WTERMSIG(nWait));
+  r.strStatus = bMoved ? "exit status " + std::to_string(WEXITSTATUS(nWait)) : strMoveError;
 }
 
-void ShowProgress(size_t nDone, size_t nTotal, size_t nRunning, double dSound, double dWall) {
-  std::fprintf(stderr, "\r\033[Kquib-run: %zu/%zu files, %zu running, %.1f x real time", nDone, nTotal, nRunning,
-               dWall > 0.0 ? dSound / dWall : 0.0);
+void ShowProgress(size_t nDone, size_t nTotal, size_t nRunning, double dSound, double dWall, bool bStopping) {
+  if (bStopping)
+    std::fprintf(stderr, "\r\033[Kquib-run: stopping: %zu/%zu files, waiting for %zu run%s (Ctrl-C again: at once)",
+                 nDone, nTotal, nRunning, nRunning == 1 ? "" : "s");
+  else
+    std::fprintf(stderr, "\r\033[Kquib-run: %zu/%zu files, %zu running, %.1f x real time", nDone, nTotal, nRunning,
+                 dWall > 0.0 ? dSound / dWall : 0.0);
   std::fflush(stderr);
 }
 
@@ -292,6 +395,12 @@ int RunBatch(const CRunOptions& opt, int argc, char** argv) {
   std::string strOut = opt.strOutputDir;
   while (strOut.size() > 1 && strOut.back() == '/') strOut.pop_back();
 
+  int fdWake[2];
+  if (pipe2(fdWake, O_CLOEXEC | O_NONBLOCK) != 0) {
+    std::fprintf(stderr, "quib-run: %s\n", std::strerror(errno));
+    return kExitFileError;
+  }
+  g_fdWake = fdWake[1];
   struct sigaction sa {};
   sa.sa_handler = &OnBatchSignal;
   sigemptyset(&sa.sa_mask);
@@ -306,11 +415,25 @@ int RunBatch(const CRunOptions& opt, int argc, char** argv) {
 
   std::vector<CFileResult> results(files.size());
   std::vector<CChild> running;
-  size_t nNext = 0, nDone = 0;
+  size_t nNext = 0, nDone = 0, nStopped = 0;
   double dSound = 0.0;
-  bool bForwarded = false;
-  while (nDone < nNext || (nNext < files.size() && !g_nBatchSignal)) {
-    while (!g_nBatchSignal && running.size() < nJobs && nNext < files.size()) {
+  bool bStopping = false, bKilled = false;
+  for (;;) {
+    const int nSignals = g_nSignals;
+    if (nSignals >= 1 && !bStopping) {
+      // A terminal's Ctrl-C reaches the runs too; a signal sent to us alone
+      // does not. Either way each run stops as its own Ctrl-C would stop it.
+      bStopping = true;
+      for (CChild& c : running) {
+        c.bInterrupted = true;
+        kill(c.pid, SIGTERM);
+      }
+    }
+    if (nSignals >= 2 && !bKilled) {
+      bKilled = true;
+      for (const CChild& c : running) kill(c.pid, SIGKILL);
+    }
+    while (!bStopping && running.size() < nJobs && nNext < files.size()) {
       CChild c;
       c.nFile = nNext++;
       if (!StartChild(cmd, files[c.nFile], strOut, c, strError)) {
@@ -322,19 +445,18 @@ int RunBatch(const CRunOptions& opt, int argc, char** argv) {
       }
       running.push_back(std::move(c));
     }
-    if (g_nBatchSignal == SIGTERM && !bForwarded) {
-      // Ctrl-C reaches the runs from the terminal; a SIGTERM only us.
-      for (const CChild& c : running) kill(c.pid, SIGTERM);
-      bForwarded = true;
-    }
-    if (bProgress) ShowProgress(nDone, files.size(), running.size(), dSound, elapsed());
-    if (running.empty()) continue;
+    if (running.empty() && (bStopping || nNext >= files.size())) break;
+    if (bProgress) ShowProgress(nDone - nStopped, files.size(), running.size(), dSound, elapsed(), bStopping);
     std::vector<pollfd> fds;
     for (const CChild& c : running) {
       fds.push_back({c.fdOut, POLLIN, 0});
       fds.push_back({c.fdErr, POLLIN, 0});
     }
+    fds.push_back({fdWake[0], POLLIN, 0});
     if (poll(fds.data(), fds.size(), 500) < 0 && errno != EINTR) break;
+    char buf[64];
+    while (read(fdWake[0], buf, sizeof buf) > 0) {
+    }
     for (size_t k = 0; k < running.size(); ++k) {
       CChild& c = running[k];
       if (c.fdOut >= 0 && (fds[2 * k].revents & (POLLIN | POLLHUP | POLLERR))) Drain(c.fdOut, c.strOut);
@@ -343,23 +465,32 @@ int RunBatch(const CRunOptions& opt, int argc, char** argv) {
     for (size_t k = running.size(); k-- > 0;) {
       CChild& c = running[k];
       if (c.fdOut >= 0 || c.fdErr >= 0) continue;
-      Finish(c, results[c.nFile], files[c.nFile]);
+      Finish(c, results[c.nFile], files[c.nFile], strOut);
       dSound += results[c.nFile].dSeconds;
       ++nDone;
+      nStopped += results[c.nFile].bInterrupted;
       running.erase(running.begin() + static_cast<ptrdiff_t>(k));
     }
   }
+  g_fdWake = -1;
+  close(fdWake[0]);
+  close(fdWake[1]);
   const double dWall = elapsed();
   if (bProgress) {
-    ShowProgress(nDone, files.size(), 0, dSound, dWall);
+    ShowProgress(nDone - nStopped, files.size(), 0, dSound, dWall, false);
     std::fprintf(stderr, "\n");
   }
 
-  size_t nFailed = 0, nPictures = 0, nNotRun = 0;
+  size_t nFailed = 0, nPictures = 0, nNotRun = 0, nInterrupted = 0;
   for (size_t i = 0; i < files.size(); ++i) {
     const CFileResult& r = results[i];
     if (!r.bDone) {
       ++nNotRun;
+      continue;
+    }
+    if (r.bInterrupted) {
+      ++nInterrupted;
+      std::fprintf(stderr, "quib-run: %s was interrupted; nothing of its run is kept\n", files[i].strPath.c_str());
       continue;
     }
     nPictures += r.pictures.size();
@@ -373,12 +504,20 @@ int RunBatch(const CRunOptions& opt, int argc, char** argv) {
       std::printf("\n");
     }
   }
+  const size_t nDecoded = files.size() - nFailed - nNotRun - nInterrupted;
   if (!opt.bQuiet) {
-    std::printf("%zu files, %zu decoded, %zu failed", files.size(), files.size() - nFailed - nNotRun, nFailed);
-    if (nNotRun) std::printf(", %zu not run (interrupted)", nNotRun);
+    std::printf("%zu files, %zu decoded, %zu failed", files.size(), nDecoded, nFailed);
+    if (bStopping) std::printf(", %zu interrupted, %zu not started", nInterrupted, nNotRun);
     std::printf(", %zu pictures in %s, %.3f s, %.1f x real time, %zu at once\n", nPictures, strOut.c_str(), dWall,
                 dWall > 0.0 ? dSound / dWall : 0.0, nJobs);
   }
   std::fflush(stdout);
-  return nFailed || nNotRun ? kExitFileError : kExitOK;
+  if (bStopping) {
+    // Said even when quiet: it is why the batch is incomplete.
+    std::fprintf(stderr, "quib-run: %s: %zu of %zu files done, %zu stopped%s, %zu not started\n",
+                 g_nFirstSignal == SIGTERM ? "terminated" : "interrupted", nDone - nInterrupted, files.size(),
+                 nInterrupted, bKilled ? " at once" : "", nNotRun);
+    return 128 + g_nFirstSignal;
+  }
+  return nFailed ? kExitFileError : kExitOK;
 }

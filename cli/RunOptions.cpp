@@ -302,6 +302,9 @@ std::string RunUsage() {
          "(OUT/REC.png, OUT/REC-2.png, OUT/REC.wav for REC.wav). On a terminal a progress line shows\n"
          "the files done and the multiple of real time; at the end a summary gives the pictures of\n"
          "every file and the failures with their messages. Exit status 1 if any file failed.\n"
+         "Ctrl-C or SIGTERM stops a batch: the runs under way stop and nothing they saved is kept,\n"
+         "no other run starts (a second Ctrl-C ends the runs at once); the summary says how many\n"
+         "files were done, and the exit status is 130 (Ctrl-C) or 143 (SIGTERM).\n"
          "\nCtrl-C and SIGTERM end the run as Stop does. A run with a sound module uses the desktop's\n"
          "sound devices; a device that goes away during the run ends it with a message.\n";
 }

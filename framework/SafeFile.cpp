@@ -241,3 +241,22 @@ int WriteFileUnderNewName(const std::string& strFolder, const std::function<std:
   SyncFolder(strFolder);
   return 0;
 }
+
+int MoveFileUnderNewName(const std::string& strFrom, const std::string& strFolder,
+                         const std::function<std::string(int)>& fnName, int nMaxNames, std::string& strTaken) {
+  strTaken.clear();
+  if (!IsUsablePath(strFrom) || !IsUsablePath(strFolder)) return EINVAL;
+  for (int i = 1; i <= nMaxNames; ++i) {
+    const std::string strName = fnName(i);
+    if (strName.empty() || !IsUsablePath(strName)) return EINVAL;
+    const std::string strFinal = InFolder(strFolder, strName);
+    const int nErr = TakeName(strFrom, strFinal);
+    if (nErr == 0) {
+      strTaken = strFinal;
+      SyncFolder(strFolder);
+      return 0;
+    }
+    if (nErr != EEXIST) return nErr;
+  }
+  return EEXIST;
+}

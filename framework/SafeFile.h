@@ -28,6 +28,13 @@ int WriteFileReplacing(const std::string& strPath, const void* pData, size_t nBy
 int WriteFileUnderNewName(const std::string& strFolder, const std::function<std::string(int)>& fnName,
                           int nMaxNames, const void* pData, size_t nBytes, std::string& strTaken);
 
+// Moves a complete file (same file system) to the first of the names
+// fnName(1) ... fnName(nMaxNames) in the folder that is free, taken as
+// WriteFileUnderNewName takes it. Returns 0 and sets strTaken, or the errno
+// (EEXIST when every name is taken); on failure the file stays where it was.
+int MoveFileUnderNewName(const std::string& strFrom, const std::string& strFolder,
+                         const std::function<std::string(int)>& fnName, int nMaxNames, std::string& strTaken);
+
 // A temporary file is stale, and removed, when no save holds its lock and it
 // has not been written for this many seconds (a save takes far less).
 constexpr int kStaleTempSeconds = 60;

@@ -4,13 +4,19 @@
 // number of runs at once changes nothing in the results.
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <poll.h>
+#include <signal.h>
 #include <pty.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cmath>
 #include <filesystem>
+#include <fstream>
+#include <set>
+#include <sstream>
 #include <map>
 #include <string>
 #include <vector>
@@ -18,6 +24,7 @@
 #include "app/AvailableProcesses.h"
 #include "app/QuibDoc.h"
 #include "modules/audio/ActionWaveFile.h"
+#include "modules/audio/ActionWavePlay.h"
 #include "modules/audio/ActionWaveSave.h"
 #include "framework/AppPalette.h"
 #include "framework/HeadlessHost.h"
@@ -79,6 +86,93 @@ CRun RunQuib(const CScratchDir& dir, std::vector<std::string> args, bool bTermin
   return r;
 }
 
+// quib-run running, its stderr on a terminal whose text is read as it
+// comes, its stdout in a file; ended (killed, with its runs) if the test
+// leaves it running.
+class CRunning {
+ public:
+  CRunning(const CScratchDir& dir, std::vector<std::string> args) : m_strOut(dir / "stdout.txt") {
+    args.insert(args.begin(), kQuibRun);
+    std::vector<char*> argv;
+    for (auto& s : args) argv.push_back(s.data());
+    argv.push_back(nullptr);
+    int fdSlave = -1;
+    if (openpty(&m_fdTerm, &fdSlave, nullptr, nullptr, nullptr) != 0) return;
+    m_pid = fork();
+    if (m_pid == 0) {
+      const int fdOut = open(m_strOut.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+      dup2(fdOut, 1);
+      dup2(fdSlave, 2);
+      execv(argv[0], argv.data());
+      _exit(127);
+    }
+    close(fdSlave);
+  }
+  ~CRunning() {
+    if (m_pid > 0) {
+      for (pid_t p : Runs()) kill(p, SIGKILL);  // its children: not reaped, so still its
+      kill(m_pid, SIGKILL);
+      waitpid(m_pid, nullptr, 0);
+    }
+    if (m_fdTerm >= 0) close(m_fdTerm);
+  }
+  pid_t Pid() const { return m_pid; }
+  const std::string& Terminal() const { return m_strTerm; }
+
+  // Reads the terminal until the text holds str (TRUE) or it ends or a
+  // minute passes (FALSE).
+  bool WaitFor(const std::string& str) {
+    const auto tEnd = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    while (m_strTerm.find(str) == std::string::npos) {
+      if (std::chrono::steady_clock::now() > tEnd || !ReadSome(1000)) return false;
+    }
+    return true;
+  }
+  // The runs it started.
+  std::vector<pid_t> Runs() const {
+    std::vector<pid_t> pids;
+    std::ifstream f("/proc/" + std::to_string(m_pid) + "/task/" + std::to_string(m_pid) + "/children");
+    for (pid_t p; f >> p;) pids.push_back(p);
+    return pids;
+  }
+  // Reads to the end and waits for it: its exit status (-1 if it did not end by itself).
+  CRun Finish() {
+    const auto tEnd = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    while (std::chrono::steady_clock::now() < tEnd && ReadSome(1000)) {
+    }
+    CRun r;
+    int nWait = 0;
+    // The terminal closes as it exits.
+    while (std::chrono::steady_clock::now() < tEnd) {
+      if (waitpid(m_pid, &nWait, WNOHANG) == m_pid) {
+        m_pid = -1;
+        if (WIFEXITED(nWait)) r.nStatus = WEXITSTATUS(nWait);
+        break;
+      }
+      usleep(10000);
+    }
+    r.strOut = Slurp(m_strOut);
+    r.strErr = m_strTerm;
+    return r;
+  }
+
+ private:
+  // FALSE once the terminal has no writer left.
+  bool ReadSome(int nMs) {
+    pollfd p{m_fdTerm, POLLIN, 0};
+    if (poll(&p, 1, nMs) <= 0) return true;
+    char buf[4096];
+    const ssize_t n = read(m_fdTerm, buf, sizeof buf);
+    if (n <= 0) return false;
+    m_strTerm.append(buf, static_cast<size_t>(n));
+    return true;
+  }
+
+  std::string m_strOut, m_strTerm;
+  int m_fdTerm = -1;
+  pid_t m_pid = -1;
+};
+
 // Grey g is sent as the middle of its brightness step, so the picture
 // shows it exactly (the facsimile end-to-end test explains why).
 std::vector<int16_t> FaxRecording(int nGrey, int nWidth, int nLines, double dLinesPerMinute) {
@@ -106,6 +200,13 @@ class BatchRun : public ::testing::Test {
     ASSERT_GE(m_greys.size(), 4u);
     fs::create_directory(m_dir / "rec");
     m_strDoc = m_dir / "fax.quib";
+    SaveDocument(m_strDoc, false);
+  }
+
+  // Wave File -> Wave File Save -> FAX -> Image Viewer; played: a sound
+  // player after the source, which with simulated sound makes the run take
+  // as long as its recording.
+  void SaveDocument(const std::string& strPath, bool bPlayed) {
     CScopedHeadlessHost host;
     host->m_pPalette = &m_palette;
     CQuibDoc doc;
@@ -120,16 +221,17 @@ class BatchRun : public ::testing::Test {
     auto* pView = new CActionImageView;
     pView->m_nBufferLines = kLines;
     CAction* pEnd = doc.m_list.GetAt(0);
-    for (CAction* p : {static_cast<CAction*>(pSource), static_cast<CAction*>(pSave), static_cast<CAction*>(pFAX),
-                       static_cast<CAction*>(pView)})
+    doc.m_list.Insert(pSource, pEnd);
+    if (bPlayed) doc.m_list.Insert(new CActionWavePlay, pEnd);
+    for (CAction* p : {static_cast<CAction*>(pSave), static_cast<CAction*>(pFAX), static_cast<CAction*>(pView)})
       doc.m_list.Insert(p, pEnd);
-    ASSERT_TRUE(doc.SaveToFile(m_strDoc));
+    ASSERT_TRUE(doc.SaveToFile(strPath));
   }
 
-  // Recording name -> the grey it sends.
-  void Record(const std::string& strName, int nGrey) {
+  // Recording name -> the grey it sends (nLines at 240 a minute).
+  void Record(const std::string& strName, int nGrey, int nLines = kLines) {
     audiotest::WriteFile(m_dir / ("rec/" + strName),
-                         audiotest::MakeWave(11025, 16, 1, audiotest::Pcm16(FaxRecording(nGrey, kWidth, kLines, kLpm))));
+                         audiotest::MakeWave(11025, 16, 1, audiotest::Pcm16(FaxRecording(nGrey, kWidth, nLines, kLpm))));
     m_sent[strName.substr(0, strName.rfind('.'))] = nGrey;
   }
 
@@ -185,6 +287,17 @@ TEST_F(BatchRun, AFolderIsDecodedFileByFileWithTheSameResultsAtAnyNumberOfRunsAt
   EXPECT_EQ(results[0].size(), 8u);
   EXPECT_TRUE(results[0] == results[1]) << "--jobs 1 and --jobs 4 write the same files";
   EXPECT_FALSE(fs::exists(m_dir / "one-file-for-all.wav")) << "no run writes the document's own file";
+  // Again into the same folder: new names beside the old files, none written over.
+  const std::string strOut = m_dir / "out0";
+  const CRun r = RunQuib(m_dir, {m_strDoc, "--input", "1=" + (m_dir / "rec"), "--output-dir", strOut});
+  EXPECT_NE(r.strOut.find("rec2.wav: 1 picture " + strOut + "/rec2-2.png"), std::string::npos) << r.strOut;
+  const auto again = Files(strOut);
+  EXPECT_EQ(again.size(), 16u);
+  for (const auto& [strName, bytes] : results[0]) EXPECT_TRUE(again.at(strName) == bytes) << strName;
+  for (const auto& [strBase, nGrey] : m_sent) {
+    EXPECT_EQ(PictureGrey(strOut + "/" + strBase + "-2.png"), nGrey) << strBase;
+    EXPECT_TRUE(again.count(strBase + "-2.wav")) << strBase;
+  }
 }
 
 TEST_F(BatchRun, APatternPicksItsFilesAndATerminalSeesProgress) {
@@ -225,6 +338,92 @@ TEST_F(BatchRun, CommandLinesThatCannotWorkAreRefused) {
     EXPECT_EQ(r.nStatus, c.nStatus) << c.args.back() << "\n" << r.strErr;
     EXPECT_NE(r.strErr.find(c.pszError), std::string::npos) << c.args.back() << "\n" << r.strErr;
   }
+}
+
+// A batch is stopped by Ctrl-C (SIGINT) or SIGTERM sent to it alone, as a
+// service manager or `kill` sends it: the runs going on stop, none starts,
+// and the output folder holds the files of the finished runs only.
+TEST_F(BatchRun, ASignalStopsTheBatchAndKeepsOnlyWhatFinishedRunsSaved) {
+  const std::string strDoc = m_dir / "played.quib";
+  SaveDocument(strDoc, true);
+  for (int i = 0; i < 6; ++i) Record("rec" + std::to_string(i) + ".wav", m_greys[0], 20);  // 5 s each
+  const struct {
+    int nSignal;
+    const char* pszSaid;
+  } cases[] = {{SIGINT, "interrupted"}, {SIGTERM, "terminated"}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.pszSaid);
+    const std::string strOut = m_dir / ("out-" + std::string(c.pszSaid));
+    CRunning run(m_dir, {strDoc, "--simulated-sound", "--input", "1=" + (m_dir / "rec"), "--output-dir", strOut,
+                         "--jobs", "2"});
+    // Two runs done, the next two under way (each takes most of its recording's 5 s).
+    ASSERT_TRUE(run.WaitFor("2/6 files, 2 running")) << run.Terminal();
+    ASSERT_EQ(kill(run.Pid(), c.nSignal), 0);
+    const CRun r = run.Finish();
+    EXPECT_EQ(r.nStatus, 128 + c.nSignal) << r.strErr;
+    EXPECT_NE(r.strErr.find(std::string("quib-run: ") + c.pszSaid + ": 2 of 6 files done, 2 stopped, 2 not started"),
+              std::string::npos)
+        << r.strErr;
+    EXPECT_NE(r.strErr.find("rec2.wav was interrupted; nothing of its run is kept"), std::string::npos) << r.strErr;
+    EXPECT_NE(r.strOut.find("rec1.wav: 1 picture " + strOut + "/rec1.png"), std::string::npos) << r.strOut;
+    EXPECT_NE(r.strOut.find("6 files, 2 decoded, 0 failed, 2 interrupted, 2 not started, 2 pictures"),
+              std::string::npos)
+        << r.strOut;
+    std::set<std::string> names;
+    for (const auto& e : fs::directory_iterator(strOut)) names.insert(e.path().filename().string());
+    EXPECT_EQ(names, (std::set<std::string>{"rec0.png", "rec0.wav", "rec1.png", "rec1.wav"}))
+        << "nothing of the stopped runs, nothing half written";
+  }
+}
+
+// A run killed from outside (the kernel's memory killer, a user) fails
+// alone, and what it was writing is not kept.
+TEST_F(BatchRun, ARunKilledFromOutsideFailsAloneAndLeavesNothing) {
+  const std::string strDoc = m_dir / "played.quib";
+  SaveDocument(strDoc, true);
+  for (int i = 0; i < 2; ++i) Record("rec" + std::to_string(i) + ".wav", m_greys[0], 12);
+  const std::string strOut = m_dir / "out";
+  CRunning run(m_dir, {strDoc, "--simulated-sound", "--input", "1=" + (m_dir / "rec"), "--output-dir", strOut,
+                       "--jobs", "2"});
+  ASSERT_TRUE(run.WaitFor("0/2 files, 2 running")) << run.Terminal();
+  const std::vector<pid_t> runs = run.Runs();
+  ASSERT_EQ(runs.size(), 2u);
+  ASSERT_EQ(kill(runs[0], SIGKILL), 0);
+  const CRun r = run.Finish();
+  EXPECT_EQ(r.nStatus, 1) << r.strErr;
+  EXPECT_NE(r.strErr.find("failed (killed by signal Killed; nothing of its run is kept)"), std::string::npos)
+      << r.strErr;
+  EXPECT_NE(r.strOut.find("2 files, 1 decoded, 1 failed, 1 pictures"), std::string::npos) << r.strOut;
+  std::set<std::string> names;
+  for (const auto& e : fs::directory_iterator(strOut)) names.insert(e.path().filename().string());
+  const std::string strKept = names.count("rec0.png") ? "rec0" : "rec1";
+  EXPECT_EQ(names, (std::set<std::string>{strKept + ".png", strKept + ".wav"}));
+}
+
+// Runs that do not stop (here: stopped by SIGSTOP) are ended at once by a
+// second Ctrl-C, and what they had written goes with them.
+TEST_F(BatchRun, ASecondCtrlCEndsTheRunsAtOnce) {
+  const std::string strDoc = m_dir / "played.quib";
+  SaveDocument(strDoc, true);
+  for (int i = 0; i < 3; ++i) Record("rec" + std::to_string(i) + ".wav", m_greys[0], 40);
+  const std::string strOut = m_dir / "out";
+  CRunning run(m_dir, {strDoc, "--simulated-sound", "--input", "1=" + (m_dir / "rec"), "--output-dir", strOut,
+                       "--jobs", "2"});
+  ASSERT_TRUE(run.WaitFor("0/3 files, 2 running")) << run.Terminal();
+  const std::vector<pid_t> runs = run.Runs();
+  ASSERT_EQ(runs.size(), 2u);
+  for (pid_t p : runs) ASSERT_EQ(kill(p, SIGSTOP), 0);
+  ASSERT_EQ(kill(run.Pid(), SIGINT), 0);
+  ASSERT_TRUE(run.WaitFor("stopping: 0/3 files, waiting for 2 runs (Ctrl-C again: at once)")) << run.Terminal();
+  ASSERT_EQ(kill(run.Pid(), SIGINT), 0);
+  const CRun r = run.Finish();
+  EXPECT_EQ(r.nStatus, 130) << r.strErr;
+  EXPECT_NE(r.strErr.find("quib-run: interrupted: 0 of 3 files done, 2 stopped at once, 1 not started"),
+            std::string::npos)
+      << r.strErr;
+  EXPECT_NE(r.strOut.find("3 files, 0 decoded, 0 failed, 2 interrupted, 1 not started"), std::string::npos)
+      << r.strOut;
+  EXPECT_TRUE(fs::is_empty(strOut)) << "the runs' half-written recordings are gone";
 }
 
 }  // namespace

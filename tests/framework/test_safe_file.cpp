@@ -95,6 +95,29 @@ TEST(SafeFile, NewNamesAreTakenInTurnAndNothingIsReplaced) {
   EXPECT_EQ(WriteFileUnderNewName(s.dir, [](int) { return std::string("a\0b", 3); }, 5, "x", 1, strTaken), EINVAL);
 }
 
+// A finished file moved under a new name: past files, folders and dangling
+// links at the names before it, none of them touched; when every name is
+// taken it stays where it was.
+TEST(SafeFile, AMovedFileTakesTheFirstFreeNameAndReplacesNothing) {
+  CScratch s;
+  fs::create_directory(s.dir + "/out");
+  std::ofstream(s.dir + "/out/pic.png") << "someone else's";
+  fs::create_directory(s.dir + "/out/pic-2.png");
+  ASSERT_EQ(symlink((s.dir + "/target").c_str(), (s.dir + "/out/pic-3.png").c_str()), 0);
+  std::ofstream(s.dir + "/done.png") << "mine";
+  std::string strTaken;
+  ASSERT_EQ(MoveFileUnderNewName(s.dir + "/done.png", s.dir + "/out", Numbered, 10, strTaken), 0);
+  EXPECT_EQ(strTaken, s.dir + "/out/pic-4.png");
+  EXPECT_EQ(Slurp(strTaken), "mine");
+  EXPECT_FALSE(fs::exists(s.dir + "/done.png"));
+  EXPECT_EQ(Slurp(s.dir + "/out/pic.png"), "someone else's");
+  EXPECT_FALSE(fs::exists(fs::symlink_status(s.dir + "/target")));
+  std::ofstream(s.dir + "/more.png") << "more";
+  EXPECT_EQ(MoveFileUnderNewName(s.dir + "/more.png", s.dir + "/out", Numbered, 4, strTaken), EEXIST);
+  EXPECT_EQ(strTaken, "");
+  EXPECT_EQ(Slurp(s.dir + "/more.png"), "more");
+}
+
 // Dangling links planted at the next names are neither followed nor
 // replaced: the file takes the next free name and the links' targets stay
 // unmade.
