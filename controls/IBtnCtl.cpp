@@ -20,7 +20,7 @@ void CIBtnCtl::DrawFace() {
   if (rc.Width() <= 0 || rc.Height() <= 0) m_surface.GetRect(rc);
   int l = rc.left, t = rc.top, r = rc.right, b = rc.bottom;
   // Frame and bevel a logical pixel wide each, inside one another.
-  const int k = dc.Scaled(1);
+  const int k = dc.ScaledPen(1);
   CPen oldPen = dc.SelectPen(CPen(PS_SOLID, k, PALETTERGB(0, 0, 0)));
   CBrush oldBrush = dc.SelectBrush(CBrush(m_bUnlit ? PALETTERGB(192, 192, 192) : PALETTERGB(255, 255, 0)));
   dc.Rectangle(l, t, r, b);

@@ -29,7 +29,7 @@ void CLedCtl::Compose() {
   if (w <= 0 || h <= 0) return;
   m_background.CopyRegion(&m_display, 0, 0, w, h, 0, 0, kCopyAllPixels);
   CSurfaceDC& dc = m_display.m_dc;
-  CPen oldPen = dc.SelectPen(CPen(PS_SOLID, dc.Scaled(1), PALETTERGB(0, 0, 0)));
+  CPen oldPen = dc.SelectPen(CPen(PS_SOLID, dc.ScaledPen(1), PALETTERGB(0, 0, 0)));
   CBrush oldBrush = dc.SelectBrush(CBrush(m_crColour));
   dc.Ellipse(m_ptCenter.x - m_nRadius, m_ptCenter.y - m_nRadius, m_ptCenter.x + m_nRadius + 1,
              m_ptCenter.y + m_nRadius + 1);

@@ -93,7 +93,7 @@ void CRotaryCtl::DrawFace() {
   int cx = m_nWidth / 2, cy = m_nHeight / 2;
   int r = std::min(cx, cy) + 1;
   int d = r * 7071 / 10000;
-  const int nPen = dc.Scaled(1);
+  const int nPen = dc.ScaledPen(1);
   CPen oldPen = dc.SelectPen(CPen(PS_SOLID, nPen, PALETTERGB(0, 0, 0)));
   const CPoint ends[7] = {{cx + d, cy + d}, {cx + r, cy}, {cx + d, cy - d}, {cx, cy - r},
                           {cx - d, cy - d}, {cx - r, cy}, {cx - d, cy + d}};

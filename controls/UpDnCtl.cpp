@@ -85,7 +85,7 @@ void CUpDnCtl::DrawDisplay() {
   CSurfaceDC& dc = m_surface.m_dc;
   CRect rc(0, 0, m_nWidth, m_nHeight / 2);
   // Frame and bevel a logical pixel wide each, inside one another.
-  const int k = dc.Scaled(1);
+  const int k = dc.ScaledPen(1);
   CPen oldPen = dc.SelectPen(CPen(PS_SOLID, k, PALETTERGB(0, 0, 0)));
   CBrush oldBrush = dc.SelectBrush(CBrush(PALETTERGB(192, 192, 192)));
   dc.Rectangle(rc);
@@ -112,7 +112,7 @@ void CUpDnCtl::DrawDisplay() {
 void CUpDnCtl::DrawButtons() {
   if (m_surface.GetWidth() <= 0 || m_surface.GetHeight() <= 0) return;
   CSurfaceDC& dc = m_surface.m_dc;
-  const int k = dc.Scaled(1);
+  const int k = dc.ScaledPen(1);
   CPen oldPen = dc.SelectPen(CPen());
   EStockFont eOldFont = dc.SelectFont(EStockFont::DialogFont);
   int nOldMode = dc.SetBkMode(TRANSPARENT);

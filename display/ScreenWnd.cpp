@@ -202,7 +202,7 @@ void CScreenWnd::DrawGridLines(CSurfaceDC& dc, COLORREF crPen) {
   const int64_t W = m_nWidth, H = m_nHeight;
   // One logical pixel wide, ticks two either side, whatever the screen.
   const int64_t nTick = m_surface.m_dc.Scaled(2);
-  CPen penOld = dc.SelectPen(CPen(PS_SOLID, m_surface.m_dc.Scaled(1), crPen));
+  CPen penOld = dc.SelectPen(CPen(PS_SOLID, m_surface.m_dc.ScaledPen(1), crPen));
   auto Line = [&dc](int64_t x0, int64_t y0, int64_t x1, int64_t y1) {
     dc.MoveTo(static_cast<int>(x0), static_cast<int>(y0));
     dc.LineTo(static_cast<int>(x1), static_cast<int>(y1));

@@ -65,6 +65,11 @@ int CSurfaceDC::Scaled(int n) const {
   return n > 0 ? std::max(v, 1) : std::min(v, -1);
 }
 
+int CSurfaceDC::ScaledPen(int n) const {
+  if (m_dScale == 1.0 || n <= 0) return n;
+  return std::clamp(static_cast<int>(std::floor(n * m_dScale + 0.25)), 1, kCoordLimit);
+}
+
 EStockFont CSurfaceDC::SelectFont(EStockFont eFont) {
   EStockFont old = m_eFont;
   m_eFont = eFont;

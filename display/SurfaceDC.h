@@ -76,6 +76,10 @@ class CSurfaceDC {
   void SetScale(double dScale) { m_dScale = dScale > 0.0 ? dScale : 1.0; }
   double GetScale() const { return m_dScale; }
   int Scaled(int n) const;
+  // A line n logical pixels wide in this picture's pixels, rounded down
+  // unless within a quarter pixel of the next: at a ratio like 1.5 a frame
+  // and its bevel stay fine and leave what they frame its room.
+  int ScaledPen(int n) const;
 
   // While set, every pixel drawn is noted there (null: nothing noted).
   void SetDamage(CSurfaceDamage* pDamage) { m_pDamage = pDamage; }

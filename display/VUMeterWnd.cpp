@@ -126,9 +126,9 @@ void CMeterWnd::RebuildBackground() {
     const int l = cx - 2 * B, t = B / 4, r = cx + 2 * B, b = B / 4 + 4 * B;
     const CPoint ptMax = EndPoint(n0.nMax, 0), ptRed = EndPoint(m_nRedZone, 0), ptMin = EndPoint(n0.nMin, 0);
     CBrush brOld = dc.SelectBrush(CBrush::Null());
-    CPen penOld = dc.SelectPen(CPen(PS_SOLID, dc.Scaled(3), m_crRedZone));
+    CPen penOld = dc.SelectPen(CPen(PS_SOLID, dc.ScaledPen(3), m_crRedZone));
     dc.Arc(l, t, r, b, ptMax.x, ptMax.y, ptRed.x, ptRed.y);
-    dc.SelectPen(CPen(PS_SOLID, dc.Scaled(3), m_crScale));
+    dc.SelectPen(CPen(PS_SOLID, dc.ScaledPen(3), m_crScale));
     dc.Arc(l, t, r, b, ptRed.x, ptRed.y, ptMin.x, ptMin.y);
     dc.SelectPen(penOld);
     dc.SelectBrush(brOld);
@@ -145,7 +145,7 @@ void CMeterWnd::RebuildBackground() {
   // Its lines are a logical pixel wide: a pixel a from the left or top
   // edge starts at a k, one a from the right or bottom edge (R - a, B - a)
   // at Rt(a) or Bt(a).
-  const int k = dc.Scaled(1);
+  const int k = dc.ScaledPen(1);
   auto Rt = [W, k](int a) { return W - k * (a + 1); };
   auto Bt = [H, k](int a) { return H - k * (a + 1); };
   const int yLow = 3 * B / 4;
@@ -184,7 +184,7 @@ void CMeterWnd::Compose(const CRect* prc) {
   CPen penOld = dc.GetPen();
   for (const CNeedle& n : m_needles) {
     if (!n.InUse()) continue;
-    dc.SelectPen(CPen(PS_SOLID, dc.Scaled(2), n.crColour));
+    dc.SelectPen(CPen(PS_SOLID, dc.ScaledPen(2), n.crColour));
     Line(dc, m_ptPivot.x, m_ptPivot.y, n.ptEnd.x, n.ptEnd.y);
   }
   dc.SelectPen(penOld);

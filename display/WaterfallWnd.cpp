@@ -272,7 +272,7 @@ void CWaterfallWnd::RenderWaterfall() {
 void CWaterfallWnd::DrawTrace(CSurfaceDC& dc) {
   const int W = m_nWidth, Ht = m_nTraceHeight;
   dc.FillSolidRect(CRect(0, 0, W, Ht), kTraceBack);
-  CPen penOld = dc.SelectPen(CPen(PS_SOLID, dc.Scaled(1), kTraceGrid));
+  CPen penOld = dc.SelectPen(CPen(PS_SOLID, dc.ScaledPen(1), kTraceGrid));
   // A line every 10 dB.
   for (double d = std::ceil(m_dFloorDb / 10.0) * 10.0; d < m_dFloorDb + m_dRangeDb; d += 10.0) {
     const int y = Ht - 1 - static_cast<int>((d - m_dFloorDb) / m_dRangeDb * (Ht - 1));
@@ -281,7 +281,7 @@ void CWaterfallWnd::DrawTrace(CSurfaceDC& dc) {
   }
   if (m_pAnalyser && m_pAnalyser->GetSpectrumCount() > 0 && m_pAnalyser->GetBinCount() == m_nBins) {
     auto Plot = [&](const std::vector<double>& levels, COLORREF cr) {
-      dc.SelectPen(CPen(PS_SOLID, dc.Scaled(1), cr));
+      dc.SelectPen(CPen(PS_SOLID, dc.ScaledPen(1), cr));
       m_tracePoints.resize(static_cast<size_t>(std::max(W, 0)));
       for (int x = 0; x < W; ++x) {
         const double t = (ColumnLevel(levels.data(), x) - m_dFloorDb) / m_dRangeDb;
@@ -332,7 +332,7 @@ void CWaterfallWnd::DrawScale(CSurfaceDC& dc) {
   const EStockFont eOld = dc.SelectFont(EStockFont::AnsiVar);
   const COLORREF crOld = dc.SetTextColor(kScaleText);
   const int nBkOld = dc.SetBkMode(TRANSPARENT);
-  CPen penOld = dc.SelectPen(CPen(PS_SOLID, dc.Scaled(1), kScaleText));
+  CPen penOld = dc.SelectPen(CPen(PS_SOLID, dc.ScaledPen(1), kScaleText));
   for (double f = std::ceil(v.dLow / dStep) * dStep; f <= v.dHigh; f += dStep) {
     const int x = v.ColumnOf(f, W);
     dc.MoveTo(x, y0);
@@ -355,7 +355,7 @@ void CWaterfallWnd::DrawMarkers(CSurfaceDC& dc) {
   if (!m_pSettings) return;
   const CFrequencyView v = GetView();
   const int W = m_nWidth, nTop = GetWaterfallTop(), H = m_nHeight;
-  const int nWidth = dc.Scaled(1), nDash = dc.Scaled(3);
+  const int nWidth = dc.ScaledPen(1), nDash = dc.Scaled(3);
   auto Mark = [&](double f, COLORREF cr) {
     if (f < v.dLow || f > v.dHigh) return;
     const int x0 = std::min(v.ColumnOf(f, W), W - nWidth);
@@ -403,7 +403,7 @@ void CWaterfallWnd::DrawReadout(CSurfaceDC& dc) {
   const std::string str = ReadoutText();
   if (str.empty()) return;
   const int x = m_ptMouse.x;
-  CPen penOld = dc.SelectPen(CPen(PS_SOLID, dc.Scaled(1), kCursorColour));
+  CPen penOld = dc.SelectPen(CPen(PS_SOLID, dc.ScaledPen(1), kCursorColour));
   if (m_nTraceHeight > 0) {
     dc.MoveTo(x, 0);
     dc.LineTo(x, m_nTraceHeight);

@@ -143,7 +143,7 @@ void CActionSpectrumView::DrawSpectrum() {
       m_columns[static_cast<size_t>(k)] = static_cast<int>(static_cast<int64_t>(k) * 11025 * W / 10000 / n);
     m_nColumnsW = W;
   }
-  CPen penOld = dc.SelectPen(CPen(PS_SOLID, dc.Scaled(2), kTraceColor));
+  CPen penOld = dc.SelectPen(CPen(PS_SOLID, dc.ScaledPen(2), kTraceColor));
   m_points.resize(static_cast<size_t>(n));
   for (int32_t k = 0; k < n; ++k) {
     double t = (v[k] - bottom) / span * H;
@@ -158,7 +158,7 @@ void CActionSpectrumView::DrawSpectrum() {
 
   const int cx = m_nCursorX, cy = m_nCursorY;
   const int nArm = dc.Scaled(5);
-  dc.SelectPen(CPen(PS_SOLID, dc.Scaled(1), kCursorColor));
+  dc.SelectPen(CPen(PS_SOLID, dc.ScaledPen(1), kCursorColor));
   dc.MoveTo(cx, cy - nArm);
   dc.LineTo(cx, cy + nArm);
   dc.MoveTo(cx - nArm, cy);

@@ -454,13 +454,13 @@ void CActionTrigScope::DrawMarks() {
     dc.LineTo(W - 1 - i, yL + h + 1);
   }
   if (m_nCursorMode != kCursorsOff) {
-    dc.SelectPen(CPen(PS_SOLID, dc.Scaled(1), kTimeCursorColor));
+    dc.SelectPen(CPen(PS_SOLID, dc.ScaledPen(1), kTimeCursorColor));
     for (double d : m_dCursorT) {
       const int x = TruncPixel(d * W / 10.0);
       dc.MoveTo(x, 0);
       dc.LineTo(x, H);
     }
-    dc.SelectPen(CPen(PS_SOLID, dc.Scaled(1), kLevelCursorColor));
+    dc.SelectPen(CPen(PS_SOLID, dc.ScaledPen(1), kLevelCursorColor));
     for (double d : m_dCursorV) {
       const int y = ZeroRow(H) - TruncPixel(d * H / 8.0);
       dc.MoveTo(0, y);

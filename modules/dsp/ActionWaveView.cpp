@@ -131,7 +131,7 @@ void CActionWaveView::Redraw() { m_wndScreen.RequestRender(); }
 void CActionWaveView::OnScreenRender(int) {
   CSurfaceDC& dc = m_wndScreen.BeginTrace();
   if (m_nPower) {
-    CPen penOld = dc.SelectPen(CPen(PS_SOLID, dc.Scaled(2), kTraceColor));
+    CPen penOld = dc.SelectPen(CPen(PS_SOLID, dc.ScaledPen(2), kTraceColor));
     DrawTrace();
     dc.SelectPen(penOld);
   }

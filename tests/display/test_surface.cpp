@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <cmath>
+
 #include <cstdlib>
 #include <random>
 #include <set>
@@ -79,15 +81,19 @@ class CFakeTarget : public CPaintTarget {
 // Ink everywhere in a cell of 6 x 10 pixels per character.
 class CBlockFont : public CFontRasterizer {
  public:
-  CSize GetTextExtent(EStockFont, const std::string& str, double) override {
-    return {static_cast<int32_t>(str.size()) * 6, 10};
+  // 6 x 10 a character at the stock size.
+  CSize GetTextExtent(EStockFont, const std::string& str, double dScale) override {
+    return {static_cast<int32_t>(str.size() * std::lround(6 * dScale)), static_cast<int32_t>(std::lround(10 * dScale))};
   }
-  void Render(EStockFont eFont, const std::string&, double, uint8_t* pMask, int cx, int cy, int nStride) override {
+  void Render(EStockFont eFont, const std::string&, double dScale, uint8_t* pMask, int cx, int cy,
+              int nStride) override {
     lastFont = eFont;
+    lastScale = dScale;
     for (int y = 0; y < cy; ++y)
       for (int x = 0; x < cx; ++x) pMask[y * nStride + x] = 1;
   }
   EStockFont lastFont = EStockFont::System;
+  double lastScale = 0.0;
 };
 
 struct ScopedFont {
@@ -372,6 +378,34 @@ TEST(Surface, ArcsRunCounterClockwise) {
   big.s.m_dc.SelectPen(CPen(PS_SOLID, 3, kWhite));
   big.s.m_dc.Arc(-100000, 5, 100040, 200045, 40, 5, 0, 5);
   EXPECT_FALSE(big.Inked(255).empty());
+}
+
+// A picture shown at a screen's pixel ratio: lengths meant in logical pixels
+// and the text grow with it; at 1 nothing changes.
+TEST(Surface, TheScaleGivesLengthsPensAndText) {
+  struct {
+    double dScale;
+    int n, nScaled, nPen;
+  } cases[] = {{1.0, 1, 1, 1}, {1.0, 5, 5, 5}, {1.0, -2, -2, -2}, {2.0, 1, 2, 2},  {2.0, 5, 10, 10},
+               {2.0, -2, -4, -4}, {1.5, 1, 2, 1}, {1.5, 2, 3, 3},   {1.5, 5, 8, 7},  {1.25, 1, 1, 1},
+               {3.0, 2, 6, 6},   {0.5, 1, 1, 1}, {2.0, 0, 0, 0}};
+  for (const auto& c : cases) {
+    Surf t(4, 4);
+    t.s.m_dc.SetScale(c.dScale);
+    EXPECT_EQ(t.s.m_dc.Scaled(c.n), c.nScaled) << c.dScale << " " << c.n;
+    if (c.n >= 0) EXPECT_EQ(t.s.m_dc.ScaledPen(c.n), c.nPen) << c.dScale << " " << c.n;
+  }
+  ScopedFont f;
+  Surf t(60, 40);
+  t.s.m_dc.SetScale(2.0);
+  EXPECT_EQ(t.s.m_dc.GetTextExtent("ab"), (CSize{24, 20}));
+  t.s.m_dc.SetBkMode(TRANSPARENT);
+  t.s.m_dc.SetTextColor(kWhite);
+  t.s.m_dc.TextOut(1, 2, "ab");
+  EXPECT_EQ(f.font.lastScale, 2.0);
+  EXPECT_EQ(t.Inked(255).size(), 24u * 20);
+  t.s.m_dc.SetScale(0.0);  // no scale at all is 1
+  EXPECT_EQ(t.s.m_dc.GetScale(), 1.0);
 }
 
 TEST(Surface, TextWithoutARasteriserDrawsNothing) {
