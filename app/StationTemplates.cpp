@@ -32,6 +32,7 @@ void FillStationTemplate(CQuibDoc& doc, EStationTemplate e) {
   auto* pFall = new CActionWaterfall;
   pFall->m_rcPanel = CRect(460, 480, 1300, 720);
   CAction* pEnd = doc.m_list.GetCount() > 0 ? doc.m_list.GetAt(doc.m_list.GetCount() - 1) : nullptr;
-  for (CAction* p : {static_cast<CAction*>(pIn), pRx, static_cast<CAction*>(pFall)}) doc.m_list.Insert(p, pEnd);
+  // The waterfall passes the sound on and shows it; the receiver puts out picture lines.
+  for (CAction* p : {static_cast<CAction*>(pIn), static_cast<CAction*>(pFall), pRx}) doc.m_list.Insert(p, pEnd);
   doc.m_list.Renumber();
 }

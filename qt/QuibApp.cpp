@@ -125,7 +125,16 @@ CQtDocument* CQuibApp::OnFileNew() {
   return pDoc;
 }
 
+CQtDocument* CQuibApp::UntouchedStartDocument() const {
+  if (m_docs.size() != 1) return nullptr;
+  CQtDocument* p = m_docs.front().get();
+  const bool bUntouched = p->Doc().GetPathName().empty() && p->HasSavedState() && !p->ChangedSinceSaved() &&
+                          p->Doc().m_list.GetCount() <= 1 && p->Frames().size() == 1;
+  return bUntouched ? p : nullptr;
+}
+
 CQtDocument* CQuibApp::OnFileNewStation(EStationTemplate e) {
+  if (CQtDocument* pBlank = UntouchedStartDocument()) CloseDocument(pBlank);
   CQtDocument* pDoc = NewDocumentObject();
   pDoc->Doc().OnNewDocument();
   FillStationTemplate(pDoc->Doc(), e);
@@ -211,6 +220,7 @@ CQtDocument* CQuibApp::OpenDocumentFile(const QString& strPathIn) {
       return p.get();
     }
   }
+  CQtDocument* pBlank = UntouchedStartDocument();
   CQtDocument* pDoc = NewDocumentObject();
   // The frame exists (hidden) while the file loads, so that it can be placed.
   CControlFrame* pFrame = pDoc->AddFrame();
@@ -219,6 +229,7 @@ CQtDocument* CQuibApp::OpenDocumentFile(const QString& strPathIn) {
     CloseDocument(pDoc);
     return nullptr;
   }
+  if (pBlank) CloseDocument(pBlank);
   pDoc->UpdateFrameTitles();
   ShowFrame(pFrame);
   SettleDocumentFrames(pDoc);

@@ -105,6 +105,10 @@ class CQuibApp : public QObject, public CControlViewHolder {
   // An opened document's frames moved off the other documents' frames and
   // off one another, where there is room (qt/FramePlacement).
   void SettleDocumentFrames(CQtDocument* pDoc);
+  // The blank document the program opened at start, while it is the only
+  // one and nobody touched it (it gives way to a document opened or made
+  // from a template, as its windows would stand in theirs); else null.
+  CQtDocument* UntouchedStartDocument() const;
 
   CQtHost m_host;
   std::unique_ptr<CMainFrame> m_pMainFrame;

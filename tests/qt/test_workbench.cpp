@@ -130,8 +130,11 @@ TEST_F(Workbench, StationTemplatesAreReadyToRun) {
     const QStringList texts = Texts(View()->ProcessList());
     ASSERT_EQ(texts.size(), 4);
     EXPECT_TRUE(texts[0].startsWith(QStringLiteral("1. Wave In"))) << texts[0].toStdString();
-    EXPECT_EQ(texts.mid(1), (QStringList{bSSTV ? QStringLiteral("2. SSTV Receiver") : QStringLiteral("2. FAX Receiver"),
-                                         QStringLiteral("3. Waterfall"), QStringLiteral("4. Stop")}));
+    // The waterfall before the receiver: it shows the sound, which the
+    // receiver turns into picture lines (after it, it showed nothing).
+    EXPECT_EQ(texts.mid(1), (QStringList{QStringLiteral("2. Waterfall"),
+                                         bSSTV ? QStringLiteral("3. SSTV Receiver") : QStringLiteral("3. FAX Receiver"),
+                                         QStringLiteral("4. Stop")}));
     EXPECT_TRUE(View()->Button(IDC_RUN)->isEnabled());
     // Every module's panel is open, none covering another.
     std::vector<QRect> rects;
@@ -145,7 +148,7 @@ TEST_F(Workbench, StationTemplatesAreReadyToRun) {
     for (size_t i = 0; i < rects.size(); ++i)
       for (size_t j = i + 1; j < rects.size(); ++j) EXPECT_FALSE(rects[i].intersects(rects[j])) << i << " " << j;
     // The receiver saves every picture in ~/Pictures/Quib (stored so, for whoever opens it).
-    CAction* pRx = pDoc->Doc().m_list.GetAt(1);
+    CAction* pRx = pDoc->Doc().m_list.GetAt(2);
     if (auto* p = dynamic_cast<CActionSSTVReceiver*>(pRx)) {
       EXPECT_EQ(p->m_bAutoSave, 1);
       EXPECT_EQ(p->m_strSaveFolder, kPicturesFolder);
