@@ -179,15 +179,18 @@ void CReceiveView::DrawHeader(CSurfaceDC& dc) {
     std::snprintf(szZoom, sizeof szZoom, "Fit %d %%", static_cast<int>(std::lround(ShownZoom() * 100.0)));
   else
     std::snprintf(szZoom, sizeof szZoom, "%d %%", static_cast<int>(std::lround(ShownZoom() * 100.0)));
-  const CSize szz = dc.GetTextExtent(szZoom);
-  dc.DrawText(szZoom, CRect(x - szz.cx, 0, x, nHeader), DT_VCENTER | DT_SINGLELINE);
-  x -= szz.cx + Px(12);
   std::string strLeft;
   if (m_bLive) {
     strLeft = m_status.strMode;
     if (!m_status.strLines.empty()) strLeft += (strLeft.empty() ? "" : "   ") + m_status.strLines;
   } else {
     strLeft = m_strShownTitle;
+  }
+  // The zoom (which the View menu shows too) gives way to the mode and lines.
+  const CSize szz = dc.GetTextExtent(szZoom);
+  if (dc.GetTextExtent(strLeft).cx <= x - szz.cx - Px(18)) {
+    dc.DrawText(szZoom, CRect(x - szz.cx, 0, x, nHeader), DT_VCENTER | DT_SINGLELINE);
+    x -= szz.cx + Px(12);
   }
   dc.DrawText(strLeft, CRect(Px(6), 0, std::max(Px(6), x), nHeader), DT_VCENTER | DT_SINGLELINE);
   dc.SelectFont(EStockFont::System);
@@ -224,7 +227,13 @@ void CReceiveView::DrawGallery(CSurfaceDC& dc, CPaintTarget& target) {
       continue;
     }
     const CPictureGallery::SEntry& e = m_gallery.At(static_cast<size_t>(i));
-    dc.DrawText(e.strName, rcText1, DT_CENTER | DT_SINGLELINE);
+    // A name too long for its tile keeps its end, where names differ.
+    std::string strName = GalleryNameText(e.strName);
+    if (dc.GetTextExtent(strName).cx > rcText1.Width()) {
+      while (strName.size() > 1 && dc.GetTextExtent(".." + strName).cx > rcText1.Width()) strName.erase(0, 1);
+      strName = ".." + strName;
+    }
+    dc.DrawText(strName, rcText1, DT_CENTER | DT_SINGLELINE);
     dc.DrawText(GalleryTimeText(e.tModified, tNow), rcText2, DT_CENTER | DT_SINGLELINE);
     const CPngPicture& t = m_gallery.Thumbnail(static_cast<size_t>(i));
     if (t.nWidth > 0 && t.nHeight > 0) {

@@ -102,6 +102,19 @@ CPngPicture CPictureGallery::MakeThumbnail(const CPngPicture& pic, int nSide) {
   return t;
 }
 
+std::string GalleryNameText(const std::string& strName) {
+  std::string str = strName;
+  if (str.size() > 4 && str.compare(str.size() - 4, 4, ".png") == 0) str.resize(str.size() - 4);
+  // YYYYMMDD-HHMMSS-TAG, as the receivers name what they save.
+  auto digits = [&](size_t a, size_t n) {
+    for (size_t i = a; i < a + n; ++i)
+      if (i >= str.size() || str[i] < '0' || str[i] > '9') return false;
+    return true;
+  };
+  if (str.size() > 16 && digits(0, 8) && str[8] == '-' && digits(9, 6) && str[15] == '-') return str.substr(16);
+  return str;
+}
+
 std::string GalleryTimeText(std::time_t t, std::time_t tNow) {
   std::tm tm {}, now {};
   localtime_r(&t, &tm);

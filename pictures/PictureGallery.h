@@ -47,3 +47,7 @@ class CPictureGallery {
 
 // "HH:MM:SS" of t for today's pictures, else "YYYY-MM-DD HH:MM".
 std::string GalleryTimeText(std::time_t t, std::time_t tNow);
+// A picture's name as its tile shows it above its time: a received picture's
+// "20270102-095021-Robot36.png" as "Robot36" (the time says when), any other
+// without ".png".
+std::string GalleryNameText(const std::string& strName);

@@ -81,3 +81,20 @@ TEST(PictureGallery, TodayShowsTheTimeOtherDaysTheDate) {
   EXPECT_EQ(GalleryTimeText(t, t + 60), "15:04:05");
   EXPECT_EQ(GalleryTimeText(t, t + 2 * 86400), "2026-12-20 15:04");
 }
+
+// A tile shows a received picture by its mode (its time is shown below it),
+// other pictures by their names.
+TEST(PictureGallery, TilesNameReceivedPicturesByTheirMode) {
+  const struct {
+    const char* pszFile;
+    const char* pszShown;
+  } cases[] = {
+      {"20270102-095021-Robot36.png", "Robot36"},
+      {"20270102-095021-Robot36-2.png", "Robot36-2"},
+      {"20270102-095021-FAX.png", "FAX"},
+      {"chart.png", "chart"},
+      {"2027-01-02 evening.png", "2027-01-02 evening"},
+      {"20270102-095021-.png", "20270102-095021-"},
+  };
+  for (const auto& c : cases) EXPECT_EQ(GalleryNameText(c.pszFile), c.pszShown) << c.pszFile;
+}
