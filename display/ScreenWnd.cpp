@@ -77,16 +77,25 @@ static void RowsToOffsets(const CDIBSurface& s, int top, int bottom, size_t& nFi
 
 void CScreenWnd::StampGrid(const CSurfaceDamage* pOnly) {
   uint8_t* pBits = m_surface.GetBits();
-  auto first = m_gridPixels.begin(), last = m_gridPixels.end();
+  auto first = m_gridRuns.begin(), last = m_gridRuns.end();
   if (pOnly && !pOnly->IsAll()) {
     if (pOnly->IsEmpty()) return;
     size_t nFirst = 0, nLast = 0;
     RowsToOffsets(m_surface, pOnly->Top(), pOnly->Bottom(), nFirst, nLast);
-    // The offsets ascend: those of the rows drawn on are one run of them.
-    first = std::lower_bound(m_gridPixels.begin(), m_gridPixels.end(), static_cast<uint32_t>(nFirst));
-    last = std::lower_bound(first, m_gridPixels.end(), static_cast<uint32_t>(nLast));
+    // The runs ascend, each within a row: those of the rows drawn on are
+    // one stretch of them.
+    auto Before = [](const CGridRun& a, uint32_t n) { return a.nOffset < n; };
+    first = std::lower_bound(m_gridRuns.begin(), m_gridRuns.end(), static_cast<uint32_t>(nFirst), Before);
+    last = std::lower_bound(first, m_gridRuns.end(), static_cast<uint32_t>(nLast), Before);
   }
-  for (auto it = first; it != last; ++it) pBits[*it] = m_nGridIndex;
+  for (auto it = first; it != last; ++it) {
+    uint8_t* p = pBits + it->nOffset;
+    // Most runs are a pixel of a vertical line.
+    if (it->nLength == 1)
+      *p = m_nGridIndex;
+    else
+      std::memset(p, m_nGridIndex, it->nLength);
+  }
 }
 
 bool CScreenWnd::MakeCleanLayer() {
@@ -178,7 +187,7 @@ CDIBSurface& CScreenWnd::GetSurface() {
 }
 
 bool CScreenWnd::MakeGridPixels() {
-  m_gridPixels.clear();
+  m_gridRuns.clear();
   const int w = m_surface.GetWidth(), h = m_surface.GetHeight();
   if (m_surface.GetBitCount() != 8 || !m_surface.GetBits() ||
       m_surface.GetBitsSize() < static_cast<size_t>(m_surface.GetRowBytes()) * static_cast<size_t>(h) ||
@@ -192,9 +201,18 @@ bool CScreenWnd::MakeGridPixels() {
   const CRect rcClip = m_surface.m_dc.GetClipRect();
   scratch.m_dc.SetClipRect(&rcClip);
   DrawGridLines(scratch.m_dc, PALETTEINDEX(m_nGridIndex));
+  // The graticule's pixels as runs along its rows (vertical lines give runs
+  // of one, horizontal ones a run across the picture).
   const uint8_t* p = scratch.GetBits();
-  for (size_t i = 0; i < scratch.GetBitsSize(); ++i)
-    if (p[i] != nMark) m_gridPixels.push_back(static_cast<uint32_t>(i));
+  const size_t nRowBytes = static_cast<size_t>(scratch.GetRowBytes());
+  for (size_t i = 0; i < scratch.GetBitsSize(); ++i) {
+    if (p[i] == nMark) continue;
+    const size_t nRowEnd = nRowBytes ? (i / nRowBytes + 1) * nRowBytes : scratch.GetBitsSize();
+    size_t k = i;
+    while (k < nRowEnd && k < scratch.GetBitsSize() && p[k] != nMark) ++k;
+    m_gridRuns.push_back({static_cast<uint32_t>(i), static_cast<uint32_t>(k - i)});
+    i = k - 1;
+  }
   return true;
 }
 

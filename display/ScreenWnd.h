@@ -139,7 +139,11 @@ class CScreenWnd : public CCoreWindow {
   CDIBSurface m_surface;
   CGridKey m_gridKey{};
   bool m_bGridValid = false;
-  std::vector<uint32_t> m_gridPixels;
+  // The graticule as runs of pixels in the picture's bits.
+  struct CGridRun {
+    uint32_t nOffset, nLength;
+  };
+  std::vector<CGridRun> m_gridRuns;
   uint8_t m_nGridIndex = 0;
   int32_t m_nWidth = 0;
   int32_t m_nHeight = 0;

@@ -285,7 +285,10 @@ void CSurfaceDC::Segment(CPoint from, CPoint to, uint8_t n, int w, const CRaster
   }
   int64_t nStart = bXMajor ? from.x : from.y;
   int sMaj = bXMajor ? sx : sy;
-  int64_t lo = (bXMajor ? c.left : c.top) - 2, hi = (bXMajor ? c.right : c.bottom) + 1;
+  // Steps whose squares can reach the clip area: a square reaches nPen0 + w - 1
+  // beyond its point one way and -nPen0 the other.
+  int64_t lo = (bXMajor ? c.left : c.top) - std::max(2, nPen0 + w);
+  int64_t hi = (bXMajor ? c.right : c.bottom) + std::max(1, 1 - nPen0);
   int64_t k0 = 0, k1 = nMaj - 1;
   if (sMaj > 0) {
     k0 = std::max(k0, lo - nStart);
@@ -326,24 +329,28 @@ void CSurfaceDC::Segment(CPoint from, CPoint to, uint8_t n, int w, const CRaster
     const int64_t nRow = r.nRowBytes;
     uint8_t* p = r.pRow0 + (from.x + nPen0) - (static_cast<int64_t>(from.y) + nPen0) * nRow;
     const int64_t dMaj = bXMajor ? sx : -sy * nRow, dMin = bXMajor ? -sy * nRow : sx;
-    for (int64_t k = 0; k < nMaj; ++k) {
-      switch (w) {
-        case 1:
-          p[0] = n;
-          break;
-        case 2:
-          p[0] = p[1] = p[-nRow] = p[1 - nRow] = n;
-          break;
-        default:
-          for (int j = 0; j < w; ++j)
-            for (int i = 0; i < w; ++i) p[i - j * nRow] = n;
+    // One loop for each common pen, so that the walk stays in registers.
+    auto Walk = [&](auto fnSquare) {
+      int64_t nR = nRem;
+      for (int64_t k = 0; k < nMaj; ++k) {
+        fnSquare(p);
+        p += dMaj;
+        nR += nStep;
+        if (nR >= nDen) {
+          nR -= nDen;
+          p += dMin;
+        }
       }
-      p += dMaj;
-      nRem += nStep;
-      if (nRem >= nDen) {
-        nRem -= nDen;
-        p += dMin;
-      }
+    };
+    if (w == 1) {
+      Walk([n](uint8_t* q) { q[0] = n; });
+    } else if (w == 2) {
+      Walk([n, nRow](uint8_t* q) { q[0] = q[1] = q[-nRow] = q[1 - nRow] = n; });
+    } else {
+      Walk([n, nRow, w](uint8_t* q) {
+        for (int j = 0; j < w; ++j)
+          for (int i = 0; i < w; ++i) q[i - j * nRow] = n;
+      });
     }
     return;
   }

@@ -145,8 +145,8 @@ __attribute__((target("avx2,fma"), always_inline)) inline int Sines4(const doubl
   const __m256d sign = _mm256_set1_pd(-0.0);
   __m256d ok = _mm256_and_pd(_mm256_cmp_pd(x, _mm256_set1_pd(kTiny), _CMP_GE_OQ),
                              _mm256_cmp_pd(x, _mm256_set1_pd(kTop), _CMP_LT_OQ));
-  const __m256d q = _mm256_round_pd(_mm256_mul_pd(x, _mm256_set1_pd(kTwoOverPi)),
-                                    _MM_FROUND_TO_NEAREST_INT | _MM_FROUND_NO_EXC);
+  const __m256d q =
+      _mm256_round_pd(_mm256_mul_pd(x, _mm256_set1_pd(kTwoOverPi)), _MM_FROUND_TO_NEAREST_INT | _MM_FROUND_NO_EXC);
   // r = x - q pi/2 as rh + rl: the first step is exact, the second kept exact.
   const __m256d r1 = _mm256_fnmadd_pd(q, _mm256_set1_pd(kP1), x);
   const __m256d b = _mm256_mul_pd(q, _mm256_set1_pd(kP2));
@@ -154,7 +154,8 @@ __attribute__((target("avx2,fma"), always_inline)) inline int Sines4(const doubl
   const __m256d rl = _mm256_fnmadd_pd(q, _mm256_set1_pd(kP3), _mm256_sub_pd(_mm256_sub_pd(r1, rh), b));
   ok = _mm256_and_pd(ok, _mm256_cmp_pd(_mm256_andnot_pd(sign, rh), _mm256_set1_pd(kTiny), _CMP_GE_OQ));
   // r = j / 64 + t, |t| <= 1/128, t exact.
-  const __m256d j = _mm256_round_pd(_mm256_mul_pd(rh, _mm256_set1_pd(64.0)), _MM_FROUND_TO_NEAREST_INT | _MM_FROUND_NO_EXC);
+  const __m256d j =
+      _mm256_round_pd(_mm256_mul_pd(rh, _mm256_set1_pd(64.0)), _MM_FROUND_TO_NEAREST_INT | _MM_FROUND_NO_EXC);
   const __m256d t = _mm256_fnmadd_pd(j, _mm256_set1_pd(1.0 / 64), rh);
   // Out of the domain the index is made 0 (its lane goes to std::sin).
   const __m128i idx = _mm256_cvtpd_epi32(_mm256_and_pd(ok, _mm256_add_pd(j, _mm256_set1_pd(kTableMid))));

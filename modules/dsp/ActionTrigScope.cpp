@@ -406,27 +406,35 @@ void CActionTrigScope::DrawColumns(const CSweep& s, double dFirst) {
   } else {
     std::memcpy(pBits, m_layer.data(), m_layer.size());
   }
-  auto DrawColumn = [&](size_t j) {
-    const CColumn& c = m_columns[j];
-    if (j > 0) {
-      dc.MoveTo(m_columns[j - 1].x, m_columns[j - 1].yLast);
-      dc.LineTo(c.x, c.yFirst);
-    } else {
-      dc.MoveTo(c.x, c.yFirst);
+  // Columns j0 .. j1 - 1 as one polyline: into each column at its first
+  // point (from the last point of the one before), then to its lowest,
+  // highest and last.
+  auto DrawColumns = [&](size_t j0, size_t j1) {
+    if (j0 >= j1) return;
+    if (j0 > 0)
+      dc.MoveTo(m_columns[j0 - 1].x, m_columns[j0 - 1].yLast);
+    else
+      dc.MoveTo(m_columns[0].x, m_columns[0].yFirst);
+    std::vector<CPoint>& pts = m_points;
+    pts.clear();
+    for (size_t j = j0; j < j1; ++j) {
+      const CColumn& c = m_columns[j];
+      if (j > 0) pts.push_back({c.x, c.yFirst});
+      pts.push_back({c.x, c.yMin});
+      pts.push_back({c.x, c.yMax});
+      pts.push_back({c.x, c.yLast});
     }
-    dc.LineTo(c.x, c.yMin);
-    dc.LineTo(c.x, c.yMax);
-    dc.LineTo(c.x, c.yLast);
+    dc.PolylineTo(pts.data(), pts.size());
   };
   const size_t nClosed = m_bColumnsEnd ? m_columns.size() : m_columns.size() - 1;
   if (pBits) {
-    for (size_t j = m_nLayerColumns; j < nClosed; ++j) DrawColumn(j);
+    DrawColumns(m_nLayerColumns, nClosed);
     if (nClosed > m_nLayerColumns) std::memcpy(m_layer.data(), pBits, m_layer.size());
     m_nLayerColumns = nClosed;
   } else {
-    for (size_t j = 0; j < nClosed; ++j) DrawColumn(j);
+    DrawColumns(0, nClosed);
   }
-  for (size_t j = nClosed; j < m_columns.size(); ++j) DrawColumn(j);
+  DrawColumns(nClosed, m_columns.size());
   dc.MoveTo(m_columns.back().x, m_columns.back().yLast);
 }
 

@@ -163,14 +163,17 @@ void CActionWaveView::DrawSamples(const double* p, size_t n, double dFirst, bool
   // With dFirst 0 every x is the one of the plain trace, bit for bit.
   CPoint ptLast{x0 + TruncPixel(dFirst / m_dXScale * W * 0.1), y0 + TruncPixel(p[0] * k)};
   dc.MoveTo(ptLast.x, ptLast.y);
+  // The lines go to the context as one polyline (the pen looked up once).
+  std::vector<CPoint>& pts = m_points;
+  pts.clear();
   // Columns: the lines within one column cover the rows from its lowest to
   // its highest point, so its first, lowest, highest and last points draw
   // them with four lines however many samples fall on it.
   int yMin = ptLast.y, yMax = ptLast.y;
   auto Column = [&] {
-    dc.LineTo(ptLast.x, yMin);
-    dc.LineTo(ptLast.x, yMax);
-    dc.LineTo(ptLast.x, ptLast.y);
+    pts.push_back({ptLast.x, yMin});
+    pts.push_back({ptLast.x, yMax});
+    pts.push_back({ptLast.x, ptLast.y});
   };
   for (size_t i = 1; i < n; ++i) {
     const int x = x0 + TruncPixel((static_cast<double>(i) * m_dSamplePeriod + dFirst) / m_dXScale * W * 0.1);
@@ -186,12 +189,13 @@ void CActionWaveView::DrawSamples(const double* p, size_t n, double dFirst, bool
       yMin = yMax = y;
     }
     if (x != ptLast.x || y != ptLast.y) {
-      dc.LineTo(x, y);
+      pts.push_back({x, y});
       ptLast = CPoint{x, y};
     }
     if (x > W) break;
   }
   if (bColumns) Column();
+  dc.PolylineTo(pts.data(), pts.size());
 }
 
 void CActionWaveView::OnCommand(int nID, int nCode) {

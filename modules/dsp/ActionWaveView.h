@@ -46,6 +46,7 @@ class CActionWaveView : public CAction, public CScreenOwner {
   CScreenWnd m_wndScreen;
   // A copy of the last record shown: that record goes on down the chain.
   std::vector<double> m_trace;
+  std::vector<CPoint> m_points;  // the trace's polyline, kept for its storage
   double m_dSamplePeriod = 1.0;
   int32_t m_nYPos = 50;
   double m_dYScale = 1.0;

@@ -234,7 +234,7 @@ TEST(Surface, LinesMatchAPlainBresenhamWalk) {
 TEST(Surface, WidePenLinesAreTheWalkWithASquarePen) {
   std::mt19937 rng(11);
   std::uniform_int_distribution<int> coord(-8, 48);
-  for (int w = 1; w <= 3; ++w)
+  for (int w = 1; w <= 8; ++w)
     for (int n = 0; n < 300; ++n) {
       int x0 = coord(rng), y0 = coord(rng), x1 = coord(rng), y1 = coord(rng);
       if (n % 5 == 0) y1 = y0;  // lines along the axes take a path of their own

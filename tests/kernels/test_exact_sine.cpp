@@ -77,8 +77,9 @@ const CFamily kFamilies[] = {
      }},
     {"outside the phase range and not numbers",
      [] {
-       std::vector<double> v = {0.0, -0.0, 1e-300, -1e-300, 5e-324, -1.0, -6.0, -100.0, 6.2832, 7.0, 1e6, 1e300,
-                                HUGE_VAL, -HUGE_VAL, std::numeric_limits<double>::quiet_NaN()};
+       std::vector<double> v = {0.0,  -0.0,  1e-300,   -1e-300,   5e-324,
+                                -1.0, -6.0,  -100.0,   6.2832,    7.0,
+                                1e6,  1e300, HUGE_VAL, -HUGE_VAL, std::numeric_limits<double>::quiet_NaN()};
        for (int i = 0; i < 1000; ++i) v.push_back(-i * 0.0137);
        return v;
      }},
@@ -98,8 +99,8 @@ TEST(ExactSine, EverySineIsTheLibrarysBitForBit) {
 TEST(ExactSine, AnyLengthAndInPlace) {
   std::vector<double> all = kFamilies[0].fn();
   all.resize(1031);
-  for (size_t n : {size_t{0}, size_t{1}, size_t{3}, size_t{4}, size_t{5}, size_t{255}, size_t{256}, size_t{257},
-                   size_t{1031}}) {
+  for (size_t n :
+       {size_t{0}, size_t{1}, size_t{3}, size_t{4}, size_t{5}, size_t{255}, size_t{256}, size_t{257}, size_t{1031}}) {
     std::vector<double> x(all.begin(), all.begin() + static_cast<std::ptrdiff_t>(n)), y(n + 1, 42.0);
     ExactSines(x.data(), y.data(), n);
     EXPECT_EQ(y[n], 42.0) << "wrote past the end, n = " << n;
