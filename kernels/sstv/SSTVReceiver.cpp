@@ -17,6 +17,7 @@ constexpr double kSignalShare = 0.65;   // share of the power in the SSTV band t
 constexpr int32_t kMissedForOther = 4;  // syncs missed in a row before another line period may take over
 constexpr double kOtherPeriod = 0.02;   // a line period this much (relative) off is another transmission
 constexpr int32_t kLookBackMisses = 3;  // looking back for a picture's first lines stops after these
+constexpr double kLookBackRest = 0.1;   // a looked-back line's likeness beside its sync, at most
 
 // Below this rate the input is taken up by a whole factor first: the
 // mirror image of the band (up to 2300 Hz and a tuning offset) must fall
@@ -434,7 +435,10 @@ void CReceiver::StartFromPulses(const SModeGuess& g, const std::vector<SPulse>& 
     const double dWindow = 0.004 * g.dPeriod + 2.0 * spm;
     if (dAt - dWindow - 2.0 * dLen < static_cast<double>(std::max(m_stream.Begin(), m_nSearchFrom))) break;
     const SSyncMatch s = FindSync(m_stream, dAt, dWindow, dLen, 1.0 * spm, m_demod.SyncDelay());
-    if (s.dStrength >= kSyncThreshold) {
+    // A line's sync stands out of a line that is otherwise not sync-like;
+    // noise (before the transmission) is a little sync-like everywhere.
+    const double dRest = m_stream.MeanSync(s.dPos + dLen + 2.0 * spm, s.dPos + dLen + 0.3 * g.dPeriod);
+    if (s.dStrength >= kSyncThreshold && dRest < kLookBackRest) {
       nBack = j;
       nMisses = 0;
     } else {

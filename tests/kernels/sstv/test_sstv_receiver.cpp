@@ -396,3 +396,45 @@ TEST(SSTVReceiver, ThePictureStartsAtItsFirstLineAtThreeDb) {
     }
   }
 }
+
+// A transmission whose header was missed and whose first lines came under
+// a whistle a little stronger than they (a carrier in the band): their syncs
+// are too faint to be taken for pulses, so the line period is found after
+// the whistle, and the picture is taken back through the kept signal, sync
+// by sync, to its first line.
+TEST(SSTVReceiver, APictureFoundLateLooksBackToItsFirstLine) {
+  for (int32_t nVis : {60, 44, 99}) {
+    const sstv::SMode& m = *sstv::FindMode(nVis);
+    SCOPED_TRACE(m.pszName);
+    // The test picture moved up, so that its bars stand just after the whistle:
+    // a row lost or gained at the top shows.
+    const sstv::SPicture bars = sstvtest::TestPicture(m.nWidth, m.nHeight);
+    sstv::SPicture pic(m.nWidth, m.nHeight);
+    for (int32_t y = 0; y < m.nHeight; ++y)
+      std::copy(bars.At(0, (y + 48) % m.nHeight), bars.At(0, (y + 48) % m.nHeight) + 3 * m.nWidth, pic.At(0, y));
+    const int32_t nLines = 30, nUnder = 10;
+    sstv::CEncoder enc(kFs, 0.5);
+    for (int32_t n = 0; n < nLines; ++n) enc.Line(m, pic, n);
+    std::vector<double> x = sstvtest::Silence(kFs, 500);
+    const size_t nStart = x.size();
+    sstvtest::Append(x, enc.Take());
+    sstvtest::Append(x, sstvtest::Silence(kFs, 2 * m.dLineMs + 300));
+    const size_t nEnd = nStart + static_cast<size_t>(nUnder * m.dLineMs * kFs / 1000);
+    for (size_t i = nStart; i < nEnd; ++i) x[i] += 0.58 * std::sin(2 * M_PI * 1700.0 * static_cast<double>(i) / kFs);
+    // Noise before the transmission must not pass for its first lines either.
+    for (uint32_t nSeed : {1u, 2u, 3u, 4u}) {
+      SCOPED_TRACE(nSeed);
+      const std::vector<SPictureOut> got = Pictures(channel::AddWideNoise(x, kFs, 20.0, nSeed));
+      ASSERT_GE(got.size(), 1u);
+      ASSERT_EQ(got[0].pMode, &m);
+      EXPECT_FALSE(got[0].bFromVis);
+      const int32_t nRows = RowsOf(m, nLines);
+      EXPECT_EQ(got[0].nRows, nRows);
+      // Row y is sent row y: none lost or gained at the top.
+      const double dPsnr = sstvtest::RowsPsnr(pic, *got[0].pic, RowsOf(m, nUnder + 1), nRows);
+      std::printf("  %-10s seed %u: %d rows, PSNR %.1f dB against the rows sent after the whistle\n", m.pszName, nSeed,
+                  got[0].nRows, dPsnr);
+      EXPECT_GE(dPsnr, 28.0);
+    }
+  }
+}
