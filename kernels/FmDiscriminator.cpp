@@ -102,16 +102,67 @@ __attribute__((target("avx2"))) int32_t KeptAvx2(const double* h, int32_t nTaps,
 }
 #endif
 
-// The phase step from the previous kept sample (pr, pi) to (re, im): the
-// angle of z times the previous one's conjugate.
-inline double PhaseStep(double re, double im, double& pr, double& pi) {
-  const double dRe = re * pr + im * pi;
-  const double dIm = im * pr - re * pi;
-  pr = re;
-  pi = im;
-  return FastAtan2(dIm, dRe);
+#if defined(__x86_64__)
+// FastAtan2 four at a time: the same operations on the same operands in
+// every lane, the branches as blends, so every bit is FastAtan2's.
+__attribute__((target("avx2"))) void FastAtan2Avx2(const double* y, const double* x, double* out, size_t n) {
+  const __m256d sign = _mm256_set1_pd(-0.0), zero = _mm256_setzero_pd();
+  const __m256d halfPi = _mm256_set1_pd(M_PI / 2), pi = _mm256_set1_pd(M_PI);
+  for (size_t i = 0; i + 4 <= n; i += 4) {
+    const __m256d Y = _mm256_loadu_pd(y + i), X = _mm256_loadu_pd(x + i);
+    const __m256d ax = _mm256_andnot_pd(sign, X), ay = _mm256_andnot_pd(sign, Y);
+    const __m256d swap = _mm256_cmp_pd(ay, ax, _CMP_GT_OQ);
+    const __m256d a = _mm256_div_pd(_mm256_blendv_pd(ay, ax, swap), _mm256_blendv_pd(ax, ay, swap));
+    const __m256d a2 = _mm256_mul_pd(a, a);
+    __m256d r = _mm256_set1_pd(-0.0040540580);
+    r = _mm256_add_pd(_mm256_mul_pd(r, a2), _mm256_set1_pd(0.0218612288));
+    r = _mm256_add_pd(_mm256_mul_pd(r, a2), _mm256_set1_pd(-0.0559098861));
+    r = _mm256_add_pd(_mm256_mul_pd(r, a2), _mm256_set1_pd(0.0964200441));
+    r = _mm256_add_pd(_mm256_mul_pd(r, a2), _mm256_set1_pd(-0.1390853351));
+    r = _mm256_add_pd(_mm256_mul_pd(r, a2), _mm256_set1_pd(0.1994653599));
+    r = _mm256_add_pd(_mm256_mul_pd(r, a2), _mm256_set1_pd(-0.3332985605));
+    r = _mm256_add_pd(_mm256_mul_pd(r, a2), _mm256_set1_pd(0.9999993329));
+    r = _mm256_mul_pd(r, a);
+    r = _mm256_blendv_pd(r, _mm256_sub_pd(halfPi, r), swap);
+    r = _mm256_blendv_pd(r, _mm256_sub_pd(pi, r), _mm256_cmp_pd(X, zero, _CMP_LT_OQ));
+    r = _mm256_blendv_pd(r, _mm256_xor_pd(r, sign), _mm256_cmp_pd(Y, zero, _CMP_LT_OQ));
+    const __m256d both0 = _mm256_and_pd(_mm256_cmp_pd(ax, zero, _CMP_EQ_OQ), _mm256_cmp_pd(ay, zero, _CMP_EQ_OQ));
+    _mm256_storeu_pd(out + i, _mm256_blendv_pd(r, zero, both0));
+  }
 }
+#endif
+
 }  // namespace
+
+void FastAtan2Block(const double* y, const double* x, double* out, size_t n) {
+  size_t i = 0;
+#if defined(__x86_64__)
+  static const bool bAvx2 = FirPathAvailable(EFirPath::Avx2);
+  if (bAvx2) {
+    FastAtan2Avx2(y, x, out, n);
+    i = n / 4 * 4;
+  }
+#endif
+  for (; i < n; ++i) out[i] = FastAtan2(y[i], x[i]);
+}
+
+// The phase step of each kept sample z from the one before: the angle of z
+// times the previous one's conjugate.
+void CFmDiscriminator::PhaseSteps(size_t nKept) {
+  m_dotRe.resize(nKept);
+  m_dotIm.resize(nKept);
+  double pr = m_dPrevRe, pi = m_dPrevIm;
+  for (size_t k = 0; k < nKept; ++k) {
+    const double re = m_keptRe[k], im = m_keptIm[k];
+    m_dotRe[k] = re * pr + im * pi;
+    m_dotIm[k] = im * pr - re * pi;
+    pr = re;
+    pi = im;
+  }
+  m_dPrevRe = pr;
+  m_dPrevIm = pi;
+  FastAtan2Block(m_dotIm.data(), m_dotRe.data(), m_step.data(), nKept);
+}
 
 void CFmDiscriminator::Configure(double dRate, double dCentreHz, std::vector<double> taps, int32_t nDecim) {
   m_dRate = dRate > 0.0 ? dRate : 11025.0;
@@ -175,20 +226,15 @@ int32_t CFmDiscriminator::Process(const double* pIn, int32_t n) {
     m_outIm.resize(nNew);
     FirFilterBlock(m_taps.data(), nTaps, m_histRe.data(), m_outRe.data(), n);
     FirFilterBlock(m_taps.data(), nTaps, m_histIm.data(), m_outIm.data(), n);
-    double pr = m_dPrevRe, pi = m_dPrevIm;
     for (size_t i = 0; i < nNew; ++i) {
       if (m_nDecim > 1) {
         if (++m_nDecimCount < m_nDecim) continue;
         m_nDecimCount = 0;
       }
-      const double re = m_outRe[i], im = m_outIm[i];
-      m_keptRe[nKept] = re;
-      m_keptIm[nKept] = im;
-      m_step[nKept] = PhaseStep(re, im, pr, pi);
+      m_keptRe[nKept] = m_outRe[i];
+      m_keptIm[nKept] = m_outIm[i];
       ++nKept;
     }
-    m_dPrevRe = pr;
-    m_dPrevIm = pi;
   } else {
     // Only the samples kept are filtered, each with the FIR kernel's sum in
     // its order (so the bits are those of filtering every sample).
@@ -242,11 +288,8 @@ int32_t CFmDiscriminator::Process(const double* pIn, int32_t n) {
       m_keptIm[j] = c;
     }
     nKept = at.size();
-    double pr = m_dPrevRe, pi = m_dPrevIm;
-    for (size_t k = 0; k < nKept; ++k) m_step[k] = PhaseStep(m_keptRe[k], m_keptIm[k], pr, pi);
-    m_dPrevRe = pr;
-    m_dPrevIm = pi;
   }
+  PhaseSteps(nKept);
   // The newest samples become the next block's older ones.
   std::copy(m_histRe.end() - static_cast<std::ptrdiff_t>(nOld), m_histRe.end(), m_histRe.begin());
   std::copy(m_histIm.end() - static_cast<std::ptrdiff_t>(nOld), m_histIm.end(), m_histIm.begin());

@@ -7,6 +7,7 @@
 #pragma once
 
 #include <complex>
+#include <cstddef>
 #include <cstdint>
 #include <vector>
 
@@ -15,6 +16,8 @@
 // atan2(y, x) to within 4e-8 rad, 0 for (0, 0); several times faster than
 // the library's.
 double FastAtan2(double y, double x);
+// out[i] = FastAtan2(y[i], x[i]), bit for bit, several at a time.
+void FastAtan2Block(const double* y, const double* x, double* out, size_t n);
 
 class CFmDiscriminator {
  public:
@@ -55,6 +58,9 @@ class CFmDiscriminator {
   // The block's samples by phase of the decimation (the kept samples' filter).
   std::vector<double> m_phaseRe, m_phaseIm;
   std::vector<int32_t> m_phaseAt;
+  // Each kept sample times the previous one's conjugate.
+  std::vector<double> m_dotRe, m_dotIm;
+  void PhaseSteps(size_t nKept);
   std::complex<double> m_osc{1.0, 0.0}, m_oscStep{1.0, 0.0};
   double m_dPrevRe = 0.0, m_dPrevIm = 0.0;
   int32_t m_nRenorm = 0;

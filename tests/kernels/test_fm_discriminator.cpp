@@ -4,7 +4,9 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstring>
 #include <limits>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -122,6 +124,30 @@ TEST(FmDiscriminator, ItsArctangentIsTheLibrarysToWithinFortyNanoradians) {
       if (x == 0.0 && y == 0.0) continue;
       EXPECT_NEAR(FastAtan2(y, x), std::atan2(y, x), 4e-8) << y << " " << x;
     }
+  }
+}
+
+// The block form gives FastAtan2's very bits: on the axes, signed zeros,
+// equal magnitudes (where the fold switches), subnormals and wide ranges.
+TEST(FmDiscriminator, ItsBlockArctangentHasEveryBitOfTheOneAtATime) {
+  std::vector<double> y, x;
+  const double special[] = {0.0, -0.0, 1.0, -1.0, 3.5, -3.5, 1e-310, -1e-310, 1e300, -1e300};
+  for (double a : special)
+    for (double b : special) y.push_back(a), x.push_back(b);
+  std::mt19937_64 gen(7);
+  std::uniform_real_distribution<double> u(-1.0, 1.0);
+  std::uniform_int_distribution<int> e(-60, 60);
+  for (int i = 0; i < 20000; ++i) {
+    y.push_back(std::ldexp(u(gen), e(gen)));
+    x.push_back(i % 3 ? std::ldexp(u(gen), e(gen)) : -y.back());
+  }
+  y.push_back(0.5);  // a length that is not a multiple of the SIMD width
+  x.push_back(-2.0);
+  std::vector<double> got(y.size());
+  FastAtan2Block(y.data(), x.data(), got.data(), y.size());
+  for (size_t i = 0; i < y.size(); ++i) {
+    const double want = FastAtan2(y[i], x[i]);
+    ASSERT_EQ(std::memcmp(&got[i], &want, sizeof want), 0) << y[i] << " " << x[i] << ": " << got[i] << " " << want;
   }
 }
 
