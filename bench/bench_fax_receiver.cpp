@@ -6,6 +6,8 @@
 // (median, 15 cores, 2027-01-02): the kernel 1007x real time with a scalar
 // FIR per sample and the library's atan2, 2758x on the shared
 // discriminator (block FIR, fast arctangent); the chain 955x, then 2270x.
+// With the mixer's oscillator in registers and the arctangent in AVX2 lanes
+// (same bits): the kernel 3.57-3.60k, the chain 2.75-2.78k (load about 28).
 #include <benchmark/benchmark.h>
 
 #include <vector>

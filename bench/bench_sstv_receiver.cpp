@@ -55,7 +55,8 @@ void BM_SSTVReceiverKernel(benchmark::State& state) {
 // before, 1277-1310x after; at 11025 (down by 2, every sample filtered in
 // SIMD lanes) 4.3k both (--benchmark_filter=SSTVDemod, median of 5). With
 // the mixer's oscillator in registers and the kept samples filtered
-// polyphase in AVX2 lanes: 2.14-2.16k at 48000, 5.3k at 11025.
+// polyphase in AVX2 lanes: 2.14-2.16k at 48000, 5.3k at 11025; with the
+// phase steps in AVX2 lanes too, 2.24k at 48000.
 void BM_SSTVDemodulator(benchmark::State& state) {
   const double dRate = static_cast<double>(state.range(0));
   sstv::CEncoder enc(dRate, 0.5);
