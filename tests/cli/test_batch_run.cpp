@@ -33,6 +33,7 @@
 #include "pictures/DIB.h"
 #include "pictures/PictureFile.h"
 #include "tests/app/DocTestSupport.h"
+#include "tests/cli/FaxChainDocument.h"
 #include "tests/modules/audio/AudioTestSupport.h"
 
 namespace {
@@ -207,25 +208,11 @@ class BatchRun : public ::testing::Test {
   // player after the source, which with simulated sound makes the run take
   // as long as its recording.
   void SaveDocument(const std::string& strPath, bool bPlayed) {
-    CScopedHeadlessHost host;
-    host->m_pPalette = &m_palette;
-    CQuibDoc doc;
-    doc.OnNewDocument();
-    auto* pSource = new CActionWaveFile;
-    pSource->m_strPath = m_dir / "nowhere.wav";
     auto* pSave = new CActionWaveSave;
     pSave->m_strPath = m_dir / "one-file-for-all.wav";
-    auto* pFAX = new CActionFAX;
-    pFAX->m_dLinesPerMinute = kLpm;
-    pFAX->m_dLinesPerInch = kWidth / 18.0;
-    auto* pView = new CActionImageView;
-    pView->m_nBufferLines = kLines;
-    CAction* pEnd = doc.m_list.GetAt(0);
-    doc.m_list.Insert(pSource, pEnd);
-    if (bPlayed) doc.m_list.Insert(new CActionWavePlay, pEnd);
-    for (CAction* p : {static_cast<CAction*>(pSave), static_cast<CAction*>(pFAX), static_cast<CAction*>(pView)})
-      doc.m_list.Insert(p, pEnd);
-    ASSERT_TRUE(doc.SaveToFile(strPath));
+    std::vector<CAction*> between = {pSave};
+    if (bPlayed) between.insert(between.begin(), new CActionWavePlay);
+    SaveFaxChain(strPath, m_palette, m_dir / "nowhere.wav", kWidth, kLines, kLpm, between);
   }
 
   // Recording name -> the grey it sends (nLines at 240 a minute).

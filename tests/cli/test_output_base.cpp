@@ -14,14 +14,10 @@
 #include <vector>
 
 #include "app/AvailableProcesses.h"
-#include "app/QuibDoc.h"
 #include "framework/AppPalette.h"
-#include "framework/HeadlessHost.h"
-#include "modules/audio/ActionWaveFile.h"
-#include "modules/imaging/ActionFAX.h"
-#include "modules/imaging/ActionImageView.h"
 #include "pictures/PngFile.h"
 #include "tests/app/DocTestSupport.h"
+#include "tests/cli/FaxChainDocument.h"
 #include "tests/modules/audio/AudioTestSupport.h"
 
 namespace {
@@ -43,24 +39,10 @@ class OutputBase : public ::testing::Test {
     ASSERT_EQ(access(kQuibRun.c_str(), X_OK), 0) << kQuibRun << " is not built";
     RegisterAllActionClasses();
     ASSERT_TRUE(m_palette.Build());
-    // A few lines of facsimile at mid grey: Wave File -> FAX -> Image Viewer.
+    // A few lines of facsimile at mid grey.
     std::vector<int16_t> pcm(static_cast<size_t>(11025.0 * 60 / kLpm * kLines) + 1, 16384);
     audiotest::WriteFile(m_dir / "rec.wav", audiotest::MakeWave(11025, 16, 1, audiotest::Pcm16(pcm)));
-    CScopedHeadlessHost host;
-    host->m_pPalette = &m_palette;
-    CQuibDoc doc;
-    doc.OnNewDocument();
-    auto* pSource = new CActionWaveFile;
-    pSource->m_strPath = m_dir / "rec.wav";
-    auto* pFAX = new CActionFAX;
-    pFAX->m_dLinesPerMinute = kLpm;
-    pFAX->m_dLinesPerInch = kWidth / 18.0;
-    auto* pView = new CActionImageView;
-    pView->m_nBufferLines = kLines;
-    CAction* pEnd = doc.m_list.GetAt(0);
-    for (CAction* p : {static_cast<CAction*>(pSource), static_cast<CAction*>(pFAX), static_cast<CAction*>(pView)})
-      doc.m_list.Insert(p, pEnd);
-    ASSERT_TRUE(doc.SaveToFile(m_dir / "fax.quib"));
+    SaveFaxChain(m_dir / "fax.quib", m_palette, m_dir / "rec.wav", kWidth, kLines, kLpm);
     fs::create_directory(m_dir / "out");
   }
 
