@@ -11,10 +11,17 @@ cd "$(dirname "$0")/.."
 seconds=${1:-60}
 build=${2:-build}
 export QUIB_LIVE_SECONDS=$seconds QT_QPA_PLATFORM=offscreen
+# One process per measurement, each with its own server: the workbench's
+# sound engine keeps the server address it started with.
 run() {
   "$@" 2>&1 | grep -E "% of a core|FAILED|SKIPPED" || true
 }
-run "$build/tests/test_cli" --gtest_filter='LiveRun.AnIdleChainCostsNextToNothing:LiveSound.AReceivingChainCostsLittle:LiveSound.AStationCostsLittle'
+for t in LiveRun.AnIdleChainCostsNextToNothing LiveSound.AReceivingChainCostsLittle LiveSound.AStationCostsLittle; do
+  run "$build/tests/test_cli" --gtest_filter="$t"
+done
 if [ -x "$build/tests/qt/test_qt" ]; then
-  run "$build/tests/qt/test_qt" --gtest_filter='LiveWorkbench.AnIdleRunWaitsInsteadOfSpinning:LiveSoundWorkbench.AReceivingChainCostsLittle:LiveSoundWorkbench.AStationWithAWaterfallCostsLittle'
+  for t in LiveWorkbench.AnIdleRunWaitsInsteadOfSpinning LiveSoundWorkbench.AReceivingChainCostsLittle \
+    LiveSoundWorkbench.AStationWithAWaterfallCostsLittle; do
+    run "$build/tests/qt/test_qt" --gtest_filter="$t"
+  done
 fi

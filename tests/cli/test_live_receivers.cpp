@@ -360,7 +360,8 @@ TEST_F(LiveSstvWorkbench, TheLiveExampleSavesOnePicturePerTransmission) {
   if (access(strQuib.c_str(), X_OK) != 0 || access(strExample.c_str(), R_OK) != 0) GTEST_SKIP() << "no workbench";
   const std::string strDir = SstvRecordingsDir();
   if (strDir.empty()) GTEST_SKIP() << "no recordings in ../shared/recordings/sstv";
-  if (access("/usr/bin/paplay", X_OK) != 0 || access("/usr/bin/pacat", X_OK) != 0) GTEST_SKIP() << "no paplay/pacat";
+  for (const char* psz : {"/usr/bin/paplay", "/usr/bin/pacat", "/usr/bin/pactl"})
+    if (access(psz, X_OK) != 0) GTEST_SKIP() << "no " << psz;
   const fs::path scratch = m_dir.m_path;
   const std::string strWave = strDir + "/robot36.wav";
   fs::create_directories(scratch / "file");
