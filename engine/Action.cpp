@@ -102,6 +102,7 @@ bool CAction::Finishing() { return false; }
 
 void CAction::Warn(const std::string& strText) const {
   CMessageSource source(MessageSourceName());
+  m_strLastMessageLine = CMessageSource::Framed(strText);
   QuibMessageBox(strText, MB_OK | MB_ICONWARNING);
 }
 

@@ -75,6 +75,9 @@ class CAction : public CDlgPanelFrame {
   const std::vector<std::string>& GetRunFailures() const { return m_runFailures; }
   // The same headed by the module and the file they were about.
   const std::vector<std::string>& GetRunFailureLines() const { return m_runFailureLines; }
+  // The last message the module showed, headed so ("" for none): why it
+  // refused a run it did not start.
+  const std::string& GetLastMessageLine() const { return m_strLastMessageLine; }
   void ClearRunFailures() {
     m_runFailures.clear();
     m_runFailureLines.clear();
@@ -100,6 +103,7 @@ class CAction : public CDlgPanelFrame {
   CDspQueue m_qOut;
   std::vector<std::string> m_runFailures;  // FailRun messages of the current or last run
   std::vector<std::string> m_runFailureLines;
+  mutable std::string m_strLastMessageLine;
 
  private:
   static inline uint64_t s_nStepAsks = 0;

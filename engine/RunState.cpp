@@ -27,7 +27,11 @@ bool CRunState::Run() {
   } else if (m_pList) {
     m_failures.clear();
     m_failureLines.clear();
-    for (CAction* p : *m_pList) p->ClearRunFailures();
+    m_strRefusal.clear();
+    for (CAction* p : *m_pList) {
+      p->ClearRunFailures();
+      p->m_strLastMessageLine.clear();
+    }
     int32_t i = 1;
     for (CAction* p : *m_pList) {
       Select(i - 1);
@@ -42,6 +46,9 @@ bool CRunState::Run() {
         // What had started is told, so no device stays open without a run.
         StopStarted(i - 1);
         CollectFailures();
+        m_bLastRunStarted = false;
+        m_strRefusal = !m_failureLines.empty() ? m_failureLines.back() : p->GetLastMessageLine();
+        Changed();  // the refusal is shown where the run's state is
         return false;
       }
       ++i;
@@ -49,6 +56,7 @@ bool CRunState::Run() {
     Select(nNoted);
   }
   m_bRunning = true;
+  m_bLastRunStarted = true;
   m_bMoved = true;  // the first step follows at once
   m_nAsksSeen = CAction::GetStepAsks();
   Changed();
@@ -62,7 +70,10 @@ bool CRunState::RunUnlessEmpty() {
     if (!bAnyModule) {
       m_failures.assign(1, kMsgEmptyList);
       m_failureLines = m_failures;
+      m_bLastRunStarted = false;
+      m_strRefusal = kMsgEmptyList;
       QuibMessageBox(kMsgEmptyList, MB_OK | MB_ICONWARNING);
+      Changed();
       return false;
     }
   }

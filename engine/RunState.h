@@ -55,6 +55,12 @@ class CRunState {
   // The same, each headed by the module that failed ("Wave File (step 1): ..."),
   // as a log line or the status bar shows them.
   const std::vector<std::string>& GetFailureLines() const { return m_failureLines; }
+  // FALSE when the last Run was refused (a module, or an empty list, would
+  // not start): its failures then say why it did not start, not why it ended.
+  bool LastRunStarted() const { return m_bLastRunStarted; }
+  // Why the last Run was refused, headed by the module ("" when it started
+  // or the module said nothing).
+  const std::string& GetRefusalLine() const { return m_strRefusal; }
 
   bool IsRunning() const { return m_bRunning; }
   bool IsPaused() const { return m_bPaused; }
@@ -105,6 +111,8 @@ class CRunState {
   int32_t m_nSelection = -1;
   std::vector<std::string> m_failures;
   std::vector<std::string> m_failureLines;
+  bool m_bLastRunStarted = false;
+  std::string m_strRefusal;
   bool m_bInStep = false;  // a message box inside a step must not re-enter it
   bool m_bMoved = false;
   uint64_t m_nAsksSeen = 0;  // step requests taken so far

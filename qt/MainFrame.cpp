@@ -631,7 +631,9 @@ QString CMainFrame::RunStatusText() const {
   if (!v) return QStringLiteral("Ready");
   const CRunState& rs = v->Panel().GetRunState();
   if (rs.IsRunning()) return rs.IsPaused() ? QStringLiteral("Paused") : QStringLiteral("Running");
-  if (rs.LastRunFailed() && !rs.GetFailureLines().empty())
+  if (!rs.LastRunStarted() && !rs.GetRefusalLine().empty())
+    return QStringLiteral("The run did not start: ") + QString::fromStdString(rs.GetRefusalLine());
+  if (rs.LastRunStarted() && rs.LastRunFailed() && !rs.GetFailureLines().empty())
     return QStringLiteral("The run ended: ") + QString::fromStdString(rs.GetFailureLines().back());
   return QStringLiteral("Ready");
 }

@@ -39,6 +39,7 @@
 #include "qt/QuibApp.h"
 #include "qt/RecentFiles.h"
 #include "app/StationTemplates.h"
+#include "modules/audio/ActionWaveFile.h"
 #include "modules/imaging/ActionFAXReceiver.h"
 #include "modules/imaging/ActionSSTVReceiver.h"
 #include "pictures/PictureFiles.h"
@@ -764,3 +765,32 @@ TEST_F(Workbench, ListsDrawTheSelectionInverted) {
 }
 
 }  // namespace
+
+// Run where nothing can run: the box says why, naming the module and the
+// file where there is one, no run begins, and the status bar says it did
+// not start (not that it ended, nor "Running").
+TEST_F(Workbench, ARunThatCannotStartSaysWhyAndStartsNothing) {
+  CQtDocument* pDoc = app->OnFileNew();
+  CControlPanel& panel = pDoc->FirstFrame()->View()->Panel();
+  View()->Button(IDC_RUN)->click();
+  QCoreApplication::processEvents();
+  EXPECT_FALSE(panel.GetRunState().IsRunning()) << "an empty list would run forever doing nothing";
+  ASSERT_EQ(modal.m_seen.size(), 1u);
+  EXPECT_EQ(modal.m_seen[0].strText, QString::fromLatin1(kMsgEmptyList));
+  EXPECT_EQ(Frame()->statusBar()->currentMessage(), QStringLiteral("The run did not start: ") + kMsgEmptyList);
+
+  const std::string strMissing = Path("nowhere.wav").toStdString();
+  auto* pSource = new CActionWaveFile;
+  pSource->m_strPath = strMissing;
+  pDoc->Doc().m_list.Insert(pSource, pDoc->Doc().m_list.GetAt(0));
+  pDoc->UpdateAllViews();
+  Frame()->MdiArea()->setActiveSubWindow(pDoc->FirstFrame());
+  View()->Button(IDC_RUN)->click();
+  QCoreApplication::processEvents();
+  EXPECT_FALSE(panel.GetRunState().IsRunning());
+  ASSERT_EQ(modal.m_seen.size(), 2u);
+  const QString strWhy =
+      QString::fromStdString("Wave File (step 1), " + strMissing + ": The file cannot be opened: No such file or directory.");
+  EXPECT_EQ(modal.m_seen[1].strText, strWhy) << "the module, the file and the true reason";
+  EXPECT_EQ(Frame()->statusBar()->currentMessage(), QStringLiteral("The run did not start: ") + strWhy);
+}
