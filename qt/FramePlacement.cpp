@@ -67,7 +67,7 @@ void SpreadOut(std::vector<QRect>& placed, const std::vector<bool>& keep, const 
 }  // namespace
 
 std::vector<QRect> SettleFrames(const std::vector<QRect>& frames, const std::vector<bool>& keep,
-                                const std::vector<QRect>& others, const QSize& szArea, int nStep) {
+                                const std::vector<QRect>& others, const QSize& szArea, int nStep, QPoint ptCascade) {
   std::vector<QRect> placed = frames;
   if (frames.empty()) return placed;
   // The file's own frames apart first, then its arrangement as a whole away
@@ -75,9 +75,14 @@ std::vector<QRect> SettleFrames(const std::vector<QRect>& frames, const std::vec
   SpreadOut(placed, keep, {}, szArea, nStep);
   QRect rcAll;
   for (const QRect& rc : placed) rcAll = rcAll.united(rc);
+  if (!CoversAny(rcAll, others)) return placed;
   QPoint pt;
-  if (CoversAny(rcAll, others) && NearestFreePlace(rcAll.size(), rcAll.topLeft(), others, szArea, nStep, pt))
+  if (NearestFreePlace(rcAll.size(), rcAll.topLeft(), others, szArea, nStep, pt)) {
     for (QRect& rc : placed) rc.translate(pt - rcAll.topLeft());
-  SpreadOut(placed, keep, others, szArea, nStep);
+    SpreadOut(placed, keep, others, szArea, nStep);
+  } else if (ptCascade.x() >= 0 && ptCascade.y() >= 0) {
+    // Frame by frame into the gaps would scatter the document; it stays together.
+    for (QRect& rc : placed) rc.translate(ptCascade - rcAll.topLeft());
+  }
   return placed;
 }

@@ -15,8 +15,12 @@
 // a workspace of szArea. Frames marked in keep stand where the user left
 // them (they may cover one another); the others move off every frame before
 // them and every kept one. nStep is the grain of the search in pixels.
+// Where the arrangement fits nowhere beside the others, it goes as a whole
+// to ptCascade (a caption's height further for each document open), so that
+// the captions of those beneath still show.
 std::vector<QRect> SettleFrames(const std::vector<QRect>& frames, const std::vector<bool>& keep,
-                                const std::vector<QRect>& others, const QSize& szArea, int nStep = 8);
+                                const std::vector<QRect>& others, const QSize& szArea, int nStep = 8,
+                                QPoint ptCascade = QPoint(-1, -1));
 
 // The free place for a frame of sz nearest to ptNear (top left), inside the
 // workspace and covering none of taken; none when there is no such place.

@@ -9,6 +9,7 @@
 #include <QMessageBox>
 #include <QPalette>
 #include <QPointer>
+#include <QStyle>
 #include <QTimer>
 
 #include "framework/MessageSource.h"
@@ -155,6 +156,11 @@ void CQuibApp::SettleDocumentFrames(CQtDocument* pDoc) {
   if (!pArea || !pDoc) return;
   // The control frames anchor the document; a panel where its document put
   // it, at the size it gave, stays as the user left it.
+  // A document that does not say where its control frame goes (a template,
+  // a file written by a program) lays its panels out around one at the top
+  // left, not where the workspace happened to put it.
+  if (pDoc->Doc().m_rcControlFrame.IsRectEmpty())
+    if (CControlFrame* pFirst = pDoc->FirstFrame()) pFirst->move(0, 0);
   std::vector<QMdiSubWindow*> own;
   std::vector<bool> ownKept;
   for (CControlFrame* p : pDoc->Frames()) {
@@ -179,7 +185,11 @@ void CQuibApp::SettleDocumentFrames(CQtDocument* pDoc) {
     }
   for (QMdiSubWindow* p : pArea->subWindowList())
     if (shown(p) && std::find(own.begin(), own.end(), p) == own.end()) others.push_back(p->geometry());
-  const std::vector<QRect> placed = SettleFrames(frames, keep, others, pArea->viewport()->size());
+  // No room beside the others: a caption further than the last document.
+  const int nCaption = pArea->style()->pixelMetric(QStyle::PM_TitleBarHeight) + 2;
+  const int nOthers = static_cast<int>(m_docs.size()) - 1;
+  const QPoint ptCascade(nOthers * nCaption, nOthers * nCaption);
+  const std::vector<QRect> placed = SettleFrames(frames, keep, others, pArea->viewport()->size(), 8, ptCascade);
   for (size_t i = 0; i < moving.size(); ++i)
     if (placed[i] != frames[i]) moving[i]->move(placed[i].topLeft());
 }

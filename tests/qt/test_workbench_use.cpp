@@ -21,6 +21,7 @@
 
 #include "WorkbenchTestUtil.h"
 #include "controls/RotaryCtl.h"
+#include "app/StationTemplates.h"
 #include "modules/dsp/ActionGain.h"
 #include "modules/imaging/ActionImageView.h"
 #include "qt/FramePlacement.h"
@@ -436,6 +437,10 @@ TEST_F(WorkbenchUse, OpenedDocumentsKeepOffOtherFramesAndOneAnother) {
             (std::vector<QRect>{QRect(100, 0, 100, 100), QRect(200, 0, 100, 100)}));
   EXPECT_EQ(SettleFrames({QRect(0, 0, 100, 100)}, {false}, {QRect(0, 0, 400, 100)}, QSize(400, 100), 8),
             (std::vector<QRect>{QRect(0, 0, 100, 100)}));
+  // No room: the document stays together, a caption further than the one beneath.
+  EXPECT_EQ(SettleFrames({QRect(0, 0, 100, 50), QRect(120, 10, 100, 50)}, {true, true}, {QRect(0, 0, 400, 100)},
+                         QSize(400, 100), 8, QPoint(20, 20)),
+            (std::vector<QRect>{QRect(20, 20, 100, 50), QRect(140, 30, 100, 50)}));
   // Frames the user laid over one another stay so; one placed by the program
   // moves off them, even when it comes first.
   EXPECT_EQ(SettleFrames({QRect(0, 0, 100, 100), QRect(50, 0, 100, 100), QRect(0, 0, 100, 100)}, {false, true, true}, {},
@@ -466,4 +471,29 @@ TEST_F(WorkbenchUse, EveryPanelShowsItsWholeCaption) {
     bold.setBold(true);
     EXPECT_GE(nLabel, QFontMetrics(bold).horizontalAdvance(pSub->windowTitle())) << pSub->windowTitle().toStdString();
   }
+}
+
+// Where a second station finds no room beside the first, it opens as a
+// whole a caption further down and right, its own frames still apart and
+// laid out as the template lays them (around its control frame).
+TEST_F(WorkbenchUse, ADocumentWithoutRoomOpensCascadedAndWhole) {
+  Frame()->resize(1500, 950);
+  QCoreApplication::processEvents();
+  auto framesOf = [](CQtDocument* pDoc) {
+    std::vector<QRect> v{pDoc->FirstFrame()->geometry()};
+    for (CAction* p : pDoc->Doc().m_list)
+      if (p->GetPanelWindow()) v.push_back(FrameOf(p)->SubWindow()->geometry());
+    return v;
+  };
+  const std::vector<QRect> a = framesOf(app->OnFileNewStation(EStationTemplate::SSTV));
+  const std::vector<QRect> b = framesOf(app->OnFileNewStation(EStationTemplate::FAX));
+  ASSERT_EQ(app->Documents().size(), 2u);
+  ASSERT_EQ(a.size(), 4u);
+  ASSERT_EQ(b.size(), 4u);
+  EXPECT_EQ(a[0].topLeft(), QPoint(0, 0));
+  const int nCaption = Frame()->MdiArea()->style()->pixelMetric(QStyle::PM_TitleBarHeight) + 2;
+  EXPECT_EQ(b[0].topLeft(), QPoint(nCaption, nCaption)) << "the first one's caption shows";
+  for (const std::vector<QRect>* v : {&a, &b})
+    for (size_t i = 0; i < v->size(); ++i)
+      for (size_t j = i + 1; j < v->size(); ++j) EXPECT_FALSE((*v)[i].intersects((*v)[j])) << i << " and " << j;
 }
