@@ -145,33 +145,37 @@ __attribute__((target("avx2,fma"), always_inline)) inline int Sines4(const doubl
   const __m256d sign = _mm256_set1_pd(-0.0);
   __m256d ok = _mm256_and_pd(_mm256_cmp_pd(x, _mm256_set1_pd(kTiny), _CMP_GE_OQ),
                              _mm256_cmp_pd(x, _mm256_set1_pd(kTop), _CMP_LT_OQ));
-  const __m256d q =
-      _mm256_round_pd(_mm256_mul_pd(x, _mm256_set1_pd(kTwoOverPi)), _MM_FROUND_TO_NEAREST_INT | _MM_FROUND_NO_EXC);
+  // Rounded to integers by adding 1.5 * 2^52: the quadrant and the table
+  // index are then the low bits of the sums.
+  const __m256d kRound = _mm256_set1_pd(0x1.8p52);
+  const __m256d qm = _mm256_fmadd_pd(x, _mm256_set1_pd(kTwoOverPi), kRound);
+  const __m256d q = _mm256_sub_pd(qm, kRound);
   // r = x - q pi/2 as rh + rl: the first step is exact, the second kept exact.
   const __m256d r1 = _mm256_fnmadd_pd(q, _mm256_set1_pd(kP1), x);
   const __m256d b = _mm256_mul_pd(q, _mm256_set1_pd(kP2));
   const __m256d rh = _mm256_sub_pd(r1, b);
   const __m256d rl = _mm256_fnmadd_pd(q, _mm256_set1_pd(kP3), _mm256_sub_pd(_mm256_sub_pd(r1, rh), b));
   ok = _mm256_and_pd(ok, _mm256_cmp_pd(_mm256_andnot_pd(sign, rh), _mm256_set1_pd(kTiny), _CMP_GE_OQ));
-  // r = j / 64 + t, |t| <= 1/128, t exact.
-  const __m256d j =
-      _mm256_round_pd(_mm256_mul_pd(rh, _mm256_set1_pd(64.0)), _MM_FROUND_TO_NEAREST_INT | _MM_FROUND_NO_EXC);
-  const __m256d t = _mm256_fnmadd_pd(j, _mm256_set1_pd(1.0 / 64), rh);
+  // r = j / 64 + t, |t| <= 1/128, t exact; the sum's low half is j + kTableMid.
+  const __m256d kRoundMid = _mm256_set1_pd(0x1.8p52 + kTableMid);
+  const __m256d jm = _mm256_fmadd_pd(rh, _mm256_set1_pd(64.0), kRoundMid);
+  const __m256d t = _mm256_fnmadd_pd(_mm256_sub_pd(jm, kRoundMid), _mm256_set1_pd(1.0 / 64), rh);
   // Out of the domain the index is made 0 (its lane goes to std::sin).
-  const __m128i idx = _mm256_cvtpd_epi32(_mm256_and_pd(ok, _mm256_add_pd(j, _mm256_set1_pd(kTableMid))));
-  alignas(16) int32_t k[4];
-  _mm_store_si128(reinterpret_cast<__m128i*>(k), idx);
-  const __m256d e0 = _mm256_load_pd(&kTable[k[0]].sh), e1 = _mm256_load_pd(&kTable[k[1]].sh);
-  const __m256d e2 = _mm256_load_pd(&kTable[k[2]].sh), e3 = _mm256_load_pd(&kTable[k[3]].sh);
+  alignas(32) int64_t k[4];
+  _mm256_store_si256(reinterpret_cast<__m256i*>(k), _mm256_castpd_si256(_mm256_and_pd(ok, jm)));
+  const __m256d e0 = _mm256_load_pd(&kTable[static_cast<uint32_t>(k[0])].sh);
+  const __m256d e1 = _mm256_load_pd(&kTable[static_cast<uint32_t>(k[1])].sh);
+  const __m256d e2 = _mm256_load_pd(&kTable[static_cast<uint32_t>(k[2])].sh);
+  const __m256d e3 = _mm256_load_pd(&kTable[static_cast<uint32_t>(k[3])].sh);
   const __m256d u0 = _mm256_unpacklo_pd(e0, e1), u1 = _mm256_unpackhi_pd(e0, e1);
   const __m256d u2 = _mm256_unpacklo_pd(e2, e3), u3 = _mm256_unpackhi_pd(e2, e3);
   const __m256d sh = _mm256_permute2f128_pd(u0, u2, 0x20), ch = _mm256_permute2f128_pd(u0, u2, 0x31);
   const __m256d sl = _mm256_permute2f128_pd(u1, u3, 0x20), cl = _mm256_permute2f128_pd(u1, u3, 0x31);
-  // Odd quadrants take the cosine; quadrants 2 and 3 the negative.
-  const __m256d qh = _mm256_mul_pd(q, _mm256_set1_pd(0.5));
-  const __m256d odd = _mm256_cmp_pd(_mm256_floor_pd(qh), qh, _CMP_NEQ_OQ);
-  const __m256d q4 = _mm256_fnmadd_pd(_mm256_floor_pd(_mm256_mul_pd(q, _mm256_set1_pd(0.25))), _mm256_set1_pd(4.0), q);
-  const __m256d neg = _mm256_and_pd(_mm256_cmp_pd(q4, _mm256_set1_pd(2.0), _CMP_GE_OQ), sign);
+  // Odd quadrants take the cosine (bit 0 of q moved to the sign, which is
+  // what a blend looks at); quadrants 2 and 3 the negative (bit 1).
+  const __m256i qb = _mm256_castpd_si256(qm);
+  const __m256d odd = _mm256_castsi256_pd(_mm256_slli_epi64(qb, 63));
+  const __m256d neg = _mm256_and_pd(_mm256_castsi256_pd(_mm256_slli_epi64(qb, 62)), sign);
   // y = A cos(t + rl) + B sin(t + rl): A, B are sin a, cos a or cos a, -sin a.
   const __m256d ah = _mm256_blendv_pd(sh, ch, odd), al = _mm256_blendv_pd(sl, cl, odd);
   const __m256d bh = _mm256_blendv_pd(ch, _mm256_xor_pd(sh, sign), odd);
