@@ -56,7 +56,9 @@ void BM_SSTVReceiverKernel(benchmark::State& state) {
 // SIMD lanes) 4.3k both (--benchmark_filter=SSTVDemod, median of 5). With
 // the mixer's oscillator in registers and the kept samples filtered
 // polyphase in AVX2 lanes: 2.14-2.16k at 48000, 5.3k at 11025; with the
-// phase steps in AVX2 lanes too, 2.24k at 48000.
+// phase steps in AVX2 lanes too, 2.24k at 48000. Down by 2 and 3 (11025,
+// 15000) only the kept samples are filtered as well: 11025 5.1k -> 5.9k, the
+// receiver chain 1.11k -> 1.32-1.36k.
 void BM_SSTVDemodulator(benchmark::State& state) {
   const double dRate = static_cast<double>(state.range(0));
   sstv::CEncoder enc(dRate, 0.5);

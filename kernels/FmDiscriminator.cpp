@@ -32,9 +32,9 @@ double FastAtan2(double y, double x) {
 }
 
 namespace {
-// From this decimation on, filtering only the samples kept beats filtering
-// every one in SIMD lanes.
-constexpr int32_t kSkipFrom = 4;
+// From this decimation on, filtering only the samples kept (polyphase, in
+// SIMD lanes) beats filtering every one.
+constexpr int32_t kSkipFrom = 2;
 
 // The kept samples' filter, polyphase: output j is at input n0 + j D, and
 // tap k = q D + f reads x[n0 + (j - q) D - f], which for consecutive j lie

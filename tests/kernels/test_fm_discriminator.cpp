@@ -84,7 +84,7 @@ TEST(FmDiscriminator, ALargeDecimationFiltersOnlyTheKeptSamplesToTheSameBits) {
   const struct {
     int32_t nDecim, nTaps;
     size_t nBlock;
-  } cases[] = {{9, 179, 1000}, {4, 41, 37}, {16, 9, 4096}, {5, 63, 333}};
+  } cases[] = {{9, 179, 1000}, {4, 41, 37}, {16, 9, 4096}, {5, 63, 333}, {2, 41, 1024}, {3, 57, 101}};
   for (const auto& c : cases) {
     SCOPED_TRACE(std::to_string(c.nDecim) + " " + std::to_string(c.nTaps) + " " + std::to_string(c.nBlock));
     const std::vector<double> taps = LowPassTaps(2000.0, 48000, c.nTaps);
