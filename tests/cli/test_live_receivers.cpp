@@ -274,7 +274,40 @@ INSTANTIATE_TEST_SUITE_P(Modes, LiveSstvSent, ::testing::Values(8, 60),
                          [](const auto& info) { return info.param == 8 ? std::string("Robot36") : "Scottie1"; });
 
 namespace {
+
 class LiveFax : public LiveSound {};
+
+// The chart saved in strPath against the chart sent: its size, its lines
+// aligned (a wrong line clock or phase leans a chart or cuts it across, and
+// the edge at column 0, on the lines that have one, moves), and its PSNR.
+void CheckChart(const std::string& strPath, const faxtest::CChart& chart, const char* pszName, double& dPsnr) {
+  CPngPicture pic;
+  ASSERT_TRUE(ReadPngFile(strPath, pic)) << strPath;
+  ASSERT_EQ(pic.nWidth, chart.nWidth);
+  ASSERT_EQ(pic.nHeight, chart.nHeight);
+  ASSERT_EQ(pic.nChannels, 1);
+  dPsnr = channel::Psnr(pic.pixels, chart.pixels);
+  double dWorst = 0.0;
+  for (int y = 0; y < chart.nHeight; ++y) {
+    if (chart.At(0, y) != 255) continue;
+    const double d = faxtest::LeftEdge(pic.pixels.data() + static_cast<size_t>(y) * chart.nWidth, chart.nWidth);
+    EXPECT_LE(std::fabs(d), 2.0) << pszName << ", line " << y;
+    dWorst = std::max(dWorst, std::fabs(d));
+  }
+  std::printf("FAX %s: %.2f dB PSNR against the chart sent, left edge off by %.2f px at most\n", pszName, dPsnr,
+              dWorst);
+}
+
+// The chart the FAX tests send: a weather chart at the receiver's defaults
+// (120 lines a minute, IOC 576) with noise across the whole band.
+std::vector<double> ChartTransmission(const faxtest::CChart& chart) {
+  faxtest::CTransmission tx;
+  tx.nLinesPerMinute = 120;
+  tx.dStartToneHz = 300.0;
+  tx.nPhasingLines = 10;
+  return channel::AddWideNoise(faxtest::Transmit(tx, chart).samples, 11025.0, 20.0, 5);
+}
+
 }  // namespace
 
 // A weather chart from our encoder, with noise across the whole band, at the
@@ -286,12 +319,8 @@ TEST_F(LiveFax, AChartPlayedIsSavedOnceAsFromTheFile) {
   if (access("/usr/bin/paplay", X_OK) != 0 || access("/usr/bin/pacat", X_OK) != 0) GTEST_SKIP() << "no paplay/pacat";
   const fs::path scratch = m_dir.m_path;
   const faxtest::CChart chart = faxtest::LineChart(1810, 48);
-  faxtest::CTransmission tx;
-  tx.nLinesPerMinute = 120;
-  tx.dStartToneHz = 300.0;
-  tx.nPhasingLines = 10;
   const std::string strWave = (scratch / "chart.wav").string(), strHeard = (scratch / "heard.wav").string();
-  WriteWave(strWave, channel::AddWideNoise(faxtest::Transmit(tx, chart).samples, 11025.0, 20.0, 5));
+  WriteWave(strWave, ChartTransmission(chart));
   for (const char* psz : {"file", "live", "heard"}) fs::create_directories(scratch / psz);
 
   const std::string strMic = MicName();
@@ -312,27 +341,10 @@ TEST_F(LiveFax, AChartPlayedIsSavedOnceAsFromTheFile) {
   ASSERT_EQ(heard.size(), 1u) << "the station's recording decoded from its file";
 
   // PSNR against the chart sent: live, from the transmission's file, from the station's recording.
-  const char* pszNames[3] = {"live", "file", "heard"};
   double dPsnr[3] = {0.0, 0.0, 0.0};
-  for (int i = 0; i < 3; ++i) {
-    CPngPicture pic;
-    ASSERT_TRUE(ReadPngFile(i == 0 ? live[0] : i == 1 ? file[0] : heard[0], pic));
-    ASSERT_EQ(pic.nWidth, chart.nWidth);
-    ASSERT_EQ(pic.nHeight, chart.nHeight);
-    ASSERT_EQ(pic.nChannels, 1);
-    dPsnr[i] = channel::Psnr(pic.pixels, chart.pixels);
-    // A chart read with the wrong line clock or phase leans or is cut across:
-    // the edge at column 0 (on the lines that have one) moves.
-    double dWorst = 0.0;
-    for (int y = 0; y < chart.nHeight; ++y) {
-      if (chart.At(0, y) != 255) continue;
-      const double d = faxtest::LeftEdge(pic.pixels.data() + static_cast<size_t>(y) * chart.nWidth, chart.nWidth);
-      EXPECT_LE(std::fabs(d), 2.0) << pszNames[i] << ", line " << y;
-      dWorst = std::max(dWorst, std::fabs(d));
-    }
-    std::printf("FAX %s: %.2f dB PSNR against the chart sent, left edge off by %.2f px at most\n", pszNames[i],
-                dPsnr[i], dWorst);
-  }
+  ASSERT_NO_FATAL_FAILURE(CheckChart(live[0], chart, "live", dPsnr[0]));
+  ASSERT_NO_FATAL_FAILURE(CheckChart(file[0], chart, "file", dPsnr[1]));
+  ASSERT_NO_FATAL_FAILURE(CheckChart(heard[0], chart, "heard", dPsnr[2]));
   EXPECT_GE(dPsnr[1], 20.0) << "the file's decode is the yardstick";
   // Live is what the device gave, decoded: nothing lost or read apart.
   EXPECT_GE(dPsnr[0], dPsnr[2] - 0.5) << station.Err();
@@ -344,27 +356,64 @@ TEST_F(LiveFax, AChartPlayedIsSavedOnceAsFromTheFile) {
 
 namespace {
 
-class LiveSstvWorkbench : public LiveSound {};
-
 // The server has a recording stream: a program listens.
 bool SomeoneRecords() {
   return std::system("pactl list short source-outputs 2>/dev/null | grep -q protocol-native") == 0;
 }
 
+// The workbench as the README starts a station: quib --run with a shipped
+// live example (the default input, every picture kept in ~/Pictures/Quib),
+// here with a home of its own; SIGTERM ends it.
+struct CWorkbenchStation {
+  CChild quib;
+  fs::path home;
+  static std::string Program() { return std::string(QUIB_BINARY_DIR) + "/qt/quib"; }
+  static std::string Example(const char* psz) { return std::string(QUIB_BINARY_DIR) + "/examples/" + psz; }
+  static bool CanRun(const char* pszExample) {
+    if (access(Program().c_str(), X_OK) != 0 || access(Example(pszExample).c_str(), R_OK) != 0) return false;
+    for (const char* psz : {"/usr/bin/paplay", "/usr/bin/pacat", "/usr/bin/pactl"})
+      if (access(psz, X_OK) != 0) return false;
+    return true;
+  }
+  void Start(const fs::path& scratch, const char* pszExample) {
+    home = scratch / "home";
+    fs::create_directories(home);
+    fs::copy_file(Example(pszExample), scratch / pszExample);
+    ASSERT_EQ(std::system("pactl set-default-source quibmic"), 0);
+    quib.strProgram = Program();
+    quib.env = {{"HOME", home.string()}, {"QT_QPA_PLATFORM", "offscreen"}};
+    quib.Start(scratch, {"--run", (scratch / pszExample).string()});
+    bool bListening = false;
+    for (int i = 0; i < 300 && !bListening; ++i) {
+      bListening = SomeoneRecords();
+      if (!bListening) std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    }
+    if (!bListening) {
+      kill(quib.pid, SIGKILL);
+      quib.Wait(10);
+      FAIL() << "the workbench does not record: " << quib.Err();
+    }
+  }
+  // The pictures kept.
+  std::vector<std::string> End() {
+    kill(quib.pid, SIGTERM);
+    EXPECT_TRUE(quib.Wait(30)) << "SIGTERM did not end the workbench";
+    EXPECT_EQ(quib.nStatus, 0) << quib.Err();
+    return PngsIn((home / "Pictures" / "Quib").string());
+  }
+};
+
+class LiveSstvWorkbench : public LiveSound {};
+class LiveFaxWorkbench : public LiveSound {};
+
 }  // namespace
 
-// The station in the workbench as the README starts it: quib --run with the
-// shipped live example (the default input, every picture kept in
-// ~/Pictures/Quib), a recording played twice with noise between: two
-// pictures in its mode, as from the file; SIGTERM ends it.
+// The SSTV example, a recording played twice with noise between: two
+// pictures in its mode, as from the file.
 TEST_F(LiveSstvWorkbench, TheLiveExampleSavesOnePicturePerTransmission) {
-  const std::string strQuib = std::string(QUIB_BINARY_DIR) + "/qt/quib";
-  const std::string strExample = std::string(QUIB_BINARY_DIR) + "/examples/sstv-live.quib";
-  if (access(strQuib.c_str(), X_OK) != 0 || access(strExample.c_str(), R_OK) != 0) GTEST_SKIP() << "no workbench";
+  if (!CWorkbenchStation::CanRun("sstv-live.quib")) GTEST_SKIP() << "no workbench, example or paplay/pacat/pactl";
   const std::string strDir = SstvRecordingsDir();
   if (strDir.empty()) GTEST_SKIP() << "no recordings in ../shared/recordings/sstv";
-  for (const char* psz : {"/usr/bin/paplay", "/usr/bin/pacat", "/usr/bin/pactl"})
-    if (access(psz, X_OK) != 0) GTEST_SKIP() << "no " << psz;
   const fs::path scratch = m_dir.m_path;
   const std::string strWave = strDir + "/robot36.wav";
   fs::create_directories(scratch / "file");
@@ -373,24 +422,8 @@ TEST_F(LiveSstvWorkbench, TheLiveExampleSavesOnePicturePerTransmission) {
   CPngPicture want;
   ASSERT_TRUE(ReadPngFile(ref[0], want));
 
-  const fs::path home = scratch / "home";
-  fs::create_directories(home);
-  fs::copy_file(strExample, scratch / "sstv-live.quib");
-  ASSERT_EQ(std::system("pactl set-default-source quibmic"), 0);
-  CChild quib;
-  quib.strProgram = strQuib;
-  quib.env = {{"HOME", home.string()}, {"QT_QPA_PLATFORM", "offscreen"}};
-  quib.Start(scratch, {"--run", (scratch / "sstv-live.quib").string()});
-  bool bListening = false;
-  for (int i = 0; i < 300 && !bListening; ++i) {
-    bListening = SomeoneRecords();
-    if (!bListening) std::this_thread::sleep_for(std::chrono::milliseconds(100));
-  }
-  if (!bListening) {
-    kill(quib.pid, SIGKILL);
-    quib.Wait(10);
-    FAIL() << "the workbench does not record: " << quib.Err();
-  }
+  CWorkbenchStation station;
+  ASSERT_NO_FATAL_FAILURE(station.Start(scratch, "sstv-live.quib"));
   const std::string strNoise = (scratch / "noise.raw").string();
   WriteRaw(strNoise, Noise(3.0, 13));
   for (int i = 0; i < 2; ++i) {
@@ -399,12 +432,8 @@ TEST_F(LiveSstvWorkbench, TheLiveExampleSavesOnePicturePerTransmission) {
   }
   ASSERT_TRUE(PlayRaw(strNoise, 11025));
   std::this_thread::sleep_for(std::chrono::seconds(2));
-  kill(quib.pid, SIGTERM);
-  ASSERT_TRUE(quib.Wait(30)) << "SIGTERM did not end the workbench";
-  EXPECT_EQ(quib.nStatus, 0) << quib.Err();
-
-  const std::vector<std::string> got = PngsIn((home / "Pictures" / "Quib").string());
-  ASSERT_EQ(got.size(), 2u) << quib.Err();
+  const std::vector<std::string> got = station.End();
+  ASSERT_EQ(got.size(), 2u) << station.quib.Err();
   for (const std::string& str : got) {
     EXPECT_NE(fs::path(str).filename().string().find(sstv::FindMode(8)->FileTag()), std::string::npos) << str;
     CPngPicture pic;
@@ -415,4 +444,33 @@ TEST_F(LiveSstvWorkbench, TheLiveExampleSavesOnePicturePerTransmission) {
     std::printf("workbench live against file: %.1f dB PSNR\n", dPsnr);
     EXPECT_GE(dPsnr, 30.0) << str;
   }
+}
+
+// The FAX example and our chart: one chart kept, aligned, nearly as close to
+// the chart sent as the transmission's file decoded.
+TEST_F(LiveFaxWorkbench, TheLiveExampleSavesTheChart) {
+  if (!CWorkbenchStation::CanRun("fax-live.quib")) GTEST_SKIP() << "no workbench, example or paplay/pacat/pactl";
+  const fs::path scratch = m_dir.m_path;
+  const faxtest::CChart chart = faxtest::LineChart(1810, 48);
+  const std::string strWave = (scratch / "chart.wav").string();
+  WriteWave(strWave, ChartTransmission(chart));
+  fs::create_directories(scratch / "file");
+  const std::vector<std::string> file = DecodeFile(scratch, strWave, SavingFaxReceiver((scratch / "file").string()));
+  ASSERT_EQ(file.size(), 1u) << "decoded from the file";
+
+  CWorkbenchStation station;
+  ASSERT_NO_FATAL_FAILURE(station.Start(scratch, "fax-live.quib"));
+  const std::string strNoise = (scratch / "noise.raw").string();
+  WriteRaw(strNoise, Noise(3.0, 17));
+  ASSERT_TRUE(PlayRaw(strNoise, 11025));
+  ASSERT_TRUE(PlayWave(strWave));
+  ASSERT_TRUE(PlayRaw(strNoise, 11025));
+  std::this_thread::sleep_for(std::chrono::seconds(2));
+  const std::vector<std::string> got = station.End();
+  ASSERT_EQ(got.size(), 1u) << station.quib.Err();
+  EXPECT_NE(fs::path(got[0]).filename().string().find("FAX"), std::string::npos) << got[0];
+  double dLive = 0.0, dFile = 0.0;
+  ASSERT_NO_FATAL_FAILURE(CheckChart(got[0], chart, "workbench", dLive));
+  ASSERT_NO_FATAL_FAILURE(CheckChart(file[0], chart, "file", dFile));
+  EXPECT_GE(dLive, dFile - 3.0) << station.quib.Err();
 }
