@@ -81,6 +81,13 @@ inline double Combine(double A, double g, const double* pIn, int32_t i) {
   }
 }
 
+// How many steps of d from phi (0 or more, d > 0) surely end below 2pi:
+// each sum is rounded by at most half the spacing of doubles below 8.
+inline int32_t StepsBelowTop(double phi, double d) {
+  const double n = (k2Pi - phi) / (d + 0x1p-51) - 2.0;
+  return n > 0.0 ? static_cast<int32_t>(std::min(n, 1e9)) : 0;
+}
+
 // The sine as the per-sample loop gives it: the phases first (each step
 // depends on the last), then all their sines at once, which is where the
 // time went.
@@ -93,10 +100,25 @@ void GenerateSine(const CSigGenSettings& s, double& dPhase, const double* pIn, d
   double phi = dPhase;
   for (int32_t i0 = 0; i0 < n; i0 += kChunk) {
     const int32_t m = std::min(kChunk, n - i0);
-    for (int32_t i = 0; i < m; ++i) {
-      if constexpr (kMode == kModeFM) d = ReduceStep((pIn[i0 + i] * kFMDeviation + s.dFrequency) * kStepPerHz);
-      phases[i] = phi;
-      phi = Advance(phi, d);
+    if (kMode != kModeFM && d > 0.0 && phi >= 0.0) {
+      // Rising from 0 or above, the phase takes the wrap's branch only once a
+      // period: the steps that surely stay below 2pi skip its test.
+      for (int32_t i = 0; i < m;) {
+        for (int32_t nFree = std::min(StepsBelowTop(phi, d), m - i); nFree > 0; --nFree) {
+          phases[i++] = phi;
+          phi += d;
+        }
+        if (i < m) {
+          phases[i++] = phi;
+          phi = Advance(phi, d);
+        }
+      }
+    } else {
+      for (int32_t i = 0; i < m; ++i) {
+        if constexpr (kMode == kModeFM) d = ReduceStep((pIn[i0 + i] * kFMDeviation + s.dFrequency) * kStepPerHz);
+        phases[i] = phi;
+        phi = Advance(phi, d);
+      }
     }
     ExactSines(phases, g, static_cast<size_t>(m));
     for (int32_t i = 0; i < m; ++i) pOut[i0 + i] = Combine<kMode>(A, g[i], pIn, i0 + i);

@@ -231,9 +231,9 @@ TEST_F(SigGenTest, FMModulatesTheStep) {
 // other: over long runs of many frequencies, in every mode and in records
 // of any length, they must stay those of the plain loop, bit for bit.
 TEST_F(SigGenTest, SineSamplesAreThePlainLoopsBitForBit) {
-  const double kFrequencies[] = {0.0,    1.0,    0.37,   50.0,     440.0,  1000.0,   1000.1,  1234.5678, 1500.0,
-                                 1900.0, 2300.0, 2756.25, 3333.3, 5512.5, 7000.123, 11025.0, 12345.6,   -300.0,
-                                 -1000.0, 1e7};
+  const double kFrequencies[] = {0.0,      1e-9,      0.01,    1.0,    0.37,    50.0,    440.0,  1000.0,
+                                 1000.1,   1234.5678, 1500.0,  1900.0, 2300.0,  2756.25, 3333.3, 5512.5,
+                                 7000.123, 11025.0,   12345.6, -300.0, -1000.0, 1e7};
   const int32_t kModes[] = {kModeBlock, kModeAdd, kModeMultiply, kModeAM, kModeFM};
   std::mt19937 rng(7);
   std::uniform_real_distribution<double> noise(-0.3, 0.3);
