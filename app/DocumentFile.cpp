@@ -1,5 +1,6 @@
 #include "app/DocumentFile.h"
 
+#include "framework/MessageSource.h"
 #include "framework/RegularFile.h"
 #include "framework/SafeFile.h"
 
@@ -25,7 +26,7 @@ std::string OpenError(int nErr, const std::string& strPath) {
     case EISDIR:
       return strPath + " is a folder, not a document.";
     default:
-      return "Failed to open document.";
+      return CMessageSource::WithReason("Failed to open document.", OpenErrorText(nErr));
   }
 }
 
@@ -44,7 +45,7 @@ std::string SaveError(int nErr, const std::string& strPath) {
     case EISDIR:
       return strPath + " is a folder, not a document.";
     default:
-      return "Failed to save document.";
+      return CMessageSource::WithReason("Failed to save document.", OpenErrorText(nErr));
   }
 }
 
@@ -57,7 +58,7 @@ int OpenDocumentFile(const std::string& strPath, uint64_t& nSize, std::string& s
   if (fd < 0 || ::fstat(fd, &st) != 0) {
     const int nErr = errno;
     if (fd >= 0) ::close(fd);
-    strError = nErr == kErrNotRegularFile ? "Failed to open document." : OpenError(nErr, strPath);
+    strError = OpenError(nErr, strPath);
     return -1;
   }
   nSize = static_cast<uint64_t>(st.st_size);

@@ -61,12 +61,20 @@ bool CQuibDoc::Serialize(CArchive& ar) {
   return true;
 }
 
+namespace {
+// A message that does not name the document is headed by it.
+void ShowFileError(const std::string& strPath, const std::string& strError) {
+  const CMessageSource about = CMessageSource::AboutFile(strError.find(strPath) == std::string::npos ? strPath : "");
+  QuibMessageBox(strError, MB_OK | MB_ICONWARNING);
+}
+}  // namespace
+
 bool CQuibDoc::LoadFromFile(const std::string& strPath) {
   uint64_t nSize = 0;
   std::string strError;
   const int fd = OpenDocumentFile(strPath, nSize, strError);
   if (fd < 0) {
-    QuibMessageBox(strError, MB_OK | MB_ICONWARNING);
+    ShowFileError(strPath, strError);
     return false;
   }
   // Parsed as it is read: a file that is no document is refused within its
@@ -109,7 +117,7 @@ bool CQuibDoc::SaveToFile(const std::string& strPath) {
     return false;
   }
   if (!WriteDocumentFile(strPath, data, strError)) {
-    QuibMessageBox(strError, MB_OK | MB_ICONWARNING);
+    ShowFileError(strPath, strError);
     return false;
   }
   SetPathName(strPath);

@@ -123,7 +123,7 @@ TEST_F(DocumentFile, AFailedWriteLeavesTheOldFileAndTheDocumentModified) {
   signal(SIGXFSZ, oldHandler);
 
   EXPECT_FALSE(bSaved);
-  ExpectOneMessage("Failed to save document.");
+  ExpectOneMessage("Failed to save document (File too large).");
   EXPECT_TRUE(doc.IsModified());
   EXPECT_EQ(ReadBytes(strPath), old);
   EXPECT_EQ(m_dir.Names(), std::vector<std::string>{"chain.quib"});
@@ -240,7 +240,7 @@ TEST_F(DocumentFile, SavingThroughADanglingLinkCreatesItsTarget) {
   ASSERT_EQ(symlink("loop-a", (m_dir / "loop-b").c_str()), 0);
   m_host->ClearMessages();
   EXPECT_FALSE(doc.SaveToFile(m_dir / "loop-a"));
-  ExpectOneMessage("Failed to save document.");
+  ExpectOneMessage("Failed to save document (Too many levels of symbolic links).");
   ASSERT_EQ(lstat((m_dir / "loop-a").c_str(), &st), 0);
   EXPECT_TRUE(S_ISLNK(st.st_mode));
 }
@@ -253,9 +253,9 @@ TEST_F(DocumentFile, ANameWithANulIsRefused) {
   CQuibDoc doc;
   Fill(doc, "x");
   EXPECT_FALSE(doc.SaveToFile(strNul));
-  ExpectOneMessage("Failed to save document.");
+  ExpectOneMessage("Failed to save document (Invalid argument).");
   EXPECT_FALSE(doc.LoadFromFile(strNul));
-  ExpectOneMessage("Failed to open document.");
+  ExpectOneMessage("Failed to open document (Invalid argument).");
   EXPECT_EQ(ReadBytes(strShort), (std::vector<uint8_t>{1, 2, 3}));
   EXPECT_EQ(m_dir.Names(), std::vector<std::string>{"a"});
 }
@@ -266,9 +266,11 @@ TEST_F(DocumentFile, APipeIsNeitherReadNorReplaced) {
   CQuibDoc doc;
   Fill(doc, "x");
   EXPECT_FALSE(doc.SaveToFile(strPipe));
-  ExpectOneMessage("Failed to save document.");
+  ExpectOneMessage("Failed to save document (it is not a regular file).");
   EXPECT_FALSE(doc.LoadFromFile(strPipe));
-  ExpectOneMessage("Failed to open document.");
+  ASSERT_EQ(m_host->m_messageSources.size(), 1u);
+  EXPECT_EQ(m_host->m_messageSources[0], strPipe) << "the message names the document";
+  ExpectOneMessage("Failed to open document (it is not a regular file).");
   struct stat st {};
   ASSERT_EQ(lstat(strPipe.c_str(), &st), 0);
   EXPECT_TRUE(S_ISFIFO(st.st_mode));
