@@ -6,6 +6,7 @@
 #include <cstring>
 #include <ctime>
 
+#include "framework/MessageSource.h"
 #include "framework/Archive.h"
 #include "framework/Format.h"
 #include "modules/imaging/ImageViewDialog.h"
@@ -217,13 +218,12 @@ void CActionImageView::SaveImage() {
 
 bool CActionImageView::SavePicture(const std::string& strPath) {
   if (!EnsureImage()) return false;
+  // Nobody asked for this file in a dialog: the file's message says which
+  // module it was, the file and why.
+  CMessageSource source(MessageSourceName());
   int nError = 0;
-  const bool bSaved =
-      EndsWithNoCase(strPath, ".png") ? m_wndImage.SavePng(strPath, &nError) : m_wndImage.SaveImage(strPath, 8, &nError);
-  // Nobody asked for this file in a dialog: say which it was and why.
-  if (!bSaved && nError != 0)
-    Warn(FormatLimited(1023, "The picture could not be saved as \"%s\": %s.", strPath.c_str(), std::strerror(nError)));
-  return bSaved;
+  return EndsWithNoCase(strPath, ".png") ? m_wndImage.SavePng(strPath, &nError)
+                                         : m_wndImage.SaveImage(strPath, 8, &nError);
 }
 
 void CActionImageView::Serialize(CArchive& ar) {

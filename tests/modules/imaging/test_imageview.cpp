@@ -691,22 +691,22 @@ TEST(ImageViewPng, SaveAsPngAndTypedNamesGetTheFiltersExtension) {
   for (const std::string& s : {strBase + ".png", strBase + ".bmp", strOwn}) std::filesystem::remove(s);
 }
 
-// The file messages of a BMP save, then the file and the reason: nobody
-// chose this file in a dialog (quib-run's --save-image). A full disk and a
-// read-only folder fail for root too.
+// One message for a file nobody chose in a dialog (quib-run's --save-image):
+// the file's message with its reason, headed by the module and the file. A
+// full disk and a read-only folder fail for root too.
 TEST(ImageView, SaveToAPlaceThatCannotBeWrittenSaysWhereAndWhy) {
   CViewer v;
   EXPECT_FALSE(v.p->SavePicture("/nonexistent-dir/x.bmp"));
-  EXPECT_EQ(v.host->m_messages,
-            (std::vector<std::string>{"Failed to open file (No such file or directory)",
-                                      "The picture could not be saved as \"/nonexistent-dir/x.bmp\": No such file or "
-                                      "directory."}));
+  EXPECT_EQ(v.host->m_messages, (std::vector<std::string>{"Failed to open file (No such file or directory)"}));
+  EXPECT_EQ(v.host->MessageLine(0),
+            std::string(v.p->MessageSourceName()) + ", /nonexistent-dir/x.bmp: Failed to open file (No such file or directory)");
   v.p->Start(2, true);
   v.p->GetImageWnd().AddLine(ColourLine(10, 0));
-  v.host->m_messages.clear();
+  v.host->ClearMessages();
   EXPECT_FALSE(v.p->SavePicture("/nonexistent-dir/x.PNG"));
-  ASSERT_EQ(v.host->m_messages.size(), 2u);
+  ASSERT_EQ(v.host->m_messages.size(), 1u);
   EXPECT_EQ(v.host->m_messages[0], "Failed to open file (No such file or directory)");
+  EXPECT_EQ(v.host->m_messageSources[0], "Image Viewer (step 2), /nonexistent-dir/x.PNG");
   for (bool bReadOnly : {false, true}) {
     const auto result = quibtest::InPrivateMount(4, bReadOnly, [&](const std::string& strDir) {
       // Noise, so that the PNG too is larger than the disk.
@@ -722,11 +722,12 @@ TEST(ImageView, SaveToAPlaceThatCannotBeWrittenSaysWhereAndWhy) {
       }
       bool bOK = true;
       for (const char* pszName : {"/big.bmp", "/big.png"}) {
-        v.host->m_messages.clear();
+        v.host->ClearMessages();
         const std::string strPath = strDir + pszName;
-        const bool bThis = !v.p->SavePicture(strPath) && v.host->m_messages.size() == 2 &&
-                           v.host->m_messages[1] == "The picture could not be saved as \"" + strPath + "\": " +
-                                                        (bReadOnly ? "Read-only file system." : "No space left on device.") &&
+        const bool bThis = !v.p->SavePicture(strPath) && v.host->m_messages.size() == 1 &&
+                           v.host->m_messages[0] == (bReadOnly ? "Failed to open file (Read-only file system)"
+                                                               : "Failed to save file (No space left on device)") &&
+                           v.host->m_messageSources[0] == "Image Viewer (step 2), " + strPath &&
                            std::filesystem::is_empty(strDir);
         if (!bThis)
           for (const std::string& str : v.host->m_messages) std::fprintf(stderr, "%s\n", str.c_str());
