@@ -29,10 +29,14 @@ extern char** environ;
 
 namespace {
 
-// Ctrl-C and SIGTERM: the first stops the batch, the second its runs at
-// once. A byte down the pipe wakes the wait for the runs' output.
+// Ctrl-C, SIGTERM and a lost terminal (SIGHUP): the first stops the batch,
+// the second its runs at once. A byte down the pipe wakes the wait for the runs' output.
 volatile sig_atomic_t g_nSignals = 0, g_nFirstSignal = 0;
 int g_fdWake = -1;
+
+std::string Counted(size_t n, const char* pszThing) {
+  return std::to_string(n) + " " + pszThing + (n == 1 ? "" : "s");
+}
 
 void OnBatchSignal(int n) {
   const int nErrno = errno;
@@ -406,6 +410,7 @@ int RunBatch(const CRunOptions& opt, int argc, char** argv) {
   sigemptyset(&sa.sa_mask);
   sigaction(SIGINT, &sa, nullptr);
   sigaction(SIGTERM, &sa, nullptr);
+  sigaction(SIGHUP, &sa, nullptr);
 
   const size_t nJobs = static_cast<size_t>(opt.nJobs > 0 ? opt.nJobs : CoreCount());
   const bool bProgress = isatty(2) && !opt.bQuiet;
@@ -506,16 +511,16 @@ int RunBatch(const CRunOptions& opt, int argc, char** argv) {
   }
   const size_t nDecoded = files.size() - nFailed - nNotRun - nInterrupted;
   if (!opt.bQuiet) {
-    std::printf("%zu files, %zu decoded, %zu failed", files.size(), nDecoded, nFailed);
+    std::printf("%s, %zu decoded, %zu failed", Counted(files.size(), "file").c_str(), nDecoded, nFailed);
     if (bStopping) std::printf(", %zu interrupted, %zu not started", nInterrupted, nNotRun);
-    std::printf(", %zu pictures in %s, %.3f s, %.1f x real time, %zu at once\n", nPictures, strOut.c_str(), dWall,
+    std::printf(", %s in %s, %.3f s, %.1f x real time, %zu at once\n", Counted(nPictures, "picture").c_str(), strOut.c_str(), dWall,
                 dWall > 0.0 ? dSound / dWall : 0.0, nJobs);
   }
   std::fflush(stdout);
   if (bStopping) {
     // Said even when quiet: it is why the batch is incomplete.
     std::fprintf(stderr, "quib-run: %s: %zu of %zu files done, %zu stopped%s, %zu not started\n",
-                 g_nFirstSignal == SIGTERM ? "terminated" : "interrupted", nDone - nInterrupted, files.size(),
+                 g_nFirstSignal == SIGINT ? "interrupted" : "terminated", nDone - nInterrupted, files.size(),
                  nInterrupted, bKilled ? " at once" : "", nNotRun);
     return 128 + g_nFirstSignal;
   }

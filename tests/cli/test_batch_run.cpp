@@ -327,8 +327,8 @@ TEST_F(BatchRun, CommandLinesThatCannotWorkAreRefused) {
   }
 }
 
-// A batch is stopped by Ctrl-C (SIGINT) or SIGTERM sent to it alone, as a
-// service manager or `kill` sends it: the runs going on stop, none starts,
+// A batch is stopped by Ctrl-C (SIGINT), SIGTERM sent to it alone, as a
+// service manager or `kill` sends it, or a terminal that went away (SIGHUP): the runs going on stop, none starts,
 // and the output folder holds the files of the finished runs only.
 TEST_F(BatchRun, ASignalStopsTheBatchAndKeepsOnlyWhatFinishedRunsSaved) {
   const std::string strDoc = m_dir / "played.quib";
@@ -337,10 +337,10 @@ TEST_F(BatchRun, ASignalStopsTheBatchAndKeepsOnlyWhatFinishedRunsSaved) {
   const struct {
     int nSignal;
     const char* pszSaid;
-  } cases[] = {{SIGINT, "interrupted"}, {SIGTERM, "terminated"}};
+  } cases[] = {{SIGINT, "interrupted"}, {SIGTERM, "terminated"}, {SIGHUP, "terminated"}};
   for (const auto& c : cases) {
-    SCOPED_TRACE(c.pszSaid);
-    const std::string strOut = m_dir / ("out-" + std::string(c.pszSaid));
+    SCOPED_TRACE(c.nSignal);
+    const std::string strOut = m_dir / ("out-" + std::to_string(c.nSignal));
     CRunning run(m_dir, {strDoc, "--simulated-sound", "--input", "1=" + (m_dir / "rec"), "--output-dir", strOut,
                          "--jobs", "2"});
     // Two runs done, the next two under way (each takes most of its recording's 5 s).
@@ -380,7 +380,7 @@ TEST_F(BatchRun, ARunKilledFromOutsideFailsAloneAndLeavesNothing) {
   EXPECT_EQ(r.nStatus, 1) << r.strErr;
   EXPECT_NE(r.strErr.find("failed (killed by signal Killed; nothing of its run is kept)"), std::string::npos)
       << r.strErr;
-  EXPECT_NE(r.strOut.find("2 files, 1 decoded, 1 failed, 1 pictures"), std::string::npos) << r.strOut;
+  EXPECT_NE(r.strOut.find("2 files, 1 decoded, 1 failed, 1 picture in"), std::string::npos) << r.strOut;
   std::set<std::string> names;
   for (const auto& e : fs::directory_iterator(strOut)) names.insert(e.path().filename().string());
   const std::string strKept = names.count("rec0.png") ? "rec0" : "rec1";
