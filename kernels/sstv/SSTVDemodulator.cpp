@@ -16,6 +16,50 @@ constexpr double kBandLowHz = 950.0, kBandHighHz = 2550.0;
 constexpr double kBandSeconds = 0.2;
 // Below this the band's part is not believed (a strong tone beside the band).
 constexpr double kLeastBandPart = 0.1;
+// Below the band, where no SSTV tone goes but every receiver's audio has
+// its noise; the band's power density over this one's shows a signal.
+constexpr double kGuardLowHz = 450.0, kGuardHighHz = 850.0;
+constexpr double kGuardSeconds = 0.5;
+
+// A band pass lo .. hi Hz (-6 dB), moved by dShiftHz, as taps for the
+// oldest sample first.
+void MakeBandPass(double dRate, double dLowHz, double dHighHz, double dShiftHz, std::vector<double>& re,
+                  std::vector<double>& im) {
+  SFirDesign d;
+  d.dRate = dRate;
+  d.dHighHz = (dHighHz - dLowHz) / 2;
+  d.nTaps = static_cast<int32_t>(re.size());
+  d.window = EFirWindow::Kaiser;
+  d.dKaiserBeta = 6.0;
+  d.bUnitGain = true;
+  const std::vector<double> lp = DesignFir(d);
+  const double w0 = 2 * M_PI * ((dLowHz + dHighHz) / 2 - CDemodulator::kCentreHz + dShiftHz) / dRate;
+  const int32_t h = d.nTaps / 2;
+  for (int32_t k = 0; k < d.nTaps; ++k) {
+    const std::complex<double> c = std::polar(lp[static_cast<size_t>(k)], w0 * (k - h));
+    re[static_cast<size_t>(d.nTaps - 1 - k)] = c.real();
+    im[static_cast<size_t>(d.nTaps - 1 - k)] = c.imag();
+  }
+}
+
+// The power of the band pass's output for the samples pr/pi (oldest first).
+double BandPower(const std::vector<double>& re, const std::vector<double>& im, const double* pr, const double* pi) {
+  const size_t nTaps = re.size();
+  // Four sums apart, so that no one chain of additions sets the pace.
+  double sr[4] = {0.0, 0.0, 0.0, 0.0}, si[4] = {0.0, 0.0, 0.0, 0.0};
+  size_t k = 0;
+  for (; k + 4 <= nTaps; k += 4)
+    for (size_t j = 0; j < 4; ++j) {
+      sr[j] += re[k + j] * pr[k + j] - im[k + j] * pi[k + j];
+      si[j] += re[k + j] * pi[k + j] + im[k + j] * pr[k + j];
+    }
+  for (; k < nTaps; ++k) {
+    sr[0] += re[k] * pr[k] - im[k] * pi[k];
+    si[0] += re[k] * pi[k] + im[k] * pr[k];
+  }
+  const double yr = (sr[0] + sr[1]) + (sr[2] + sr[3]), yi = (si[0] + si[1]) + (si[2] + si[3]);
+  return yr * yr + yi * yi;
+}
 
 }  // namespace
 
@@ -40,6 +84,8 @@ CDemodulator::CDemodulator(double dInputRate)
   m_nBox = static_cast<int32_t>(std::lround(0.004 * m_dRate)) | 1;
   m_bandRe.resize(static_cast<size_t>(std::lround(0.013 * m_dRate) | 1));
   m_bandIm.resize(m_bandRe.size());
+  m_guardRe.resize(m_bandRe.size());
+  m_guardIm.resize(m_bandRe.size());
   SetSyncOffset(0.0);
   Reset();
 }
@@ -58,28 +104,19 @@ void CDemodulator::Reset() {
   m_histIm.assign(m_bandRe.size() - 1, 0.0);
   m_nBandCount = 0;
   m_dBandPower = m_dAllPower = 0.0;
+  m_dBandSlow = m_dGuardSlow = 0.0;
+  m_guardWindow.assign(static_cast<size_t>(std::max(1.0, std::round(kGuardSeconds * m_dRate / kGuardEvery))), {0.0, 0.0});
+  m_nGuardPos = 0;
+  m_nGuardCount = 0;
   m_dShareScale = 1.0 / m_nBox;
 }
 
 void CDemodulator::SetSyncOffset(double dHz) {
   if (!std::isfinite(dHz)) dHz = 0.0;
   m_syncStep = std::polar(1.0, -2 * M_PI * (kSyncHz - kCentreHz + dHz) / m_dRate);
-  // The band moves with the tuning.
-  SFirDesign d;
-  d.dRate = m_dRate;
-  d.dHighHz = (kBandHighHz - kBandLowHz) / 2;
-  d.nTaps = static_cast<int32_t>(m_bandRe.size());
-  d.window = EFirWindow::Kaiser;
-  d.dKaiserBeta = 6.0;
-  d.bUnitGain = true;
-  const std::vector<double> lp = DesignFir(d);
-  const double w0 = 2 * M_PI * ((kBandLowHz + kBandHighHz) / 2 - kCentreHz + dHz) / m_dRate;
-  const int32_t h = d.nTaps / 2;
-  for (int32_t k = 0; k < d.nTaps; ++k) {
-    const std::complex<double> c = std::polar(lp[static_cast<size_t>(k)], w0 * (k - h));
-    m_bandRe[static_cast<size_t>(d.nTaps - 1 - k)] = c.real();
-    m_bandIm[static_cast<size_t>(d.nTaps - 1 - k)] = c.imag();
-  }
+  // The bands move with the tuning.
+  MakeBandPass(m_dRate, kBandLowHz, kBandHighHz, dHz, m_bandRe, m_bandIm);
+  MakeBandPass(m_dRate, kGuardLowHz, kGuardHighHz, dHz, m_guardRe, m_guardIm);
 }
 
 int32_t CDemodulator::Process(const double* pIn, int32_t n, float* pFreq, float* pSync,
@@ -118,10 +155,10 @@ int32_t CDemodulator::Process(const double* pIn, int32_t n, float* pFreq, float*
       for (size_t k = 0; k < m_boxZ.size(); ++k) m_sumZ += m_boxZ[k], m_dSumP += m_boxP[k];
       m_nResum = 0;
     }
-    if (++m_nBandCount >= kBandEvery) {
-      m_nBandCount = 0;
-      UpdateBandPart(static_cast<size_t>(i));
-    }
+    const bool bPart = ++m_nBandCount >= kBandEvery, bGuard = ++m_nGuardCount >= kGuardEvery;
+    if (bPart) m_nBandCount = 0;
+    if (bGuard) m_nGuardCount = 0;
+    if (bPart || bGuard) UpdateBandPart(static_cast<size_t>(i), bPart, bGuard);
     const double dShare = m_dSumP > 1e-12 ? std::norm(m_sumZ) * m_dShareScale / m_dSumP : 0.0;
     pSync[i] = static_cast<float>(std::clamp(dShare, 0.0, 1.0));
     if (++m_nDecimCount >= m_nDecim) {
@@ -136,29 +173,42 @@ int32_t CDemodulator::Process(const double* pIn, int32_t n, float* pFreq, float*
 
 // The band pass's output at the block's output i, and the band's part of
 // the power with it.
-void CDemodulator::UpdateBandPart(size_t i) {
+void CDemodulator::UpdateBandPart(size_t i, bool bPart, bool bGuard) {
   const size_t nTaps = m_bandRe.size();
   const double* pr = m_histRe.data() + i;
   const double* pi = m_histIm.data() + i;
-  // Four sums apart, so that no one chain of additions sets the pace.
-  double sr[4] = {0.0, 0.0, 0.0, 0.0}, si[4] = {0.0, 0.0, 0.0, 0.0};
-  size_t k = 0;
-  for (; k + 4 <= nTaps; k += 4)
-    for (size_t j = 0; j < 4; ++j) {
-      sr[j] += m_bandRe[k + j] * pr[k + j] - m_bandIm[k + j] * pi[k + j];
-      si[j] += m_bandRe[k + j] * pi[k + j] + m_bandIm[k + j] * pr[k + j];
-    }
-  for (; k < nTaps; ++k) {
-    sr[0] += m_bandRe[k] * pr[k] - m_bandIm[k] * pi[k];
-    si[0] += m_bandRe[k] * pi[k] + m_bandIm[k] * pr[k];
+  const double dBand = BandPower(m_bandRe, m_bandIm, pr, pi);
+  if (bPart) {
+    const double a = kBandEvery / (kBandSeconds * m_dRate);
+    const double zr = pr[nTaps / 2], zi = pi[nTaps / 2];
+    m_dBandPower += a * (dBand - m_dBandPower);
+    m_dAllPower += a * (zr * zr + zi * zi - m_dAllPower);
+    const double dPart = m_dAllPower > 1e-12 ? std::clamp(m_dBandPower / m_dAllPower, kLeastBandPart, 1.0) : 1.0;
+    m_dShareScale = 1.0 / (m_nBox * dPart);
   }
-  const double yr = (sr[0] + sr[1]) + (sr[2] + sr[3]), yi = (si[0] + si[1]) + (si[2] + si[3]);
-  const double a = kBandEvery / (kBandSeconds * m_dRate);
-  const double zr = pr[nTaps / 2], zi = pi[nTaps / 2];
-  m_dBandPower += a * (yr * yr + yi * yi - m_dBandPower);
-  m_dAllPower += a * (zr * zr + zi * zi - m_dAllPower);
-  const double dPart = m_dAllPower > 1e-12 ? std::clamp(m_dBandPower / m_dAllPower, kLeastBandPart, 1.0) : 1.0;
-  m_dShareScale = 1.0 / (m_nBox * dPart);
+  if (bGuard) {
+    // Over the last half second exactly: a signal that ends leaves no tail.
+    auto& [dOldBand, dOldGuard] = m_guardWindow[m_nGuardPos];
+    const double dGuard = BandPower(m_guardRe, m_guardIm, pr, pi);
+    m_dBandSlow += dBand - dOldBand;
+    m_dGuardSlow += dGuard - dOldGuard;
+    dOldBand = dBand;
+    dOldGuard = dGuard;
+    if (++m_nGuardPos >= m_guardWindow.size()) {
+      // Summed again once a window, so that rounding cannot pile up.
+      m_nGuardPos = 0;
+      m_dBandSlow = m_dGuardSlow = 0.0;
+      for (const auto& [dB, dG] : m_guardWindow) m_dBandSlow += dB, m_dGuardSlow += dG;
+    }
+  }
+}
+
+double CDemodulator::GuardSeconds() { return kGuardSeconds; }
+
+double CDemodulator::BandOverGuard() const {
+  const double dBand = m_dBandSlow / (kBandHighHz - kBandLowHz), dGuard = m_dGuardSlow / (kGuardHighHz - kGuardLowHz);
+  if (!(dBand > 1e-15)) return 0.0;
+  return dGuard > 0.0 ? dBand / dGuard : 1e9;
 }
 
 }  // namespace sstv

@@ -13,6 +13,7 @@
 
 #include <complex>
 #include <cstdint>
+#include <utility>
 #include <vector>
 
 #include "kernels/FmDiscriminator.h"
@@ -38,6 +39,11 @@ class CDemodulator {
   void Reset();
   // Where the sync tone is expected, for a mistuned receiver.
   void SetSyncOffset(double dHz);
+  // The SSTV band's power density over that just below it (450 .. 850 Hz)
+  // over the last half second: about 1 for noise of any spread, well above
+  // for a signal; 0 for silence.
+  double BandOverGuard() const;
+  static double GuardSeconds();
 
   double Rate() const { return m_dRate; }
   double InputRate() const { return m_dInRate; }
@@ -49,7 +55,7 @@ class CDemodulator {
   int32_t SyncDelay() const { return m_nBox / 2; }
 
  private:
-  void UpdateBandPart(size_t i);
+  void UpdateBandPart(size_t i, bool bPart, bool bGuard);
 
   double m_dInRate, m_dRate;
   int32_t m_nInDecim;
@@ -73,11 +79,17 @@ class CDemodulator {
   // band at every kBandEvery-th output, against the whole baseband's, both
   // averaged.
   static constexpr int32_t kBandEvery = 32;
+  static constexpr int32_t kGuardEvery = 16;  // the signal test wants more samples
+  int32_t m_nGuardCount = 0;
   std::vector<double> m_bandRe, m_bandIm;  // the band pass, the oldest sample's tap first
   std::vector<double> m_histRe, m_histIm;  // the band pass's older outputs, then the block's
   int32_t m_nBandCount = 0;
   double m_dBandPower = 0.0, m_dAllPower = 0.0;
   double m_dShareScale = 1.0;  // 1 / (box length * the band's part)
+  std::vector<double> m_guardRe, m_guardIm;  // the band below it, likewise
+  std::vector<std::pair<double, double>> m_guardWindow;  // band and guard power, the last half second
+  size_t m_nGuardPos = 0;
+  double m_dBandSlow = 0.0, m_dGuardSlow = 0.0;
 };
 
 }  // namespace sstv

@@ -14,6 +14,7 @@ constexpr double kSyncThreshold = 0.3;  // matched-filter strength that counts a
 constexpr int32_t kSlantLines = 8;       // syncs measured before the first line is drawn
 constexpr double kGoneSeconds = 15.0;   // this long without a signal ends a picture
 constexpr double kSignalShare = 0.65;   // share of the power in the SSTV band that is a signal
+constexpr double kSignalOverGuard = 1.9;  // the band's power density over the noise's below it that is one
 constexpr int32_t kMissedForOther = 4;  // syncs missed in a row before another line period may take over
 constexpr double kOtherPeriod = 0.02;   // a line period this much (relative) off is another transmission
 constexpr int32_t kLookBackMisses = 3;  // looking back for a picture's first lines stops after these
@@ -85,7 +86,13 @@ void CReceiver::ProcessWork(const double* pIn, int32_t n) {
   m_stream.Append(m_freq.data(), m_sync.data(), nOut, m_dOffset);
   m_visFound.clear();
   m_vis.Process(m_base.data(), static_cast<int32_t>(m_base.size()), m_visFound);
+  // A signal: most of the power in the band lately, or (with wide noise
+  // beside the band) the band well above the noise just below it over the
+  // last half second, which shows it there up to about the middle of that.
   if (m_vis.BandShare() > kSignalShare) m_nLastSignal = m_stream.End();
+  if (m_demod.BandOverGuard() > kSignalOverGuard)
+    m_nLastSignal =
+        std::max(m_nLastSignal, m_stream.End() - static_cast<int64_t>(0.5 * m_demod.GuardSeconds() * m_dRate));
   for (const SVisResult& r : m_visFound) {
     const SMode* pMode = m_opt.nMode != 0 ? FindMode(m_opt.nMode) : FindMode(r.nVis);
     if (!pMode) {

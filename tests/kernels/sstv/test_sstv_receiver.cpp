@@ -438,3 +438,38 @@ TEST(SSTVReceiver, APictureFoundLateLooksBackToItsFirstLine) {
     }
   }
 }
+
+// A header read at -3 dB with the receiver's noise across the whole band:
+// the lines are drawn (the band's share of that noise is no sign that the
+// signal went; its power over the noise just below the band shows it is
+// there), and when the transmission is cut, the 20 s of noise after it add
+// no lines. (Robot 36's pixels are lost in that noise.)
+TEST(SSTVReceiver, LinesAreDrawnInWideNoiseAndNotAfterTheSignal) {
+  for (int32_t nVis : {60, 44}) {
+    const sstv::SMode& m = *sstv::FindMode(nVis);
+    const sstv::SPicture pic = sstvtest::TestPicture(m.nWidth, m.nHeight);
+    sstv::CEncoder enc(kFs, 0.5);
+    enc.Vis(m.nVis);
+    const int32_t nLines = 30;
+    for (int32_t n = 0; n < nLines; ++n) enc.Line(m, pic, n);
+    const std::vector<double> t = enc.Take();
+    std::vector<double> x = sstvtest::Silence(kFs, 300);
+    sstvtest::Append(x, t);
+    sstvtest::Append(x, sstvtest::Silence(kFs, 20000));
+    // -3 dB against the transmission's power, not the whole recording's.
+    const double dSnr = -3.0 + 10 * std::log10(channel::Power(x) / channel::Power(t));
+    for (uint32_t nSeed : {1u, 2u, 3u}) {
+      SCOPED_TRACE(std::string(m.pszName) + ", seed " + std::to_string(nSeed));
+      const std::vector<SPictureOut> got = Pictures(channel::AddWideNoise(x, kFs, dSnr, nSeed));
+      ASSERT_EQ(got.size(), 1u);
+      ASSERT_EQ(got[0].pMode, &m);
+      // The signal is known to be there a quarter of a second late: at -3 dB
+      // its last line may go.
+      EXPECT_GE(got[0].nRows, RowsOf(m, nLines - 1));
+      EXPECT_LE(got[0].nRows, RowsOf(m, nLines));
+      const double dPsnr = sstvtest::RowsPsnr(pic, *got[0].pic, 0, RowsOf(m, nLines));
+      std::printf("  %-10s -3 dB, seed %u: %d rows, PSNR %.1f dB\n", m.pszName, nSeed, got[0].nRows, dPsnr);
+      EXPECT_GE(dPsnr, 8.5);  // a black picture: 4.8 dB
+    }
+  }
+}
