@@ -12,6 +12,14 @@
 // record.
 // BM_DisplayOverPlain runs chain and plain computation in turns and reports
 // their ratio (plain time over chain time).
+// 2027-01-02, median of 5 in turns with the code of that morning, load
+// 11-15 (--benchmark_filter='BM_DisplayOverPlain|BM_ChainGeneratorDisplay'
+// --benchmark_min_time=0.3): ratio at 30 frames a second, spectrum / scope /
+// triggered 1 ms / 1 s, 0.37 / 0.14 / 0.34 / 0.24 before, 0.50 / 0.22 /
+// 0.47 / 0.42 after the generator's sines four at a time (the table sine is
+// 13x our generator, whose samples are sin of each phase, bit for bit). A
+// repaint per record: 2.65k / 3.27k / 1.91k / 1.47k x real time before,
+// 3.20k / 4.26k / 2.60k / 1.64k after.
 #include <benchmark/benchmark.h>
 
 #include <functional>

@@ -7,6 +7,10 @@
 // plain computation of its lines (Hann window,
 // FFT with FFTW, |X|^2, log10, a colour step per bin) and reports their
 // ratio (plain time over chain time).
+// 2027-01-02, size 2048, median of 5-7 in turns, load 11-15: the ratio at 30
+// frames a second 0.60-0.65 before, 0.63-0.69 after the generator's sines
+// four at a time (three sessions; they differ by up to 0.05); the chain
+// alone 2.65k -> 3.12k x real time, with a repaint per record 1.50k -> 1.62k.
 #include <benchmark/benchmark.h>
 
 #include <memory>
