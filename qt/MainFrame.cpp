@@ -638,10 +638,23 @@ QString CMainFrame::RunStatusText() const {
   return QStringLiteral("Ready");
 }
 
+void CMainFrame::ShowModuleNote(const QString& strText) {
+  m_strNote = strText;
+  m_pNoteView = m_pApp->CommandView();
+  statusBar()->showMessage(strText);
+}
+
 void CMainFrame::UpdateRunStatus() {
+  QStatusBar* pBar = statusBar();
+  // Another document's note does not speak for this one.
+  if (!m_strNote.isEmpty() && pBar->currentMessage() == m_strNote && m_pNoteView != m_pApp->CommandView()) {
+    m_strNote.clear();
+    m_strIdleStatus = RunStatusText();
+    pBar->showMessage(m_strIdleStatus);
+    return;
+  }
   const QString str = RunStatusText();
   if (str == m_strIdleStatus) return;
-  QStatusBar* pBar = statusBar();
   // A note or a menu prompt on show stays; the run's state follows it.
   const bool bShowing = pBar->currentMessage() == m_strIdleStatus || pBar->currentMessage().isEmpty();
   m_strIdleStatus = str;

@@ -4,10 +4,12 @@
 #pragma once
 
 #include <QMainWindow>
+#include <QPointer>
 #include <map>
 
 #include "framework/AppPalette.h"
 
+class CControlDlg;
 class CQuibApp;
 class QAction;
 class QLabel;
@@ -65,6 +67,10 @@ class CMainFrame : public QMainWindow {
   // last run ended.
   QString RunStatusText() const;
   void UpdateRunStatus();
+  // A module's note (a picture saved, a device chosen): it stays while the
+  // Control commands go to the document it came from, then the run's state
+  // of the document they go to takes its place.
+  void ShowModuleNote(const QString& strText);
 
   // The CAP, NUM and SCRL panes from the lock keys' state.
   void UpdateIndicators();
@@ -129,6 +135,8 @@ class CMainFrame : public QMainWindow {
   QLabel* m_pScrl = nullptr;
   bool m_bCaps = false, m_bNum = false, m_bScroll = false;
   QString m_strIdleStatus;
+  QString m_strNote;
+  QPointer<CControlDlg> m_pNoteView;
   // A placement made before the window manager told its frame is made again
   // once it does.
   void RePlaceIfFrameChanged();

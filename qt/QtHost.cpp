@@ -20,6 +20,7 @@
 #include <QTimer>
 
 #include "framework/MessageSource.h"
+#include "qt/MainFrame.h"
 #include "qt/PanelWindowQt.h"
 #include "qt/SoundDeviceQt.h"
 
@@ -232,7 +233,9 @@ void CQtHost::KillTimer(CTimerClient* pClient, int nIDEvent) {
 }
 
 void CQtHost::ShowStatus(const std::string& strText) {
-  if (auto* pMain = qobject_cast<QMainWindow*>(m_pMainWnd.data()))
+  if (auto* pFrame = qobject_cast<CMainFrame*>(m_pMainWnd.data()))
+    pFrame->ShowModuleNote(QString::fromStdString(strText));
+  else if (auto* pMain = qobject_cast<QMainWindow*>(m_pMainWnd.data()))
     pMain->statusBar()->showMessage(QString::fromStdString(strText));
 }
 

@@ -794,3 +794,21 @@ TEST_F(Workbench, ARunThatCannotStartSaysWhyAndStartsNothing) {
   EXPECT_EQ(modal.m_seen[1].strText, strWhy) << "the module, the file and the true reason";
   EXPECT_EQ(Frame()->statusBar()->currentMessage(), QStringLiteral("The run did not start: ") + strWhy);
 }
+
+// A module's note in the status bar belongs to its document: it stays while
+// that document is the one Control commands go to, and gives way when
+// another one is (or its own closes).
+TEST_F(Workbench, AModulesNoteGivesWayToAnotherDocumentsState) {
+  CQtDocument* pA = app->OnFileNew();
+  QuibHost().ShowStatus("SSTV Receiver: saved /tmp/x.png");
+  const QString strNote = QStringLiteral("SSTV Receiver: saved /tmp/x.png");
+  EXPECT_EQ(Frame()->statusBar()->currentMessage(), strNote);
+  Frame()->UpdateCommands();
+  EXPECT_EQ(Frame()->statusBar()->currentMessage(), strNote) << "its own document is still the one";
+  app->OnFileNew();
+  QCoreApplication::processEvents();
+  EXPECT_EQ(Frame()->statusBar()->currentMessage(), QStringLiteral("Ready"));
+  Frame()->MdiArea()->setActiveSubWindow(pA->FirstFrame());
+  QCoreApplication::processEvents();
+  EXPECT_EQ(Frame()->statusBar()->currentMessage(), QStringLiteral("Ready")) << "a note once replaced is gone";
+}
