@@ -99,6 +99,13 @@ bool CReceiveView::ZoomCommand(int nCmdID) {
   return true;
 }
 
+std::string CReceiveView::ZoomText() const {
+  const int nPercent = static_cast<int>(std::lround(ShownZoom() * 100.0));
+  if (!m_zoom.IsFit()) return std::to_string(nPercent) + " %";
+  // Fitting nothing has no factor to tell.
+  return PictureRect().IsRectEmpty() ? "Fit" : "Fit " + std::to_string(nPercent) + " %";
+}
+
 double CReceiveView::ShownScale() const {
   // A factor is of logical pixels; fitting fills the window's own.
   const CRect rc = PictureArea();
@@ -174,11 +181,8 @@ void CReceiveView::DrawHeader(CSurfaceDC& dc) {
   bar("Level", dLevel, m_status.dLevelDb > -3.0 ? kBad : m_status.dLevelDb > -12.0 ? kFair : kGood);
   if (m_status.dSync >= 0.0)
     bar("Sync", m_status.dSync, m_status.dSync >= 0.6 ? kGood : m_status.dSync >= 0.3 ? kFair : kBad);
-  char szZoom[48];
-  if (m_zoom.IsFit())
-    std::snprintf(szZoom, sizeof szZoom, "Fit %d %%", static_cast<int>(std::lround(ShownZoom() * 100.0)));
-  else
-    std::snprintf(szZoom, sizeof szZoom, "%d %%", static_cast<int>(std::lround(ShownZoom() * 100.0)));
+  const std::string strZoom = ZoomText();
+  const char* szZoom = strZoom.c_str();
   std::string strLeft;
   if (m_bLive) {
     strLeft = m_status.strMode;

@@ -56,6 +56,8 @@ class CReceiveView : public CCoreWindow, public CFolderClient {
   double ShownScale() const;
   // The same to logical pixels: the zoom the user sees ("100 %" is 1:1).
   double ShownZoom() const { return ShownScale() / PixelRatio(); }
+  // The header's zoom: "Fit 117 %", "200 %", "Fit" with no picture.
+  std::string ZoomText() const;
 
   // The gallery follows this folder ("" none).
   void SetGalleryFolder(const std::string& strFolder);

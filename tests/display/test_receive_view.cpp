@@ -43,6 +43,8 @@ class CPictureTarget : public CRecordingTarget {
 class CScrollSite : public CFakeSite {
  public:
   int nMax[2] = {-1, -1}, nPos[2] = {-1, -1};
+  double dRatio = 1.0;
+  double GetPixelRatio() const override { return dRatio; }
   void SetScrollRange(int nBar, int, int n) override { nMax[nBar & 1] = n; }
   void SetScrollPos(int nBar, int n) override { nPos[nBar & 1] = n; }
 };
@@ -72,6 +74,22 @@ struct CViewFixture {
 };
 
 }  // namespace
+
+// The header's zoom is the user's (logical) one at any screen ratio, and
+// fitting an empty view tells no factor.
+TEST(ReceiveView, TheZoomTextIsTheLogicalZoom) {
+  for (double dRatio : {1.0, 2.0}) {
+    SCOPED_TRACE(dRatio);
+    CViewFixture f;
+    f.site.dRatio = dRatio;
+    f.view.OnSize(static_cast<int>(400 * dRatio), static_cast<int>((22 + 300 + CReceiveView::kGalleryHeight) * dRatio));
+    EXPECT_EQ(f.view.ZoomText(), "Fit");
+    f.Give(400, 150);  // fits the 400-wide area at 1:1
+    EXPECT_EQ(f.view.ZoomText(), "Fit 100 %");
+    f.view.ZoomFactor(2.0);
+    EXPECT_EQ(f.view.ZoomText(), "200 %");
+  }
+}
 
 TEST(ReceiveView, FitFillsTheAreaAndFactorsScrollOverIt) {
   CViewFixture f;  // picture area 400 x 300
