@@ -17,15 +17,29 @@ inline int32_t Bucket(double d) {
 }  // namespace
 
 double CLevelHistogram::Rank(const double* p, int32_t n, int32_t nRank, double* pMax) {
-  m_counts.assign(static_cast<size_t>(kBuckets), 0);
+  // Two interleaved counts: neighbouring bins of the noise mostly fall in
+  // one bucket, and each increment would otherwise wait for the last.
+  m_counts.assign(2 * static_cast<size_t>(kBuckets), 0);
+  int32_t* c0 = m_counts.data();
+  int32_t* c1 = c0 + kBuckets;
   double dMax = p[0];
-  for (int32_t i = 0; i < n; ++i) {
-    ++m_counts[static_cast<size_t>(Bucket(p[i]))];
+  int32_t i = 0;
+  for (; i + 2 <= n; i += 2) {
+    ++c0[Bucket(p[i])];
+    ++c1[Bucket(p[i + 1])];
+    dMax = std::max(dMax, p[i]);
+    dMax = std::max(dMax, p[i + 1]);
+  }
+  if (i < n) {
+    ++c0[Bucket(p[i])];
     dMax = std::max(dMax, p[i]);
   }
   if (pMax) *pMax = dMax;
   int32_t b = 0, nBelow = 0;
-  while (nBelow + m_counts[static_cast<size_t>(b)] <= nRank) nBelow += m_counts[static_cast<size_t>(b++)];
+  while (nBelow + c0[b] + c1[b] <= nRank) {
+    nBelow += c0[b] + c1[b];
+    ++b;
+  }
   m_inBucket.clear();
   for (int32_t i = 0; i < n; ++i)
     if (Bucket(p[i]) == b) m_inBucket.push_back(p[i]);
