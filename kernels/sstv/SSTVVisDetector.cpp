@@ -48,15 +48,10 @@ double BandPower(const std::vector<double>& spec, int32_t nFft, double dRate, do
 }
 
 // Share of the in-band power dBandPower of the samples [p, p+n) that lies at
-// frequency w (radians per sample): 1 for a pure tone there.
-double ToneShare(const std::complex<float>* p, int32_t n, double w, double dBandPower) {
-  std::complex<double> s(0, 0), r(1, 0);
-  const std::complex<double> step = std::polar(1.0, -w);
-  for (int32_t i = 0; i < n; ++i) {
-    const std::complex<double> v(p[i].real(), p[i].imag());
-    s += v * r;
-    r *= step;
-  }
+// the frequency of the phasors r (PhasorsFor): 1 for a pure tone there.
+double ToneShare(const std::complex<float>* p, int32_t n, const std::complex<double>* r, double dBandPower) {
+  std::complex<double> s(0, 0);
+  for (int32_t i = 0; i < n; ++i) s += std::complex<double>(p[i].real(), p[i].imag()) * r[i];
   return dBandPower > 0.0 ? std::min(1.0, std::norm(s) / (n * dBandPower)) : 0.0;
 }
 
@@ -210,6 +205,22 @@ void CVisDetector::PrepareBandPower(int64_t nFrom, double dShiftHz) {
   }
 }
 
+const std::complex<double>* CVisDetector::PhasorsFor(double w, int32_t n) {
+  for (const SPhasors& t : m_phasors)
+    if (t.w == w && static_cast<int32_t>(t.r.size()) >= n) return t.r.data();
+  // The rotation by -w per sample, by repeated steps: a header's search asks
+  // for the same few tones and lengths thousands of times.
+  SPhasors t{w, std::vector<std::complex<double>>(static_cast<size_t>(n))};
+  std::complex<double> r(1, 0);
+  const std::complex<double> step = std::polar(1.0, -w);
+  for (int32_t i = 0; i < n; ++i) {
+    t.r[static_cast<size_t>(i)] = r;
+    r *= step;
+  }
+  m_phasors.push_back(std::move(t));
+  return m_phasors.back().r.data();
+}
+
 double CVisDetector::WindowBandPower(const std::complex<float>* p, int32_t n) const {
   const int64_t a = m_nHistBase + (p - m_hist.data()) - m_nBandBase;
   const int64_t nMax = static_cast<int64_t>(m_bandSum.size()) - 1;
@@ -241,6 +252,7 @@ CVisDetector::EDecode CVisDetector::Decode(int64_t nEnd, SVisResult& r, bool bWi
   if (nEnd - Ms(620) < m_nHistBase || nEnd > m_nCount) return EDecode::None;
   const double dLeader = LeaderPeakHz(nEnd - Ms(590), nEnd - Ms(320));
   PrepareBandPower(nEnd - Ms(650), dLeader);
+  m_phasors.clear();  // the tones follow the leader
   // A clock that stretches the header's times by c scales every tone by
   // 1 / c; the leader's peak shows that and the tuning together. Tones (as
   // offsets in the baseband) per stretch:
@@ -256,8 +268,8 @@ CVisDetector::EDecode CVisDetector::Decode(int64_t nEnd, SVisResult& r, bool bWi
   // 16-bit headers too.
   auto Bit = [&](const std::complex<float>* p, int32_t n, const STones& t, double& e1, double& e0) {
     const double dBand = WindowBandPower(p, n);
-    e1 = ToneShare(p, n, t.wOne, dBand);
-    e0 = ToneShare(p, n, t.wZero, dBand);
+    e1 = ToneShare(p, n, PhasorsFor(t.wOne, n), dBand);
+    e0 = ToneShare(p, n, PhasorsFor(t.wZero, n), dBand);
   };
   // The timing, and the clock (a sound card's, up to 2 % off), from the
   // start bit and the first eight data bits: the stop bit runs on into a
@@ -275,7 +287,7 @@ CVisDetector::EDecode CVisDetector::Decode(int64_t nEnd, SVisResult& r, bool bWi
       for (int b = 0; b < 9; ++b) {
         const std::complex<float>* p = &At(e - Ms((300 - 30.0 * b) * c));
         if (b == 0) {
-          dScore += ToneShare(p, nLen, t.wSync, WindowBandPower(p, nLen));
+          dScore += ToneShare(p, nLen, PhasorsFor(t.wSync, nLen), WindowBandPower(p, nLen));
         } else {
           double e1, e0;
           Bit(p, nLen, t, e1, e0);
@@ -292,7 +304,7 @@ CVisDetector::EDecode CVisDetector::Decode(int64_t nEnd, SVisResult& r, bool bWi
   auto BitAt = [&](int i) { return &At(nStart + Ms(30.0 * i * dScale)); };  // 0: start bit
   auto SyncShare = [&](int i) {
     if (nStart + Ms(30.0 * (i + 1) * dScale) > m_nCount) return 0.0;
-    return ToneShare(BitAt(i), nLen, t.wSync, WindowBandPower(BitAt(i), nLen));
+    return ToneShare(BitAt(i), nLen, PhasorsFor(t.wSync, nLen), WindowBandPower(BitAt(i), nLen));
   };
   // Every bit, the start and stop bits and the break must stand out: picture
   // content with leader-like grey and a sync pulse must not pass for a header.
@@ -300,7 +312,7 @@ CVisDetector::EDecode CVisDetector::Decode(int64_t nEnd, SVisResult& r, bool bWi
   for (double d = -6.0; d <= 6.0; d += 1.0) {
     const int64_t a = nBestEnd - Ms(610 * dScale - d);
     const int32_t nBreak = static_cast<int32_t>(Ms(10));
-    if (a >= m_nHistBase) dBreak = std::max(dBreak, ToneShare(&At(a), nBreak, t.wSync, WindowBandPower(&At(a), nBreak)));
+    if (a >= m_nHistBase) dBreak = std::max(dBreak, ToneShare(&At(a), nBreak, PhasorsFor(t.wSync, nBreak), WindowBandPower(&At(a), nBreak)));
   }
   const double dQuality = dBestScore / 9.0;
   if (dQuality < 0.3 || dBreak < 0.15 || SyncShare(0) < 0.15) return EDecode::None;

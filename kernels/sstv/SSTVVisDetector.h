@@ -60,6 +60,8 @@ class CVisDetector {
   void PrepareBandPower(int64_t nFrom, double dShiftHz);
   // Power inside the band of the samples [p, p + n), after PrepareBandPower.
   double WindowBandPower(const std::complex<float>* p, int32_t n) const;
+  // At least n phasors e^(-i w k), k = 0, 1, ..., kept for this header.
+  const std::complex<double>* PhasorsFor(double w, int32_t n);
   const std::complex<float>& At(int64_t n) const { return m_hist[static_cast<size_t>(n - m_nHistBase)]; }
 
   double m_dRate;
@@ -84,6 +86,11 @@ class CVisDetector {
   std::vector<double> m_bandSum;  // running sums of the band's power from m_nBandBase on
   int64_t m_nBandBase = 0;
   double m_dBandShare = 0.0;
+  struct SPhasors {
+    double w;
+    std::vector<std::complex<double>> r;
+  };
+  std::vector<SPhasors> m_phasors;
 };
 
 }  // namespace sstv
