@@ -207,6 +207,60 @@ INSTANTIATE_TEST_SUITE_P(Recordings, LiveSstv,
 
 namespace {
 
+struct SEnd {
+  const char* pszName;
+  bool bServerLost;  // else the station is stopped (SIGTERM)
+};
+void PrintTo(const SEnd& e, std::ostream* os) { *os << e.pszName; }
+
+class LiveEnd : public LiveSound, public ::testing::WithParamInterface<SEnd> {};
+
+}  // namespace
+
+// The run ends in the middle of a picture: the station is stopped, or its
+// sound server goes. The picture is saved with the lines it has, and the log
+// says how many.
+TEST_P(LiveEnd, APictureInProgressIsSaved) {
+  if (access("/usr/bin/pacat", X_OK) != 0) GTEST_SKIP() << "no pacat";
+  const fs::path scratch = m_dir.m_path;
+  const std::string strLive = (scratch / "live").string();
+  fs::create_directories(strLive);
+  const sstv::SMode& m = *sstv::FindMode(8);
+  std::vector<double> x(5512, 0.0);
+  const std::vector<double> tx = sstv::Encode(m, sstvtest::TestPicture(m.nWidth, m.nHeight), 11025.0);
+  x.insert(x.end(), tx.begin(), tx.begin() + static_cast<long>(tx.size() / 2));
+  const std::string strRaw = (scratch / "half.raw").string();
+  WriteRaw(strRaw, x);
+  const std::string strMic = MicName();
+  ASSERT_FALSE(strMic.empty()) << m_strDevices;
+  CStation station;
+  ASSERT_TRUE(station.Start(scratch, strMic, SavingSstvReceiver(strLive))) << station.child.Err();
+  ASSERT_TRUE(PlayRaw(strRaw, 11025));
+  std::this_thread::sleep_for(std::chrono::seconds(1));
+  if (GetParam().bServerLost) {
+    m_server.Stop(true);
+    ASSERT_TRUE(station.child.Wait(30));
+    EXPECT_EQ(station.child.nStatus, 1) << station.child.Err();
+  } else {
+    ASSERT_TRUE(station.End());
+    EXPECT_EQ(station.child.nStatus, 0) << station.child.Err();
+  }
+  const std::vector<std::string> got = PngsIn(strLive);
+  ASSERT_EQ(got.size(), 1u) << station.child.Err();
+  std::smatch s;
+  const std::string strErr = station.child.Err();
+  ASSERT_TRUE(std::regex_search(strErr, s, std::regex("SSTV Receiver: saved (.+) \\(Robot 36, ([0-9]+) of 240 lines\\)")))
+      << strErr;
+  EXPECT_EQ(s[1].str(), got[0]);
+  EXPECT_GT(std::stoi(s[2]), 60);
+  EXPECT_LT(std::stoi(s[2]), 200);
+}
+
+INSTANTIATE_TEST_SUITE_P(Ends, LiveEnd, ::testing::Values(SEnd{"Stopped", false}, SEnd{"ServerLost", true}),
+                         [](const auto& info) { return std::string(info.param.pszName); });
+
+namespace {
+
 // Noise, the transmission, noise, played into the station's server; the
 // station is stopped once the last of it has reached the receiver.
 void PlayToStation(const fs::path& dir, const std::string& strMic, std::vector<CAction*> chain,
