@@ -293,6 +293,30 @@ __attribute__((target("avx2"))) bool FirstStagesAVX2(const double* s, double* re
   return _mm256_movemask_pd(bad) == 0;
 }
 
+// Two stages' butterflies over a, b, c, d at p, p + s, p + 2 s, p + 3 s
+// (twiddles at s + j, 2 s + j, 3 s + j): the first stage's (a, b) and (c, d),
+// then the second's (a1, c1) and (b1, d1), given as a1, b1 and the products
+// tc, tD that the second adds and subtracts.
+struct CTwoStages {
+  CVec2 a1, b1, tc, tD;
+};
+__attribute__((target("avx2"))) inline CTwoStages TwoStageButterflies(const double* pa, const double* qa, int s,
+                                                                     const CTables& t, int j) {
+  const __m256d w1R = _mm256_loadu_pd(t.re + s + j), w1I = _mm256_loadu_pd(t.im + s + j);
+  const __m256d w2R = _mm256_loadu_pd(t.re + 2 * s + j), w2I = _mm256_loadu_pd(t.im + 2 * s + j);
+  const __m256d w3R = _mm256_loadu_pd(t.re + 3 * s + j), w3I = _mm256_loadu_pd(t.im + 3 * s + j);
+  const CVec2 a{_mm256_loadu_pd(pa), _mm256_loadu_pd(qa)};
+  const CVec2 b{_mm256_loadu_pd(pa + s), _mm256_loadu_pd(qa + s)};
+  const CVec2 c{_mm256_loadu_pd(pa + 2 * s), _mm256_loadu_pd(qa + 2 * s)};
+  const CVec2 d{_mm256_loadu_pd(pa + 3 * s), _mm256_loadu_pd(qa + 3 * s)};
+  const CVec2 tb = Times(b, w1R, w1I), td = Times(d, w1R, w1I);
+  const CVec2 a1{_mm256_add_pd(a.r, tb.r), _mm256_add_pd(a.i, tb.i)};
+  const CVec2 b1{_mm256_sub_pd(a.r, tb.r), _mm256_sub_pd(a.i, tb.i)};
+  const CVec2 c1{_mm256_add_pd(c.r, td.r), _mm256_add_pd(c.i, td.i)};
+  const CVec2 d1{_mm256_sub_pd(c.r, td.r), _mm256_sub_pd(c.i, td.i)};
+  return {a1, b1, Times(c1, w2R, w2I), Times(d1, w3R, w3I)};
+}
+
 // The butterflies (a, b), (c, d) of stage L and (a, c), (b, d) of stage L + 1
 // for a = g + j, b = a + le2, c = a + 2 le2, d = a + 3 le2: two stages for
 // one pass over the data. le2 = 2^(L-1) of 4 or more.
@@ -301,19 +325,7 @@ __attribute__((target("avx2"))) void TwoStagesAVX2(double* re, double* im, int N
   for (int g = 0; g < N; g += 4 * le2)
     for (int j = 0; j < le2; j += 4) {
       double *pa = re + g + j, *qa = im + g + j;
-      const __m256d w1R = _mm256_loadu_pd(t.re + le2 + j), w1I = _mm256_loadu_pd(t.im + le2 + j);
-      const __m256d w2R = _mm256_loadu_pd(t.re + 2 * le2 + j), w2I = _mm256_loadu_pd(t.im + 2 * le2 + j);
-      const __m256d w3R = _mm256_loadu_pd(t.re + 3 * le2 + j), w3I = _mm256_loadu_pd(t.im + 3 * le2 + j);
-      const CVec2 a{_mm256_loadu_pd(pa), _mm256_loadu_pd(qa)};
-      const CVec2 b{_mm256_loadu_pd(pa + le2), _mm256_loadu_pd(qa + le2)};
-      const CVec2 c{_mm256_loadu_pd(pa + 2 * le2), _mm256_loadu_pd(qa + 2 * le2)};
-      const CVec2 d{_mm256_loadu_pd(pa + 3 * le2), _mm256_loadu_pd(qa + 3 * le2)};
-      const CVec2 tb = Times(b, w1R, w1I), td = Times(d, w1R, w1I);
-      const CVec2 a1{_mm256_add_pd(a.r, tb.r), _mm256_add_pd(a.i, tb.i)};
-      const CVec2 b1{_mm256_sub_pd(a.r, tb.r), _mm256_sub_pd(a.i, tb.i)};
-      const CVec2 c1{_mm256_add_pd(c.r, td.r), _mm256_add_pd(c.i, td.i)};
-      const CVec2 d1{_mm256_sub_pd(c.r, td.r), _mm256_sub_pd(c.i, td.i)};
-      const CVec2 tc = Times(c1, w2R, w2I), tD = Times(d1, w3R, w3I);
+      const auto [a1, b1, tc, tD] = TwoStageButterflies(pa, qa, le2, t, j);
       _mm256_storeu_pd(pa, _mm256_add_pd(a1.r, tc.r));
       _mm256_storeu_pd(qa, _mm256_add_pd(a1.i, tc.i));
       _mm256_storeu_pd(pa + 2 * le2, _mm256_sub_pd(a1.r, tc.r));
@@ -347,20 +359,7 @@ __attribute__((target("avx2"))) void LastTwoStagesMagnitudesAVX2(const double* r
                                                                 const CTables& t, double* out) {
   const int q = N / 4;
   for (int j = 0; j < q; j += 4) {
-    const double *pa = re + j, *qa = im + j;
-    const __m256d w1R = _mm256_loadu_pd(t.re + q + j), w1I = _mm256_loadu_pd(t.im + q + j);
-    const __m256d w2R = _mm256_loadu_pd(t.re + 2 * q + j), w2I = _mm256_loadu_pd(t.im + 2 * q + j);
-    const __m256d w3R = _mm256_loadu_pd(t.re + 3 * q + j), w3I = _mm256_loadu_pd(t.im + 3 * q + j);
-    const CVec2 a{_mm256_loadu_pd(pa), _mm256_loadu_pd(qa)};
-    const CVec2 b{_mm256_loadu_pd(pa + q), _mm256_loadu_pd(qa + q)};
-    const CVec2 c{_mm256_loadu_pd(pa + 2 * q), _mm256_loadu_pd(qa + 2 * q)};
-    const CVec2 d{_mm256_loadu_pd(pa + 3 * q), _mm256_loadu_pd(qa + 3 * q)};
-    const CVec2 tb = Times(b, w1R, w1I), td = Times(d, w1R, w1I);
-    const CVec2 a1{_mm256_add_pd(a.r, tb.r), _mm256_add_pd(a.i, tb.i)};
-    const CVec2 b1{_mm256_sub_pd(a.r, tb.r), _mm256_sub_pd(a.i, tb.i)};
-    const CVec2 c1{_mm256_add_pd(c.r, td.r), _mm256_add_pd(c.i, td.i)};
-    const CVec2 d1{_mm256_sub_pd(c.r, td.r), _mm256_sub_pd(c.i, td.i)};
-    const CVec2 tc = Times(c1, w2R, w2I), tD = Times(d1, w3R, w3I);
+    const auto [a1, b1, tc, tD] = TwoStageButterflies(re + j, im + j, q, t, j);
     const __m256d xR = _mm256_add_pd(a1.r, tc.r), xI = _mm256_add_pd(a1.i, tc.i);
     const __m256d yR = _mm256_add_pd(b1.r, tD.r), yI = _mm256_add_pd(b1.i, tD.i);
     _mm256_storeu_pd(out + j, _mm256_sqrt_pd(_mm256_add_pd(_mm256_mul_pd(xR, xR), _mm256_mul_pd(xI, xI))));
