@@ -202,3 +202,31 @@ struct Workbench : ::testing::Test {
     return out;
   }
 };
+
+// A workbench whose test builds its document's chain through the control
+// panel, as a user does, and reads its steps back.
+struct ChainWorkbench : Workbench {
+  CQtDocument* pDoc = nullptr;
+
+  CControlDlg* ControlView() const { return pDoc->FirstFrame()->View(); }
+  // A new document whose chain is the named modules, each inserted before
+  // the End through the control panel.
+  void Build(const QStringList& names) {
+    pDoc = app->OnFileNew();
+    for (const QString& s : names) {
+      CControlDlg* v = ControlView();
+      SelectProcess(v, v->Panel().GetProcessCount() - 1);
+      Insert(v, s);
+      // Inserting leaves the new panel active; the control panel takes the next one.
+      Frame()->MdiArea()->setActiveSubWindow(pDoc->FirstFrame());
+    }
+    QCoreApplication::processEvents();
+  }
+  template <typename T>
+  T* Step(int n) const {
+    auto* p = dynamic_cast<T*>(pDoc->Doc().m_list.GetAt(n));
+    EXPECT_NE(p, nullptr) << "step " << n + 1;
+    return p;
+  }
+};
+

@@ -81,28 +81,7 @@ double Rms(const std::vector<int16_t>& v, size_t nFrom, size_t nTo) {
   return std::sqrt(d / double(nTo - nFrom)) / 32767.0;
 }
 
-struct Chains : Workbench {
-  CQtDocument* pDoc = nullptr;
-
-  // A new document whose chain is the named modules, each inserted before
-  // the End through the control panel.
-  void Build(const QStringList& names) {
-    pDoc = app->OnFileNew();
-    for (const QString& s : names) {
-      CControlDlg* v = ControlView();
-      SelectProcess(v, v->Panel().GetProcessCount() - 1);
-      Insert(v, s);
-      // Inserting leaves the new panel active; the control panel takes the next one.
-      Frame()->MdiArea()->setActiveSubWindow(pDoc->FirstFrame());
-    }
-    QCoreApplication::processEvents();
-  }
-  template <typename T>
-  T* Step(int n) const {
-    auto* p = dynamic_cast<T*>(pDoc->Doc().m_list.GetAt(n));
-    EXPECT_NE(p, nullptr) << "step " << n + 1;
-    return p;
-  }
+struct Chains : ChainWorkbench {
   static CQtPanelWindow* FrameOf(CAction* p) { return static_cast<CQtPanelWindow*>(p->GetPanelWindow()); }
   // The dialog of a module's panel: the panel itself or its bar.
   static CDialogPanelWidget* DialogOf(CAction* p) {
@@ -166,7 +145,6 @@ struct Chains : Workbench {
     return done();
   }
   // The document's control panel, whichever window is active.
-  CControlDlg* ControlView() const { return pDoc->FirstFrame()->View(); }
   QStringList ProcessTexts() const { return Texts(ControlView()->ProcessList()); }
   bool Running() const { return ControlView()->Panel().GetRunState().IsRunning(); }
   void Press(int nID) {

@@ -57,23 +57,7 @@ int RowsWith(const QImage& img, QRect rc, QRgb c) {
   return n;
 }
 
-struct DevicePixels : Workbench {
-  CQtDocument* pDoc = nullptr;
-
-  void Build(const QStringList& names) {
-    pDoc = app->OnFileNew();
-    for (const QString& s : names) {
-      CControlDlg* v = pDoc->FirstFrame()->View();
-      SelectProcess(v, v->Panel().GetProcessCount() - 1);
-      Insert(v, s);
-      Frame()->MdiArea()->setActiveSubWindow(pDoc->FirstFrame());
-    }
-    QCoreApplication::processEvents();
-  }
-  template <typename T>
-  T* Step(int n) const {
-    return dynamic_cast<T*>(pDoc->Doc().m_list.GetAt(n));
-  }
+struct DevicePixels : ChainWorkbench {
   static CSurfaceWidget* ClientOf(CAction* p) {
     auto* w = static_cast<CQtPanelWindow*>(p->GetPanelWindow());
     return w ? w->ClientSurface() : nullptr;

@@ -41,23 +41,7 @@ struct CCpuShare {
   double dMainThread = 0.0;
 };
 
-struct LiveWorkbench : Workbench {
-  CQtDocument* pDoc = nullptr;
-
-  void Build(const QStringList& names) {
-    pDoc = app->OnFileNew();
-    for (const QString& s : names) {
-      CControlDlg* v = pDoc->FirstFrame()->View();
-      SelectProcess(v, v->Panel().GetProcessCount() - 1);
-      Insert(v, s);
-      Frame()->MdiArea()->setActiveSubWindow(pDoc->FirstFrame());
-    }
-    QCoreApplication::processEvents();
-  }
-  template <typename T>
-  T* Step(int n) const {
-    return dynamic_cast<T*>(pDoc->Doc().m_list.GetAt(n));
-  }
+struct LiveWorkbench : ChainWorkbench {
   CControlPanel& Panel() const { return pDoc->FirstFrame()->View()->Panel(); }
   bool Running() const { return Panel().GetRunState().IsRunning(); }
   void Press(int nID) {
