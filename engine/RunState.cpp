@@ -37,7 +37,7 @@ bool CRunState::Run() {
       Select(i - 1);
       bool bStarted = false;
       try {
-        CMessageSource source(p->MessageSourceName());
+        CMessageSource source(*p);
         bStarted = p->Start(i, i > 1);
       } catch (const std::bad_alloc&) {
         p->FailRun(FormatLimited(255, "There is not enough memory for the module \"%s\" to start.", p->GetName()));
@@ -116,7 +116,7 @@ void CRunState::StopStarted(int32_t nStarted) {
     if (i++ >= nStarted) break;
     // Every module is told, so that each finishes its files.
     try {
-      CMessageSource source(p->MessageSourceName());
+      CMessageSource source(*p);
       p->Stop();
     } catch (const std::bad_alloc&) {
       p->FailRun(FormatLimited(255, "There is not enough memory for the module \"%s\" to finish.", p->GetName()));
@@ -132,7 +132,7 @@ void CRunState::Ended(int32_t nIndex) {
 
 void CRunState::ProcessAt(int32_t nIndex, CAction* p) {
   try {
-    CMessageSource source(p->MessageSourceName());
+    CMessageSource source(*p);
     if (!p->Process(nIndex, 0)) Ended(nIndex);
   } catch (const std::bad_alloc&) {
     OutOfMemory(p);
@@ -149,7 +149,7 @@ bool CRunState::AnyFinishing() {
   for (CAction* p : *m_pList) {
     if (i++ <= m_nLastEnded) continue;
     try {
-      CMessageSource source(p->MessageSourceName());
+      CMessageSource source(*p);
       if (p->Finishing()) bAny = true;
     } catch (const std::bad_alloc&) {
       OutOfMemory(p);

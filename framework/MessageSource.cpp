@@ -2,6 +2,8 @@
 
 #include <utility>
 
+#include "framework/PanelClient.h"
+
 namespace {
 // Messages are shown from the thread that runs the modules.
 thread_local const CMessageSource* t_pInnermost = nullptr;
@@ -17,7 +19,7 @@ CMessageSource::~CMessageSource() { t_pInnermost = m_pOuter; }
 std::string CMessageSource::Current() {
   std::string strWho, strFile;
   for (const CMessageSource* p = t_pInnermost; p; p = p->m_pOuter) {
-    if (strWho.empty()) strWho = p->m_strWho;
+    if (strWho.empty()) strWho = p->m_pWho ? p->m_pWho->MessageSourceName() : p->m_strWho;
     if (strFile.empty()) strFile = p->m_strFile;
   }
   if (strWho.empty() || strFile.empty()) return strWho + strFile;

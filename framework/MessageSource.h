@@ -7,10 +7,15 @@
 #include <string>
 #include <utility>
 
+class CPanelClient;
+
 class CMessageSource {
  public:
   // A module (or other speaker) by name; an empty name leaves the outer one.
   explicit CMessageSource(std::string strWho) : CMessageSource(std::move(strWho), std::string()) {}
+  // A speaker asked for its name only when a message is framed: a run
+  // enters a scope per module and step, and nearly all of them say nothing.
+  explicit CMessageSource(const CPanelClient& who) : CMessageSource(std::string(), std::string()) { m_pWho = &who; }
   // The file the messages in this scope are about.
   static CMessageSource AboutFile(std::string strPath) { return CMessageSource(std::string(), std::move(strPath)); }
   ~CMessageSource();
@@ -31,6 +36,7 @@ class CMessageSource {
   CMessageSource(std::string strWho, std::string strFile);
 
   std::string m_strWho;
+  const CPanelClient* m_pWho = nullptr;
   std::string m_strFile;
   const CMessageSource* m_pOuter;
 };
