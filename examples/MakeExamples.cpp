@@ -205,6 +205,22 @@ bool Save(const std::filesystem::path& folder, const char* pszName, const std::v
   return true;
 }
 
+// A live document: the sound card into the receiver, every picture kept in
+// a folder every account can have, and a viewer of nViewLines at rcView.
+template <class TReceiver>
+bool SaveLive(const std::filesystem::path& folder, const char* pszName, TReceiver* pRx, int nViewLines,
+              const CRect& rcView) {
+  auto* pIn = new CActionWaveIn;
+  pRx->m_bAutoSave = 1;
+  pRx->m_strSaveFolder = kPicturesFolder;
+  auto* pView = new CActionImageView;
+  pView->m_nBufferLines = nViewLines;
+  pIn->m_rcPanel = PanelAt(0, 0, 0);
+  pRx->m_rcPanel = PanelAt(1, 0, 0);
+  pView->m_rcPanel = rcView;
+  return Save(folder, pszName, {pIn, pRx, pView});
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -298,34 +314,17 @@ int main(int argc, char** argv) {
 #ifdef QUIB_EXAMPLE_SSTV_RECEIVER
   {
     // Receive SSTV live: the sound card instead of the file, into the
-    // receiver, which follows the card's own clock; every picture is kept.
-    auto* pIn = new CActionWaveIn;
-    auto* pRx = new CActionSSTVReceiver;
-    pRx->m_bAutoSave = 1;
-    pRx->m_strSaveFolder = kPicturesFolder;
-    auto* pView = new CActionImageView;
-    pView->m_nBufferLines = 256;
-    pIn->m_rcPanel = PanelAt(0, 0, 0);
-    pRx->m_rcPanel = PanelAt(1, 0, 0);
-    pView->m_rcPanel = CRect(460, 340, 1110, 700);
-    bOK &= Save(folder, "sstv-live.quib", {pIn, pRx, pView});
+    // receiver, which follows the card's own clock.
+    bOK &= SaveLive(folder, "sstv-live.quib", new CActionSSTVReceiver, 256, CRect(460, 340, 1110, 700));
   }
 #endif
 #ifdef QUIB_EXAMPLE_FAX_RECEIVER
   {
-    // Receive weather charts live, every chart kept.
-    auto* pIn = new CActionWaveIn;
+    // Receive weather charts live.
     auto* pRx = new CActionFAXReceiver;
     pRx->m_nLinesPerMinute = 120;
     pRx->m_nIoc = 576;
-    pRx->m_bAutoSave = 1;
-    pRx->m_strSaveFolder = kPicturesFolder;
-    auto* pView = new CActionImageView;
-    pView->m_nBufferLines = 1200;
-    pIn->m_rcPanel = PanelAt(0, 0, 0);
-    pRx->m_rcPanel = PanelAt(1, 0, 0);
-    pView->m_rcPanel = CRect(460, 330, 1270, 700);
-    bOK &= Save(folder, "fax-live.quib", {pIn, pRx, pView});
+    bOK &= SaveLive(folder, "fax-live.quib", pRx, 1200, CRect(460, 330, 1270, 700));
   }
 #endif
   {

@@ -57,3 +57,12 @@ std::string TypedFileProblem(const std::string& strPath, bool bWrite) {
     return FormatLimited(1023, "\"%s\" is a folder, not a file.", strPath.c_str());
   return "";
 }
+
+TypedPathChoice AcceptTypedPath(const std::string& strTyped, const std::string& strShown, const std::string& strPending,
+                                const std::string& strFolder, bool bWrite) {
+  const std::string strPath = TypedFilePath(strTyped, strPending, strFolder);
+  if (strTyped == strShown || strPath == strPending) return {strPending, ""};
+  std::string strProblem = TypedFileProblem(strPath, bWrite);
+  if (!strProblem.empty()) return {strPending, strProblem};
+  return {strPath, ""};
+}

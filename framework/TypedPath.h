@@ -13,3 +13,13 @@ std::string TypedFilePath(const std::string& strTyped, const std::string& strPen
 // Why the typed file cannot be used, or "" when it can: a file to read must
 // exist; a file to write needs a folder that exists.
 std::string TypedFileProblem(const std::string& strPath, bool bWrite);
+
+// What an Apply of a file panel takes: the pending path, kept when the box
+// still shows strShown (the title it was given) or names that path; else
+// the typed file, or strProblem when it cannot be used.
+struct TypedPathChoice {
+  std::string strPath;
+  std::string strProblem;
+};
+TypedPathChoice AcceptTypedPath(const std::string& strTyped, const std::string& strShown, const std::string& strPending,
+                                const std::string& strFolder, bool bWrite);

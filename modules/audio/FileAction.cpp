@@ -42,16 +42,13 @@ void CFileAction::RefreshPanel() {
 void CFileAction::OnPanelOK() {
   // A name typed into the box is the file the run uses, not only a label.
   if (CDialogModel* p = GetPanel()) {
-    const std::string strTyped = p->GetText(m_nNameID);
-    const std::string strPath = TypedFilePath(strTyped, m_strPendingPath, GetDocumentFolder());
-    if (strTyped != m_strFileTitle && strPath != m_strPendingPath) {
-      const std::string strProblem = TypedFileProblem(strPath, m_bSaveDialog);
-      if (!strProblem.empty()) {
-        Warn(strProblem);
-        return;
-      }
-      m_strPendingPath = strPath;
+    const TypedPathChoice choice =
+        AcceptTypedPath(p->GetText(m_nNameID), m_strFileTitle, m_strPendingPath, GetDocumentFolder(), m_bSaveDialog);
+    if (!choice.strProblem.empty()) {
+      Warn(choice.strProblem);
+      return;
     }
+    m_strPendingPath = choice.strPath;
   }
   SetStep(0);
   m_strPath = m_strPendingPath;

@@ -59,16 +59,13 @@ void CActionDIBFile::RefreshPanel() {
 void CActionDIBFile::OnPanelOK() {
   // A name typed into the box is the file the run reads, not only a label.
   if (CDialogModel* p = GetPanel()) {
-    const std::string strTyped = p->GetText(IDC_DIBFILE_NAME);
-    const std::string strPath = TypedFilePath(strTyped, m_strPendingPath, GetDocumentFolder());
-    if (strTyped != m_strFileTitle && strPath != m_strPendingPath) {
-      const std::string strProblem = TypedFileProblem(strPath, false);
-      if (!strProblem.empty()) {
-        Warn(strProblem);
-        return;
-      }
-      m_strPendingPath = strPath;
+    const TypedPathChoice choice =
+        AcceptTypedPath(p->GetText(IDC_DIBFILE_NAME), m_strFileTitle, m_strPendingPath, GetDocumentFolder(), false);
+    if (!choice.strProblem.empty()) {
+      Warn(choice.strProblem);
+      return;
     }
+    m_strPendingPath = choice.strPath;
   }
   SetStep(0);
   m_strPath = m_strPendingPath;

@@ -47,3 +47,30 @@ TEST(TypedPath, AFileToReadMustBeThereAFileToWriteNeedsItsFolder) {
   EXPECT_EQ(TypedFileProblem(d.string(), true), "\"" + d.string() + "\" is a folder, not a file.");
   std::filesystem::remove_all(d);
 }
+
+TEST(TypedPath, AnApplyKeepsThePendingFileUnlessAnotherUsableOneIsTyped) {
+  const std::filesystem::path d = std::filesystem::temp_directory_path() / "quib_typed_accept";
+  std::filesystem::create_directories(d);
+  const std::string strPending = (d / "a.wav").string(), strOther = (d / "b.wav").string();
+  std::ofstream(strPending) << "x";
+  std::ofstream(strOther) << "x";
+  struct Row {
+    const char *typed, *shown;
+    bool write;
+    std::string want;
+    bool problem;
+  } rows[] = {
+      {"a", "a", false, strPending, false},                    // the title as shown, though no file "a"
+      {"a.wav", "a", false, strPending, false},                // the pending file's own name
+      {"b.wav", "a", false, strOther, false},                  // another file beside it
+      {"gone.wav", "a", false, strPending, true},              // a file to read that is not there
+      {"gone.wav", "a", true, (d / "gone.wav").string(), false},  // a new file to write
+      {"no/new.wav", "a", true, strPending, true},             // no such folder
+  };
+  for (const Row& r : rows) {
+    const TypedPathChoice c = AcceptTypedPath(r.typed, r.shown, strPending, "/doc", r.write);
+    EXPECT_EQ(c.strPath, r.want) << r.typed;
+    EXPECT_EQ(!c.strProblem.empty(), r.problem) << r.typed << ": " << c.strProblem;
+  }
+  std::filesystem::remove_all(d);
+}
