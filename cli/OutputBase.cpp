@@ -1,10 +1,13 @@
 #include "cli/OutputBase.h"
 
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <cstdio>
+#include <cstring>
 
 #include "app/QuibDoc.h"
+#include "framework/SafeFile.h"
 #include "modules/audio/ActionWaveSave.h"
 #include "modules/imaging/ActionImageView.h"
 #include "pictures/PictureFiles.h"
@@ -30,19 +33,31 @@ bool ApplyOutputBase(const CRunOptions& opt, CQuibDoc& doc, std::vector<std::fun
   }
   SetPictureNameBase(strBase);
   restore.push_back([] { SetPictureNameBase(""); });
-  int nWave = 0;
+  const std::string strName = NameOfPath(strBase);
+  std::vector<std::string> reserved;
   for (CAction* p : doc.m_list) {
     auto* pSave = dynamic_cast<CActionWaveSave*>(p);
     if (!pSave) continue;
-    // Names are taken now, so that two Wave File Saves never share one and
-    // no file there already is written over.
+    // Each name is taken now, by making the file (empty) where none is, so
+    // that two Wave File Saves, or another run given this base, never share
+    // one and no file there already is written over.
     std::string strPath;
-    struct stat st {};
-    do {
-      ++nWave;
-      strPath = strBase + (nWave > 1 ? "-" + std::to_string(nWave) : "") + ".wav";
-    } while (::stat(strPath.c_str(), &st) == 0 && nWave < 100000);
-    restore.push_back([pSave, strOld = pSave->m_strPath] { pSave->m_strPath = strOld; });
+    const int nErr = WriteFileUnderNewName(
+        strFolder, [&](int n) { return strName + (n > 1 ? "-" + std::to_string(n) : "") + ".wav"; }, 100000, nullptr,
+        0, strPath);
+    if (nErr != 0) {
+      for (const std::string& str : reserved) ::unlink(str.c_str());
+      QuibMessageBox("--output-base: no file " + strBase + ".wav can be made in " + strFolder + ": " +
+                     std::strerror(nErr) + ".");
+      return false;
+    }
+    reserved.push_back(strPath);
+    // A run that never opened it leaves no empty file behind.
+    restore.push_back([pSave, strOld = pSave->m_strPath, strPath] {
+      pSave->m_strPath = strOld;
+      struct stat st {};
+      if (::lstat(strPath.c_str(), &st) == 0 && S_ISREG(st.st_mode) && st.st_size == 0) ::unlink(strPath.c_str());
+    });
     pSave->m_strPath = strPath;
     WaveOutputs().push_back(strPath);
   }
