@@ -56,6 +56,8 @@ struct CFileResult {
   std::string strErr;     // what its run printed on stderr
   std::vector<std::string> pictures;
   double dSeconds = 0.0;  // of sound
+  std::string strStage;   // an ended run's files, until they are moved
+  int nExit = -1;
 };
 
 // A run writes into a folder of its own inside the output folder; its files
@@ -176,9 +178,36 @@ bool MakeChildCommand(const CRunOptions& opt, int argc, char** argv, const std::
   return true;
 }
 
+constexpr const char* kStagePrefix = ".quib-run-";
+
+// The folders kStagePrefix PID-N that batches killed outright (SIGKILL)
+// left in the output folder: those whose batch process is no longer there
+// are removed, never a running batch's. Returns how many.
+size_t RemoveDeadBatchFolders(const std::string& strOut) {
+  std::vector<std::string> dead;
+  std::error_code ec;
+  const std::string strPrefix = kStagePrefix;
+  for (const auto& e : std::filesystem::directory_iterator(strOut, ec)) {
+    const std::string strName = e.path().filename().string();
+    if (strName.compare(0, strPrefix.size(), strPrefix) != 0) continue;
+    const std::string strRest = strName.substr(strPrefix.size());
+    const size_t nDash = strRest.find('-');
+    if (nDash == 0 || nDash == std::string::npos || nDash > 9 || nDash + 1 == strRest.size() ||
+        strRest.find_first_not_of("0123456789-") != std::string::npos || strRest.find('-', nDash + 1) != std::string::npos)
+      continue;
+    const pid_t pid = static_cast<pid_t>(std::stol(strRest.substr(0, nDash)));
+    // A link is not ours to follow; a process there (even another user's, EPERM) may be writing it.
+    if (!e.is_directory(ec) || e.is_symlink(ec) || pid <= 0 || kill(pid, 0) == 0 || errno != ESRCH) continue;
+    dead.push_back(e.path().string());
+  }
+  size_t nRemoved = 0;
+  for (const std::string& str : dead) nRemoved += std::filesystem::remove_all(str, ec) > 0;
+  return nRemoved;
+}
+
 bool StartChild(const CChildCommand& cmd, const CBatchFile& file, const std::string& strOut, CChild& child,
                 std::string& strError) {
-  child.strStage = strOut + "/.quib-run-" + std::to_string(getpid()) + "-" + std::to_string(child.nFile);
+  child.strStage = strOut + "/" + kStagePrefix + std::to_string(getpid()) + "-" + std::to_string(child.nFile);
   std::error_code ec;
   std::filesystem::remove_all(child.strStage, ec);  // left by a batch that was killed
   if (::mkdir(child.strStage.c_str(), 0700) != 0) {
@@ -310,31 +339,43 @@ bool MoveResults(const std::string& strStage, const std::string& strOut, const s
   return true;
 }
 
-void Finish(CChild& c, CFileResult& r, const CBatchFile& file, const std::string& strOut) {
+// Waits for a run that has ended. One that was stopped or killed may have
+// left a file half written: its folder goes now. Another's files wait in
+// theirs until KeepResults.
+void Reap(CChild& c, CFileResult& r, const CBatchFile& file) {
   int nWait = 0;
   while (waitpid(c.pid, &nWait, 0) < 0 && errno == EINTR) {
   }
   r.bDone = true;
   r.strErr = c.strErr;
-  std::error_code ec;
-  // A run that was stopped or killed may have left a file half written.
   if (c.bInterrupted || !WIFEXITED(nWait)) {
     r.bInterrupted = c.bInterrupted;
     r.bFailed = !c.bInterrupted;
     if (WIFSIGNALED(nWait))
       r.strStatus = std::string("killed by signal ") + strsignal(WTERMSIG(nWait)) + "; nothing of its run is kept";
+    std::error_code ec;
     std::filesystem::remove_all(c.strStage, ec);
     return;
   }
+  r.strStage = c.strStage;
+  r.nExit = WEXITSTATUS(nWait);
+  if (r.nExit == 0) r.dSeconds = SoundSeconds(file.strPath);
+}
+
+// Moves a reaped run's files to their names. Called in the order of the
+// files, never in the order the runs end, so that the names two runs could
+// both take (rec-2.png for rec.wav's second picture and for rec-2.wav's
+// first) go the same way at any number of runs at once.
+void KeepResults(CFileResult& r, const CBatchFile& file, const std::string& strOut) {
+  if (r.strStage.empty()) return;
   std::string strMoveError;
-  const bool bMoved = MoveResults(c.strStage, strOut, file.strBase, r.pictures, strMoveError);
-  std::filesystem::remove_all(c.strStage, ec);
-  if (WEXITSTATUS(nWait) == 0 && bMoved) {
-    r.dSeconds = SoundSeconds(file.strPath);
-    return;
-  }
+  const bool bMoved = MoveResults(r.strStage, strOut, file.strBase, r.pictures, strMoveError);
+  std::error_code ec;
+  std::filesystem::remove_all(r.strStage, ec);
+  r.strStage.clear();
+  if (r.nExit == 0 && bMoved) return;
   r.bFailed = true;
-  r.strStatus = bMoved ? "exit status " + std::to_string(WEXITSTATUS(nWait)) : strMoveError;
+  r.strStatus = bMoved ? "exit status " + std::to_string(r.nExit) : strMoveError;
 }
 
 void ShowProgress(size_t nDone, size_t nTotal, size_t nRunning, double dSound, double dWall, bool bStopping) {
@@ -398,6 +439,9 @@ int RunBatch(const CRunOptions& opt, int argc, char** argv) {
   }
   std::string strOut = opt.strOutputDir;
   while (strOut.size() > 1 && strOut.back() == '/') strOut.pop_back();
+  if (const size_t nDead = RemoveDeadBatchFolders(strOut); nDead > 0 && !opt.bQuiet)
+    std::fprintf(stderr, "quib-run: removed %s left in %s by batches that were killed\n", Counted(nDead, "folder").c_str(),
+                 strOut.c_str());
 
   int fdWake[2];
   if (pipe2(fdWake, O_CLOEXEC | O_NONBLOCK) != 0) {
@@ -420,7 +464,7 @@ int RunBatch(const CRunOptions& opt, int argc, char** argv) {
 
   std::vector<CFileResult> results(files.size());
   std::vector<CChild> running;
-  size_t nNext = 0, nDone = 0, nStopped = 0;
+  size_t nNext = 0, nDone = 0, nStopped = 0, nKept = 0;
   double dSound = 0.0;
   bool bStopping = false, bKilled = false;
   for (;;) {
@@ -470,13 +514,16 @@ int RunBatch(const CRunOptions& opt, int argc, char** argv) {
     for (size_t k = running.size(); k-- > 0;) {
       CChild& c = running[k];
       if (c.fdOut >= 0 || c.fdErr >= 0) continue;
-      Finish(c, results[c.nFile], files[c.nFile], strOut);
+      Reap(c, results[c.nFile], files[c.nFile]);
       dSound += results[c.nFile].dSeconds;
       ++nDone;
       nStopped += results[c.nFile].bInterrupted;
       running.erase(running.begin() + static_cast<ptrdiff_t>(k));
     }
+    for (; nKept < files.size() && results[nKept].bDone; ++nKept) KeepResults(results[nKept], files[nKept], strOut);
   }
+  // Stopped: what ended after a file that never started.
+  for (; nKept < files.size(); ++nKept) KeepResults(results[nKept], files[nKept], strOut);
   g_fdWake = -1;
   close(fdWake[0]);
   close(fdWake[1]);

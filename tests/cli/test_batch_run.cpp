@@ -413,4 +413,56 @@ TEST_F(BatchRun, ASecondCtrlCEndsTheRunsAtOnce) {
   EXPECT_TRUE(fs::is_empty(strOut)) << "the runs' half-written recordings are gone";
 }
 
+// Names two runs could both take go by the order of the files, not by which
+// run ends first: rec-2.wav (first in order) ends last here, yet keeps
+// rec-2.png, while rec.wav's picture, rec.png being taken, goes to rec-3.png.
+TEST_F(BatchRun, NamesFollowTheOrderOfTheFilesNotTheOrderTheRunsEnd) {
+  const std::string strDoc = m_dir / "played.quib";
+  SaveDocument(strDoc, true);
+  Record("rec-2.wav", m_greys[0], 12);  // 3 s
+  Record("rec.wav", m_greys[1], 6);     // 1.5 s
+  const std::string strOut = m_dir / "out";
+  fs::create_directory(strOut);
+  std::ofstream(strOut + "/rec.png") << "an older file";
+  const CRun r = RunQuib(m_dir, {strDoc, "--simulated-sound", "--input", "1=" + (m_dir / "rec"), "--output-dir", strOut,
+                                 "--jobs", "2"});
+  EXPECT_EQ(r.nStatus, 0) << r.strErr;
+  EXPECT_EQ(Slurp(strOut + "/rec.png"), "an older file");
+  EXPECT_EQ(PictureGrey(strOut + "/rec-2.png"), m_greys[0]);
+  EXPECT_EQ(PictureGrey(strOut + "/rec-3.png"), m_greys[1]);
+  EXPECT_NE(r.strOut.find("rec-2.wav: 1 picture " + strOut + "/rec-2.png\n" + (m_dir / "rec") + "/rec.wav: 1 picture " +
+                          strOut + "/rec-3.png\n"),
+            std::string::npos)
+      << r.strOut;
+}
+
+// What a batch killed outright left (its runs' folders) goes with the next
+// batch into that folder; a running batch's folder, or another's, stays.
+TEST_F(BatchRun, FoldersOfKilledBatchesAreRemovedThoseOfLiveOnesKept) {
+  Record("a1.wav", m_greys[0]);
+  const std::string strOut = m_dir / "out";
+  fs::create_directory(strOut);
+  const pid_t pidGone = fork();
+  if (pidGone == 0) _exit(0);
+  ASSERT_GT(pidGone, 0);
+  waitpid(pidGone, nullptr, 0);
+  const std::string strGone = strOut + "/.quib-run-" + std::to_string(pidGone) + "-3";
+  const std::string strLive = strOut + "/.quib-run-" + std::to_string(getpid()) + "-0";
+  fs::create_directories(strGone + "/.a1.png.half");
+  std::ofstream(strGone + "/a1.wav") << "half";
+  fs::create_directory(strLive);
+  fs::create_directory(strOut + "/.quib-run-notes");
+  fs::create_directory(m_dir / "elsewhere");
+  std::ofstream(m_dir / "elsewhere/keep.txt") << "keep";
+  fs::create_directory_symlink(m_dir / "elsewhere", strOut + "/.quib-run-" + std::to_string(pidGone) + "-4");
+  const CRun r = RunQuib(m_dir, {m_strDoc, "--input", "1=" + (m_dir / "rec"), "--output-dir", strOut});
+  EXPECT_EQ(r.nStatus, 0) << r.strErr;
+  EXPECT_EQ(r.strErr, "quib-run: removed 1 folder left in " + strOut + " by batches that were killed\n");
+  EXPECT_FALSE(fs::exists(strGone));
+  EXPECT_TRUE(fs::is_directory(strLive));
+  EXPECT_TRUE(fs::is_directory(strOut + "/.quib-run-notes"));
+  EXPECT_EQ(Slurp(m_dir / "elsewhere/keep.txt"), "keep");
+  EXPECT_EQ(PictureGrey(strOut + "/a1.png"), m_greys[0]);
+}
+
 }  // namespace
