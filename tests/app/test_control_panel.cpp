@@ -391,7 +391,9 @@ TEST_F(ControlPanelFixture, AvailableProcessesAreListedInTheirOrderWithTheirName
       ++j;
     }
     ASSERT_LT(j, std::size(kTable)) << pszClass << " out of order or unknown";
-    if (kTable[j].second) EXPECT_EQ(p.GetAvailableText(i), kTable[j].second) << " i = " << i;
+    if (kTable[j].second) {
+      EXPECT_EQ(p.GetAvailableText(i), kTable[j].second) << " i = " << i;
+    }
     EXPECT_EQ(ActionClassName(p.GetAvailableAt(i)), kTable[j].first) << " i = " << i;
     nSpecified += !kAdded.count(pszClass);
     if (std::string(pszClass) == "CActionACCouple") nAcIndex = i;

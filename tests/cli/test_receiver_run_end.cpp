@@ -89,7 +89,9 @@ TEST_P(RunEnd, APictureCutShortIsSavedWithItsLines) {
   const int nGot = std::stoi(m[3]);
   EXPECT_GT(nGot, nLines / 5) << strErr;
   EXPECT_LT(nGot, nLines * 3 / 4) << strErr;
-  if (m[5].matched) EXPECT_EQ(std::stoi(m[5]), nLines);
+  if (m[5].matched) {
+    EXPECT_EQ(std::stoi(m[5]), nLines);
+  }
   CPngPicture png;
   ASSERT_TRUE(ReadPngFile(saved[0].string(), png));
   EXPECT_GE(png.nHeight, nGot);

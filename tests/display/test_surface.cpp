@@ -393,7 +393,9 @@ TEST(Surface, TheScaleGivesLengthsPensAndText) {
     Surf t(4, 4);
     t.s.m_dc.SetScale(c.dScale);
     EXPECT_EQ(t.s.m_dc.Scaled(c.n), c.nScaled) << c.dScale << " " << c.n;
-    if (c.n >= 0) EXPECT_EQ(t.s.m_dc.ScaledPen(c.n), c.nPen) << c.dScale << " " << c.n;
+    if (c.n >= 0) {
+      EXPECT_EQ(t.s.m_dc.ScaledPen(c.n), c.nPen) << c.dScale << " " << c.n;
+    }
   }
   ScopedFont f;
   Surf t(60, 40);

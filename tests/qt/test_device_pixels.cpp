@@ -104,7 +104,9 @@ void ExpectShownAtTheScreensResolution(CSurfaceWidget* w, const char* pszWhat, Q
   for (int y = rc.top(); y <= rc.bottom(); ++y)
     for (int x = rc.left(); x <= rc.right(); ++x) nDiffer += shown.pixel(x, y) != picture.pixel(x, y);
   EXPECT_EQ(nDiffer, 0) << "the picture is resampled on the way to the screen";
-  if (r >= 2.0) EXPECT_GT(MixedBlocks(shown, shown.rect()), 20) << "drawn at the logical size and doubled";
+  if (r >= 2.0) {
+    EXPECT_GT(MixedBlocks(shown, shown.rect()), 20) << "drawn at the logical size and doubled";
+  }
 }
 
 }  // namespace
@@ -140,7 +142,9 @@ TEST_F(DevicePixels, KnobsScopeTraceAndReadoutWaterfallAndMeterAreDrawnAtTheScre
   const QRect rcReadout(0, scope.height() - nTextHeight - int(4 * r), scope.width() / 2, nTextHeight + int(4 * r));
   const int nInkRows = RowsWith(scope, rcReadout, qRgb(255, 255, 0));
   EXPECT_GE(nInkRows, nTextHeight / 2) << "the readout is drawn in the stock size";
-  if (r >= 2.0) EXPECT_GT(MixedBlocks(scope, rcReadout), 10) << "the readout is doubled";
+  if (r >= 2.0) {
+    EXPECT_GT(MixedBlocks(scope, rcReadout), 10) << "the readout is doubled";
+  }
 
   // A press goes to the knob in its own pixels: straight above its centre
   // is the middle of the sweep, wherever the ratio puts that.
@@ -179,7 +183,9 @@ TEST_F(DevicePixels, TheReceiveViewAndTheToolBarAreDrawnAtTheScreensResolution) 
   const QImage shown = pView->grab().toImage().convertToFormat(QImage::Format_RGB32);
   const QRect rcHeader(0, 0, shown.width(), int(CReceiveView::kHeaderHeight * r));
   EXPECT_GT(RowsWith(shown, rcHeader, qRgb(0, 0, 0)), int(6 * r)) << "no header text";
-  if (r >= 2.0) EXPECT_GT(MixedBlocks(shown, rcHeader), 20) << "the header is doubled";
+  if (r >= 2.0) {
+    EXPECT_GT(MixedBlocks(shown, rcHeader), 20) << "the header is doubled";
+  }
 
   // Every tool bar picture is drawn at the size the screen asks for.
   int nIcons = 0;
