@@ -205,6 +205,28 @@ bool Save(const std::filesystem::path& folder, const char* pszName, const std::v
   return true;
 }
 
+// A Wave File playing the recording of that name beside the document.
+CActionWaveFile* FileSource(const char* pszName) {
+  auto* p = new CActionWaveFile;
+  p->m_strPath = pszName;
+  p->m_strFileTitle = pszName;
+  return p;
+}
+
+// A recording into a receiver, with a viewer of nViewLines: the receiver's
+// own window shows the picture large; the source and the viewer stand below
+// the control panel, nothing covering another.
+bool SaveFileReceiver(const std::filesystem::path& folder, const char* pszName, const char* pszRecording, CAction* pRx,
+                      int nViewLines) {
+  auto* pSource = FileSource(pszRecording);
+  auto* pView = new CActionImageView;
+  pView->m_nBufferLines = nViewLines;
+  pSource->m_rcPanel = CRect(0, 340, 0, 0);
+  pRx->m_rcPanel = CRect(460, 10, 1270, 600);
+  pView->m_rcPanel = CRect(0, 460, 450, 700);
+  return Save(folder, pszName, {pSource, pRx, pView});
+}
+
 // A live document: the sound card into the receiver, every picture kept in
 // a folder every account can have, and a viewer of nViewLines at rcView.
 template <class TReceiver>
@@ -246,47 +268,27 @@ int main(int argc, char** argv) {
   {
     // Receive SSTV in any mode: the receiver finds the mode from the VIS header.
     WriteWave((folder / "sstv-martin1.wav").string(), SstvTransmission(44));
-    auto* pSource = new CActionWaveFile;
-    pSource->m_strPath = "sstv-martin1.wav";
-    pSource->m_strFileTitle = "sstv-martin1.wav";
     auto* pRx = new CActionSSTVReceiver;
     // Every picture received is kept, in a folder every account can have.
     pRx->m_bAutoSave = 1;
     pRx->m_strSaveFolder = kPicturesFolder;
-    auto* pView = new CActionImageView;
-    pView->m_nBufferLines = 256;
-    // The receiver's own window shows the picture large; the source and the
-    // viewer stand below the control panel, nothing covering another.
-    pSource->m_rcPanel = CRect(0, 340, 0, 0);
-    pRx->m_rcPanel = CRect(460, 10, 1270, 600);
-    pView->m_rcPanel = CRect(0, 460, 450, 700);
-    bOK &= Save(folder, "sstv-receiver.quib", {pSource, pRx, pView});
+    bOK &= SaveFileReceiver(folder, "sstv-receiver.quib", "sstv-martin1.wav", pRx, 256);
   }
 #endif
 #ifdef QUIB_EXAMPLE_FAX_RECEIVER
   {
     // Receive a fax chart as a station sends it: start tone, phasing, chart, stop.
     WriteWave((folder / "fax-station.wav").string(), FaxTransmission(240, 240, 576));
-    auto* pSource = new CActionWaveFile;
-    pSource->m_strPath = "fax-station.wav";
-    pSource->m_strFileTitle = "fax-station.wav";
     auto* pRx = new CActionFAXReceiver;
     pRx->m_nLinesPerMinute = 240;
     pRx->m_nIoc = 576;
-    auto* pView = new CActionImageView;
-    pView->m_nBufferLines = 240;
-    pSource->m_rcPanel = CRect(0, 340, 0, 0);
-    pRx->m_rcPanel = CRect(460, 10, 1270, 600);
-    pView->m_rcPanel = CRect(0, 460, 450, 700);
-    bOK &= Save(folder, "fax-receiver.quib", {pSource, pRx, pView});
+    bOK &= SaveFileReceiver(folder, "fax-receiver.quib", "fax-station.wav", pRx, 240);
   }
 #endif
 #ifdef QUIB_EXAMPLE_WATERFALL
   {
     // Look at a signal on the waterfall and a triggered scope.
-    auto* pSource = new CActionWaveFile;
-    pSource->m_strPath = "tones.wav";
-    pSource->m_strFileTitle = "tones.wav";
+    auto* pSource = FileSource("tones.wav");
     auto* pScope = new CActionTrigScope;
     auto* pFall = new CActionWaterfall;
     pSource->m_rcPanel = PanelAt(0, 0, 0);
@@ -297,9 +299,7 @@ int main(int argc, char** argv) {
 #endif
   {
     // Decode an SSTV recording: Wave File, FM Detector, SSTV, Image Viewer.
-    auto* pSource = new CActionWaveFile;
-    pSource->m_strPath = "sstv-scottie2.wav";
-    pSource->m_strFileTitle = "sstv-scottie2.wav";
+    auto* pSource = FileSource("sstv-scottie2.wav");
     auto* pDet = new CActionFMDet;
     auto* pSSTV = new CActionSSTV;
     pSSTV->m_nMode = kScottie2.nMode;
@@ -329,9 +329,7 @@ int main(int argc, char** argv) {
 #endif
   {
     // Receive a fax chart: Wave File, FAX, Image Viewer.
-    auto* pSource = new CActionWaveFile;
-    pSource->m_strPath = "fax-chart.wav";
-    pSource->m_strFileTitle = "fax-chart.wav";
+    auto* pSource = FileSource("fax-chart.wav");
     auto* pFAX = new CActionFAX;
     auto* pView = new CActionImageView;
     pView->m_nBufferLines = 200;
@@ -342,9 +340,7 @@ int main(int argc, char** argv) {
   }
   {
     // Look at a signal: Wave File, Oscilloscope, Spectrum Analyser.
-    auto* pSource = new CActionWaveFile;
-    pSource->m_strPath = "tones.wav";
-    pSource->m_strFileTitle = "tones.wav";
+    auto* pSource = FileSource("tones.wav");
     auto* pScope = new CActionWaveView;
     auto* pSpectrum = new CActionSpectrumView;
     pSource->m_rcPanel = PanelAt(0, 0, 0);
@@ -354,9 +350,7 @@ int main(int argc, char** argv) {
   }
   {
     // Filter and record: Wave File, FIR band pass round 800 Hz, Gain, Wave File Save.
-    auto* pSource = new CActionWaveFile;
-    pSource->m_strPath = "noisy-tone.wav";
-    pSource->m_strFileTitle = "noisy-tone.wav";
+    auto* pSource = FileSource("noisy-tone.wav");
     auto* pFIR = new CActionFIR;
     pFIR->m_nType = 172;  // band pass
     pFIR->m_nLength = 128;

@@ -20,6 +20,11 @@ bool ReadFully(int fd, uint8_t* p, size_t n) {
   }
   return true;
 }
+
+// Numbers are stored little-endian.
+void PutLittleEndian(std::vector<uint8_t>& v, uint64_t n, int nBytes) {
+  for (int i = 0; i < nBytes; ++i) v.push_back(static_cast<uint8_t>(n >> (8 * i)));
+}
 }  // namespace
 
 CArchive::CArchive() : m_eMode(store) {}
@@ -32,19 +37,14 @@ CArchive::CArchive(int fd, uint64_t nSize) : m_eMode(load), m_fd(fd), m_nSourceS
 
 void CArchive::WriteUInt8(uint8_t n) { m_data.push_back(n); }
 
-void CArchive::WriteUInt16(uint16_t n) {
-  m_data.push_back(static_cast<uint8_t>(n));
-  m_data.push_back(static_cast<uint8_t>(n >> 8));
-}
+void CArchive::WriteUInt16(uint16_t n) { PutLittleEndian(m_data, n, 2); }
 
-void CArchive::WriteUInt32(uint32_t n) {
-  for (int i = 0; i < 4; ++i) m_data.push_back(static_cast<uint8_t>(n >> (8 * i)));
-}
+void CArchive::WriteUInt32(uint32_t n) { PutLittleEndian(m_data, n, 4); }
 
 void CArchive::WriteDouble(double d) {
   uint64_t bits;
   std::memcpy(&bits, &d, sizeof bits);
-  for (int i = 0; i < 8; ++i) m_data.push_back(static_cast<uint8_t>(bits >> (8 * i)));
+  PutLittleEndian(m_data, bits, 8);
 }
 
 void CArchive::WriteRect(const CRect& rc) {
@@ -138,26 +138,21 @@ uint8_t CArchive::ReadUInt8() {
   return m_data[m_nPos++];
 }
 
-uint16_t CArchive::ReadUInt16() {
-  if (!Need(2)) return 0;
-  uint16_t n = static_cast<uint16_t>(m_data[m_nPos] | (m_data[m_nPos + 1] << 8));
-  m_nPos += 2;
+uint64_t CArchive::ReadLittleEndian(size_t nBytes) {
+  if (!Need(nBytes)) return 0;
+  uint64_t n = 0;
+  for (size_t i = 0; i < nBytes; ++i) n |= static_cast<uint64_t>(m_data[m_nPos + i]) << (8 * i);
+  m_nPos += nBytes;
   return n;
 }
 
-uint32_t CArchive::ReadUInt32() {
-  if (!Need(4)) return 0;
-  uint32_t n = 0;
-  for (int i = 0; i < 4; ++i) n |= static_cast<uint32_t>(m_data[m_nPos + i]) << (8 * i);
-  m_nPos += 4;
-  return n;
-}
+uint16_t CArchive::ReadUInt16() { return static_cast<uint16_t>(ReadLittleEndian(2)); }
+
+uint32_t CArchive::ReadUInt32() { return static_cast<uint32_t>(ReadLittleEndian(4)); }
 
 double CArchive::ReadDouble() {
-  if (!Need(8)) return 0.0;
-  uint64_t bits = 0;
-  for (int i = 0; i < 8; ++i) bits |= static_cast<uint64_t>(m_data[m_nPos + i]) << (8 * i);
-  m_nPos += 8;
+  // Nothing left reads as 0.0, all bits clear.
+  const uint64_t bits = ReadLittleEndian(8);
   double d;
   std::memcpy(&d, &bits, sizeof d);
   return d;

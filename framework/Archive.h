@@ -75,6 +75,8 @@ class CArchive {
 
  private:
   bool Need(size_t n);
+  // The next nBytes as a little-endian number; 0 when they are not there.
+  uint64_t ReadLittleEndian(size_t nBytes);
   bool Fill(size_t n);
   // n bytes into p: what is buffered, the rest straight from the file.
   bool ReadInto(void* p, size_t n);

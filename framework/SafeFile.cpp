@@ -150,6 +150,18 @@ int TakeName(const std::string& strTemp, const std::string& strFinal) {
   return 0;
 }
 
+// Closes a temporary that has been given its name (nErr 0), making the name
+// durable, or removes it (nErr the failure, returned).
+int CloseTemp(int fd, const std::string& strTemp, const std::string& strFolder, int nErr) {
+  ::close(fd);
+  if (nErr != 0) {
+    ::unlink(strTemp.c_str());
+    return nErr;
+  }
+  SyncFolder(strFolder);
+  return 0;
+}
+
 std::string ExtensionOf(const std::string& strName) {
   const size_t n = strName.rfind('.');
   return n == std::string::npos ? std::string() : strName.substr(n);
@@ -194,13 +206,7 @@ int WriteFileReplacing(const std::string& strPathIn, const void* pData, size_t n
   if (nErr == 0) nErr = WriteAndSync(fd, pData, nBytes);
   // Renamed while still open and locked; the data is on disk already.
   if (nErr == 0 && ::rename(strTemp.c_str(), strPath.c_str()) != 0) nErr = errno;
-  ::close(fd);
-  if (nErr != 0) {
-    ::unlink(strTemp.c_str());
-    return nErr;
-  }
-  SyncFolder(strFolder);
-  return 0;
+  return CloseTemp(fd, strTemp, strFolder, nErr);
 }
 
 int WriteFileUnderNewName(const std::string& strFolder, const std::function<std::string(int)>& fnName,
@@ -233,13 +239,7 @@ int WriteFileUnderNewName(const std::string& strFolder, const std::function<std:
       nErr = 0;  // taken: the next name
     }
   }
-  ::close(fd);
-  if (nErr != 0) {
-    ::unlink(strTemp.c_str());
-    return nErr;
-  }
-  SyncFolder(strFolder);
-  return 0;
+  return CloseTemp(fd, strTemp, strFolder, nErr);
 }
 
 int MoveFileUnderNewName(const std::string& strFrom, const std::string& strFolder,
