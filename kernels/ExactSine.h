@@ -1,15 +1,32 @@
 // The sines of many arguments, each the very double std::sin gives, found
-// about three times faster: a sine known to far better than a double is
-// rounded, and only where that rounding is in doubt (the true value lies
-// near the middle between two doubles, where the library itself may round
-// either way) or the argument lies outside 0 .. 2pi does std::sin decide.
+// several times faster than by calling it: by the library's own steps in
+// four lanes where the library is the one they replicate, else by a sine
+// known to far better than a double is rounded, the library deciding only
+// where that rounding is in doubt. Each method is checked against the
+// library at first use and used only if it agrees.
 #pragma once
 
 #include <cstddef>
+#include <vector>
 
 // pOut[i] = std::sin(pX[i]) for i < n, bit for bit. pX and pOut may be one.
 void ExactSines(const double* pX, double* pOut, size_t n);
 
-// Whether the fast path is in use (the processor has it, and the library's
-// sine agreed with it on a sample of arguments when first asked).
+enum class ESineMethod {
+  kLibrarysSteps,  // LibrarySines
+  kBounded,        // BoundedSines
+  kCalls,          // std::sin for each
+};
+
+// The method chosen at first use (rounding to nearest; under another
+// rounding mode every sine is std::sin's call).
+ESineMethod ExactSineMethod();
+
+// Whether one of the fast methods is in use.
 bool ExactSinesAreFast();
+
+// Arguments where the methods are most likely to part from the library:
+// its own branch points, and those among 65536 spread over 0 .. 2pi where
+// the bounded method's rounding is in doubt. The check at first use takes
+// them and some thousands more.
+std::vector<double> HardSineArguments();
