@@ -7,6 +7,7 @@
 
 #include <cmath>
 #include <cstdint>
+#include <cstring>
 
 #if defined(__x86_64__)
 #include <immintrin.h>
@@ -176,104 +177,200 @@ constexpr double kCs2 = 0.5, kCs4 = -0x1.5555555555535p-5, kCs6 = 0x1.6c16bedd9e
 
 #define QUIB_TARGET __attribute__((target("avx2,fma"), always_inline)) inline
 
-QUIB_TARGET __m256d Set(double c) { return _mm256_set1_pd(c); }
-QUIB_TARGET __m256d Fma(__m256d a, __m256d b, __m256d c) { return _mm256_fmadd_pd(a, b, c); }
-QUIB_TARGET __m256d Fnma(__m256d a, __m256d b, __m256d c) { return _mm256_fnmadd_pd(a, b, c); }
+// kGroups groups of four lanes, each operation done for every group in a
+// row, so that their independent work overlaps.
+constexpr int kGroups = 2;
+struct V {
+  __m256d g[kGroups];
+};
+struct VI {
+  __m256i g[kGroups];
+};
+
+#define QUIB_EACH(expr)                                                 \
+  V r;                                                                  \
+  _Pragma("GCC unroll 4") for (int k = 0; k < kGroups; ++k) r.g[k] = (expr); \
+  return r
+#define QUIB_EACH_I(expr)                                               \
+  VI r;                                                                 \
+  _Pragma("GCC unroll 4") for (int k = 0; k < kGroups; ++k) r.g[k] = (expr); \
+  return r
+
+QUIB_TARGET V Set(double c) { QUIB_EACH(_mm256_set1_pd(c)); }
+QUIB_TARGET V Add(V a, V b) { QUIB_EACH(_mm256_add_pd(a.g[k], b.g[k])); }
+QUIB_TARGET V Sub(V a, V b) { QUIB_EACH(_mm256_sub_pd(a.g[k], b.g[k])); }
+QUIB_TARGET V Mul(V a, V b) { QUIB_EACH(_mm256_mul_pd(a.g[k], b.g[k])); }
+QUIB_TARGET V Fma(V a, V b, V c) { QUIB_EACH(_mm256_fmadd_pd(a.g[k], b.g[k], c.g[k])); }
+QUIB_TARGET V Fnma(V a, V b, V c) { QUIB_EACH(_mm256_fnmadd_pd(a.g[k], b.g[k], c.g[k])); }
+QUIB_TARGET V Fms(V a, V b, V c) { QUIB_EACH(_mm256_fmsub_pd(a.g[k], b.g[k], c.g[k])); }
+QUIB_TARGET V And(V a, V b) { QUIB_EACH(_mm256_and_pd(a.g[k], b.g[k])); }
+QUIB_TARGET V AndNot(V a, V b) { QUIB_EACH(_mm256_andnot_pd(a.g[k], b.g[k])); }
+QUIB_TARGET V Or(V a, V b) { QUIB_EACH(_mm256_or_pd(a.g[k], b.g[k])); }
+QUIB_TARGET V Xor(V a, V b) { QUIB_EACH(_mm256_xor_pd(a.g[k], b.g[k])); }
+QUIB_TARGET V Less(V a, V b) { QUIB_EACH(_mm256_cmp_pd(a.g[k], b.g[k], _CMP_LT_OQ)); }
 // Where the mask's sign bit is set, b; else a.
-QUIB_TARGET __m256d Pick(__m256d a, __m256d b, __m256d mask) { return _mm256_blendv_pd(a, b, mask); }
+QUIB_TARGET V Pick(V a, V b, V mask) { QUIB_EACH(_mm256_blendv_pd(a.g[k], b.g[k], mask.g[k])); }
+QUIB_TARGET VI Bits(V a) { QUIB_EACH_I(_mm256_castpd_si256(a.g[k])); }
+QUIB_TARGET V Doubles(VI a) { QUIB_EACH(_mm256_castsi256_pd(a.g[k])); }
+QUIB_TARGET VI AndI(VI a, VI b) { QUIB_EACH_I(_mm256_and_si256(a.g[k], b.g[k])); }
+QUIB_TARGET VI AddI(VI a, VI b) { QUIB_EACH_I(_mm256_add_epi64(a.g[k], b.g[k])); }
+QUIB_TARGET VI SubI(VI a, VI b) { QUIB_EACH_I(_mm256_sub_epi64(a.g[k], b.g[k])); }
+template <int kShift>
+QUIB_TARGET VI ShiftLeft(VI a) { QUIB_EACH_I(_mm256_slli_epi64(a.g[k], kShift)); }
+template <int kShift>
+QUIB_TARGET VI ShiftRight(VI a) { QUIB_EACH_I(_mm256_srli_epi64(a.g[k], kShift)); }
 
-// Four sines; returns the lanes (bits 0 .. 3) beyond kFar or not numbers,
-// whose results are not the library's.
-QUIB_TARGET int Sines4(__m256d x, double* py) {
-  const __m256d sign = Set(-0.0);
-  const __m256d zero = _mm256_setzero_pd();
-  const __m256d ax = _mm256_andnot_pd(sign, x);
-  const __m256d near = _mm256_cmp_pd(ax, Set(kNear), _CMP_LT_OQ);
-  const __m256d middle = _mm256_cmp_pd(ax, Set(kMiddle), _CMP_LT_OQ);
-  const __m256d inside = _mm256_cmp_pd(ax, Set(kFar), _CMP_LT_OQ);
+// The four doubles at kPairs.v + at[lane], as four vectors of one field each.
+struct CFields {
+  V a, aa, b, bb;
+};
+QUIB_TARGET CFields Load(VI at) {
+  CFields f;
+#pragma GCC unroll 4
+  for (int k = 0; k < kGroups; ++k) {
+    const __m128i lo = _mm256_castsi256_si128(at.g[k]), hi = _mm256_extracti128_si256(at.g[k], 1);
+    const __m256d e0 = _mm256_load_pd(kPairs.v + _mm_cvtsi128_si64(lo));
+    const __m256d e1 = _mm256_load_pd(kPairs.v + _mm_extract_epi64(lo, 1));
+    const __m256d e2 = _mm256_load_pd(kPairs.v + _mm_cvtsi128_si64(hi));
+    const __m256d e3 = _mm256_load_pd(kPairs.v + _mm_extract_epi64(hi, 1));
+    const __m256d u0 = _mm256_unpacklo_pd(e0, e1), u1 = _mm256_unpackhi_pd(e0, e1);
+    const __m256d u2 = _mm256_unpacklo_pd(e2, e3), u3 = _mm256_unpackhi_pd(e2, e3);
+    f.a.g[k] = _mm256_permute2f128_pd(u0, u2, 0x20);
+    f.b.g[k] = _mm256_permute2f128_pd(u0, u2, 0x31);
+    f.aa.g[k] = _mm256_permute2f128_pd(u1, u3, 0x20);
+    f.bb.g[k] = _mm256_permute2f128_pd(u1, u3, 0x31);
+  }
+  return f;
+}
 
-  // x = n pi/2 + b + dbb; n is in the low bits of t.
-  const __m256d t = Fma(x, Set(kHpInv), Set(kToInt));
-  const __m256d xn = _mm256_sub_pd(t, Set(kToInt));
-  const __m256d y = Fnma(xn, Set(kMp2), Fnma(xn, Set(kMp1), x));
-  const __m256d t2 = Fnma(xn, Set(kPp3), y);
-  const __m256d db = Fnma(xn, Set(kPp3), _mm256_sub_pd(y, t2));
-  const __m256d b = Fnma(xn, Set(kPp4), t2);
-  const __m256d dbb = _mm256_add_pd(db, Fnma(xn, Set(kPp4), _mm256_sub_pd(t2, b)));
-  const __m256i n = _mm256_castpd_si256(t);
+// 4 kGroups sines as the table gives them, and the lanes (bit 4 k + lane)
+// whose sine is another: from the series (their a, da and neg are stored at
+// pa, pda, pneg), or x itself or none of these steps' (special).
+struct CGroup {
+  V r;
+  unsigned series, special;
+};
 
-  // The sine (or the cosine, where odd) of a + da, its sign turned where neg.
-  const __m256d a = Pick(Pick(b, _mm256_sub_pd(Set(kHp0), ax), middle), x, near);
-  const __m256d da = Pick(Pick(dbb, Set(kHp1), middle), zero, near);
-  const __m256d odd = Pick(Pick(_mm256_castsi256_pd(_mm256_slli_epi64(n, 63)), sign, middle), zero, near);
-  const __m256d nNeg = _mm256_and_pd(_mm256_castsi256_pd(_mm256_slli_epi64(n, 62)), sign);
-  const __m256d neg = Pick(Pick(nNeg, _mm256_and_pd(x, sign), middle), zero, near);
+QUIB_TARGET CGroup Sines(const double* px, double* pa, double* pda, double* pneg) {
+  V x;
+#pragma GCC unroll 4
+  for (int k = 0; k < kGroups; ++k) x.g[k] = _mm256_loadu_pd(px + 4 * k);
+  const V sign = Set(-0.0);
+  const V zero = Set(0.0);
+  const V ax = AndNot(sign, x);
+  const V near = Less(ax, Set(kNear));
+  const V middle = AndNot(near, Less(ax, Set(kMiddle)));
+  const V inside = Less(ax, Set(kFar));
+  const V small = Less(ax, Set(kSmall));
+
+  // x = n pi/2 + b + dbb; n is in the low bits of t. Near 0 the library
+  // takes x itself, which is this with n = 0.
+  const V t = Pick(Fma(x, Set(kHpInv), Set(kToInt)), Set(kToInt), near);
+  const V xn = Sub(t, Set(kToInt));
+  const V y = Fnma(xn, Set(kMp2), Fnma(xn, Set(kMp1), x));
+  const V t2 = Fnma(xn, Set(kPp3), y);
+  const V db = Fnma(xn, Set(kPp3), Sub(y, t2));
+  const V b = Fnma(xn, Set(kPp4), t2);
+  const V dbb = Add(db, Fnma(xn, Set(kPp4), Sub(t2, b)));
+  const VI n = Bits(t);
+
+  // The sine (or the cosine, where odd) of a + da, its sign turned where
+  // neg; pi/2 - |x| in the middle range.
+  const V a = Pick(b, Sub(Set(kHp0), ax), middle);
+  const V da = Pick(dbb, Set(kHp1), middle);
+  const V odd = Pick(Doubles(ShiftLeft<63>(n)), sign, middle);
+  const V neg = Pick(And(Doubles(ShiftLeft<62>(n)), sign), And(x, sign), middle);
 
   // From the table: |a| = j / 128 + x0, then the sums of the sine or cosine.
-  const __m256d aa = _mm256_andnot_pd(sign, a);
-  const __m256d u = _mm256_add_pd(aa, Set(kBig));
-  const __m256d x0 = _mm256_sub_pd(aa, _mm256_sub_pd(u, Set(kBig)));
+  const V aa = AndNot(sign, a);
+  const V u = Add(aa, Set(kBig));
+  const V x0 = Sub(aa, Sub(u, Set(kBig)));
   // da turns with a: the library turns it for a sine where a <= 0 and for
   // a cosine where a < 0, the same but for a = 0, which never reaches the
   // table as a sine.
-  const __m256d dx = _mm256_xor_pd(da, _mm256_and_pd(a, sign));
-  const __m256d xs = _mm256_add_pd(x0, Pick(zero, dx, odd));
-  const __m256d dxs = Pick(dx, zero, odd);
-  const __m256i j = _mm256_and_si256(_mm256_sub_epi64(_mm256_castpd_si256(u), _mm256_castpd_si256(Set(kBig))),
-                                     _mm256_castpd_si256(inside));
-  const __m256i at = _mm256_add_epi64(_mm256_slli_epi64(j, 3),
-                                      _mm256_slli_epi64(_mm256_srli_epi64(_mm256_castpd_si256(odd), 63), 2));
-  const __m128i atLo = _mm256_castsi256_si128(at), atHi = _mm256_extracti128_si256(at, 1);
-  const __m256d e0 = _mm256_load_pd(kPairs.v + _mm_cvtsi128_si64(atLo));
-  const __m256d e1 = _mm256_load_pd(kPairs.v + _mm_extract_epi64(atLo, 1));
-  const __m256d e2 = _mm256_load_pd(kPairs.v + _mm_cvtsi128_si64(atHi));
-  const __m256d e3 = _mm256_load_pd(kPairs.v + _mm_extract_epi64(atHi, 1));
-  const __m256d u0 = _mm256_unpacklo_pd(e0, e1), u1 = _mm256_unpackhi_pd(e0, e1);
-  const __m256d u2 = _mm256_unpacklo_pd(e2, e3), u3 = _mm256_unpackhi_pd(e2, e3);
-  const __m256d tA = _mm256_permute2f128_pd(u0, u2, 0x20), tB = _mm256_permute2f128_pd(u0, u2, 0x31);
-  const __m256d tAA = _mm256_permute2f128_pd(u1, u3, 0x20), tBB = _mm256_permute2f128_pd(u1, u3, 0x31);
-  const __m256d xx = _mm256_mul_pd(xs, xs);
-  const __m256d p = Fma(xx, Set(kSn5), Set(kSn3));
-  const __m256d m = _mm256_mul_pd(xs, xx);
-  const __m256d s = Pick(_mm256_add_pd(xs, Fma(m, p, dxs)), Fma(m, p, xs), odd);
-  const __m256d q = Fma(xx, Fma(xx, Set(kCs6), Set(kCs4)), Set(kCs2));
-  const __m256d c = Fma(xs, dxs, _mm256_mul_pd(xx, q));
-  const __m256d cor = Fma(s, tB, Fnma(c, tA, Fma(s, tBB, tAA)));
-  // The sine takes a's sign (the sum is positive).
-  const __m256d fromTable = _mm256_or_pd(_mm256_add_pd(tA, cor), Pick(_mm256_and_pd(a, sign), zero, odd));
+  const V dx = Xor(da, And(a, sign));
+  const V xs = Add(x0, Pick(zero, dx, odd));
+  const V dxs = Pick(dx, zero, odd);
+  const VI j = AndI(SubI(Bits(u), Bits(Set(kBig))), Bits(inside));
+  const CFields f = Load(AddI(ShiftLeft<3>(j), ShiftLeft<2>(ShiftRight<63>(Bits(odd)))));
+  const V xx = Mul(xs, xs);
+  const V p = Fma(xx, Set(kSn5), Set(kSn3));
+  const V m = Mul(xs, xx);
+  const V s = Pick(Add(xs, Fma(m, p, dxs)), Fma(m, p, xs), odd);
+  const V q = Fma(xx, Fma(xx, Set(kCs6), Set(kCs4)), Set(kCs2));
+  const V c = Fma(xs, dxs, Mul(xx, q));
+  const V cor = Fma(s, f.b, Fnma(c, f.a, Fma(s, f.bb, f.aa)));
+  // A sine takes a's sign (the sum is positive).
+  const V r = Xor(Add(f.a, cor), Xor(neg, Pick(And(a, sign), zero, odd)));
+  const V series = Pick(Less(aa, Set(kSeries)), zero, odd);
 
-  // The series, for a sine of a small a.
-  const __m256d a2 = _mm256_mul_pd(a, a);
-  __m256d ps = Fma(a2, Set(kS5), Set(kS4));
-  ps = Fma(a2, ps, Set(kS3));
-  ps = Fma(a2, ps, Set(kS2));
-  ps = Fma(a2, ps, Set(kS1));
-  const __m256d ts = Fma(a2, _mm256_fmsub_pd(ps, a, _mm256_mul_pd(Set(0.5), da)), da);
-  const __m256d fromSeries = _mm256_add_pd(a, ts);
-  const __m256d series = Pick(_mm256_cmp_pd(aa, Set(kSeries), _CMP_LT_OQ), zero, odd);
+  CGroup left{r, 0, 0};
+#pragma GCC unroll 4
+  for (int k = 0; k < kGroups; ++k) {
+    _mm256_storeu_pd(pa + 4 * k, a.g[k]);
+    _mm256_storeu_pd(pda + 4 * k, da.g[k]);
+    _mm256_storeu_pd(pneg + 4 * k, neg.g[k]);
+    left.series |= static_cast<unsigned>(_mm256_movemask_pd(series.g[k])) << (4 * k);
+    left.special |= static_cast<unsigned>(_mm256_movemask_pd(small.g[k]) | (~_mm256_movemask_pd(inside.g[k]) & 0xF))
+                    << (4 * k);
+  }
+  return left;
+}
 
-  __m256d r = _mm256_xor_pd(Pick(fromTable, fromSeries, series), neg);
-  r = Pick(r, x, _mm256_cmp_pd(ax, Set(kSmall), _CMP_LT_OQ));
-  _mm256_storeu_pd(py, r);
-  return ~_mm256_movemask_pd(inside) & 0xF;
+// The library's series for a sine of a + da, its sign turned by neg.
+__attribute__((target("avx2,fma"))) double FromSeries(double a, double da, double neg) {
+  const double a2 = a * a;
+  double ps = __builtin_fma(a2, kS5, kS4);
+  ps = __builtin_fma(a2, ps, kS3);
+  ps = __builtin_fma(a2, ps, kS2);
+  ps = __builtin_fma(a2, ps, kS1);
+  const double r = a + __builtin_fma(a2, __builtin_fma(ps, a, -(0.5 * da)), da);
+  uint64_t u, v;
+  std::memcpy(&u, &r, sizeof u);
+  std::memcpy(&v, &neg, sizeof v);
+  u ^= v;
+  double out;
+  std::memcpy(&out, &u, sizeof out);
+  return out;
 }
 
 __attribute__((target("avx2,fma"))) void SinesAvx2(const double* pX, double* pOut, size_t n) {
-  size_t i = 0;
-  for (; i + 4 <= n; i += 4) {
-    const __m256d x = _mm256_loadu_pd(pX + i);
-    double keep[4];
-    _mm256_storeu_pd(keep, x);
-    for (unsigned b = static_cast<unsigned>(Sines4(x, pOut + i)); b; b &= b - 1) {
-      const int k = __builtin_ctz(b);
-      pOut[i + static_cast<size_t>(k)] = std::sin(keep[k]);
+  constexpr size_t kLanes = 4 * kGroups;
+  constexpr size_t kBlock = 64 * kLanes;
+  alignas(32) double a[kBlock], da[kBlock], neg[kBlock], keep[kBlock];
+  unsigned series[kBlock / kLanes], special[kBlock / kLanes];
+  for (size_t i0 = 0; i0 < n; i0 += kBlock) {
+    const size_t m = n - i0 < kBlock ? n - i0 : kBlock;
+    const size_t nGroups = (m + kLanes - 1) / kLanes;
+    // The table's sines first, all at once; what they leave after.
+    for (size_t g = 0; g < nGroups; ++g) {
+      const size_t i = g * kLanes, nLanes = m - i < kLanes ? m - i : kLanes;
+      double in[kLanes], out[kLanes];
+      if (nLanes < kLanes)
+        for (size_t k = 0; k < kLanes; ++k) in[k] = k < nLanes ? pX[i0 + i + k] : 1.0;
+      const double* px = nLanes < kLanes ? in : pX + i0 + i;
+      const CGroup o = Sines(px, a + i, da + i, neg + i);
+      const unsigned lanes = (1u << nLanes) - 1;
+      special[g] = o.special & lanes;
+      series[g] = o.series & ~o.special & lanes;
+      // Kept before the sines are stored over them (pX may be pOut).
+      for (unsigned b = special[g]; b; b &= b - 1) keep[i + __builtin_ctz(b)] = px[__builtin_ctz(b)];
+      double* py = nLanes < kLanes ? out : pOut + i0 + i;
+#pragma GCC unroll 4
+      for (int k = 0; k < kGroups; ++k) _mm256_storeu_pd(py + 4 * k, o.r.g[k]);
+      if (nLanes < kLanes)
+        for (size_t k = 0; k < nLanes; ++k) pOut[i0 + i + k] = out[k];
     }
-  }
-  if (i < n) {
-    double in[4] = {1.0, 1.0, 1.0, 1.0}, out[4];
-    for (size_t k = 0; i + k < n; ++k) in[k] = pX[i + k];
-    Sines4(_mm256_loadu_pd(in), out);
-    for (size_t k = 0; i + k < n; ++k) pOut[i + k] = std::fabs(in[k]) < kFar ? out[k] : std::sin(in[k]);
+    for (size_t g = 0; g < nGroups; ++g) {
+      for (unsigned b = series[g]; b; b &= b - 1) {
+        const size_t k = g * kLanes + static_cast<size_t>(__builtin_ctz(b));
+        pOut[i0 + k] = FromSeries(a[k], da[k], neg[k]);
+      }
+      for (unsigned b = special[g]; b; b &= b - 1) {
+        const size_t k = g * kLanes + static_cast<size_t>(__builtin_ctz(b));
+        pOut[i0 + k] = std::fabs(keep[k]) < kSmall ? keep[k] : std::sin(keep[k]);
+      }
+    }
   }
 }
 #endif
