@@ -7,6 +7,7 @@
 #include "controls/IBtnCtl.h"
 #include "controls/UpDnCtl.h"
 #include "kernels/FFT.h"
+#include "kernels/FastLog10.h"
 #include "modules/dsp/AnalyserDialog.h"
 #include "framework/Archive.h"
 #include "framework/Format.h"
@@ -82,15 +83,27 @@ bool CActionSpectrumView::Process(int32_t, int32_t) {
   if (!GetInput(in)) return true;
   // Only full sample records are analysed; pictures pass undrawn.
   if (m_nPower && in->m_nType == dspDOUBLE && in->m_nCount == in->m_nSize) {
-    if (in->m_nCount >= kMinAnalysed && FFT(*in.Get(), m_spectrum) && m_nScale != 0) {
-      double* v = m_spectrum->Doubles();
-      // Magnitudes are amplitudes: 20 dB per decade.
-      for (int32_t i = 0; i < m_spectrum->m_nCount; ++i) v[i] = 20.0 * std::log10(v[i]);
-    }
+    // The decibels are made when they are wanted: records may come far
+    // faster than pictures are drawn.
+    if (in->m_nCount >= kMinAnalysed && FFT(*in.Get(), m_spectrum)) m_bDecibelsPending = m_nScale != 0;
     Redraw();
   }
   PutOutput(in);
   return true;
+}
+
+namespace {
+// Magnitudes are amplitudes: 20 dB per decade.
+constexpr double kDbPerDecade = 20.0;
+}  // namespace
+
+const CDspRecordRef& CActionSpectrumView::GetSpectrum() {
+  if (m_bDecibelsPending) {
+    double* v = m_spectrum->Doubles();
+    for (int32_t i = 0; i < m_spectrum->m_nCount; ++i) v[i] = kDbPerDecade * std::log10(v[i]);
+    m_bDecibelsPending = false;
+  }
+  return m_spectrum;
 }
 
 void CActionSpectrumView::Redraw() { m_wndScreen.RequestRender(); }
@@ -123,9 +136,27 @@ void CActionSpectrumView::DrawSpectrum() {
 
   const int32_t n = m_spectrum->m_nCount;
   const double* v = m_spectrum->Doubles();
+  // The values as drawn: held ones exactly, or quick decibels of pending
+  // magnitudes within dBound of the exact ones, which decide the points.
+  const double* a = v;
+  double dBound = 0.0;
+  if (m_bDecibelsPending) {
+    m_quickDb.resize(static_cast<size_t>(n));
+    FastScaledLog10(v, m_quickDb.data(), static_cast<size_t>(n), kDbPerDecade);
+    a = m_quickDb.data();
+    dBound = FastScaledLog10Bound(kDbPerDecade);
+  }
+  auto Exact = [&](int32_t k) { return m_bDecibelsPending ? kDbPerDecade * std::log10(v[k]) : v[k]; };
+  // The largest value: only those within twice the bound of the largest
+  // quick one may be it.
+  double dQuickTop = -std::numeric_limits<double>::infinity();
+  for (int32_t i = 0; i < n; ++i)
+    if (a[i] > dQuickTop) dQuickTop = a[i];
+  const double dCut = dQuickTop - 2 * dBound;
   double top = -1e11;
   for (int32_t i = 0; i < n; ++i)
-    if (v[i] > top) top = v[i];
+    if (a[i] >= dCut)
+      if (const double e = Exact(i); e > top) top = e;
   top = std::ceil(top);
   double bottom;
   if (m_nScale != 0) {
@@ -145,12 +176,15 @@ void CActionSpectrumView::DrawSpectrum() {
   }
   CPen penOld = dc.SelectPen(CPen(PS_SOLID, dc.ScaledPen(2), kTraceColor));
   m_points.resize(static_cast<size_t>(n));
-  for (int32_t k = 0; k < n; ++k) {
-    double t = (v[k] - bottom) / span * H;
+  auto Row = [&](double d) {
+    double t = (d - bottom) / span * H;
     // A magnitude of 0 on a decibel scale (minus infinity) lies below the bottom.
     if (std::isnan(t)) t = -std::numeric_limits<double>::infinity();
-    m_points[static_cast<size_t>(k)] = CPoint{m_columns[static_cast<size_t>(k)], H - TruncPixel(t)};
-  }
+    return H - TruncPixel(t);
+  };
+  for (int32_t k = 0; k < n; ++k)
+    m_points[static_cast<size_t>(k)] =
+        CPoint{m_columns[static_cast<size_t>(k)], DecideMonotone(a[k], dBound, Row, [&] { return Exact(k); })};
   if (n > 0) {
     dc.MoveTo(m_points[0].x, m_points[0].y);
     dc.PolylineTo(m_points.data() + 1, static_cast<size_t>(n - 1));

@@ -42,12 +42,17 @@ class CActionSpectrumView : public CAction, public CScreenOwner {
   std::string ReadoutText(int W, int H) const;
 
   CScreenWnd& GetScreen() { return m_wndScreen; }
-  const CDspRecordRef& GetSpectrum() const { return m_spectrum; }
+  // The spectrum held, in decibels if it was analysed on a decibel scale.
+  const CDspRecordRef& GetSpectrum();
 
   CScreenWnd m_wndScreen;
   int32_t m_nScale = 0;  // 0 linear; 20, 30 or 40 the depth in dB
   int32_t m_nPower = 1;
+  // While m_bDecibelsPending it holds the magnitudes whose 20 log10 the
+  // spectrum is: the exact decibels are made when they are read, and a
+  // picture decides nearly every point from quick ones (kernels/FastLog10).
   CDspRecordRef m_spectrum;
+  bool m_bDecibelsPending = false;
   int32_t m_nCursorX = 0;
   int32_t m_nCursorY = 0;
 
@@ -57,6 +62,7 @@ class CActionSpectrumView : public CAction, public CScreenOwner {
   std::vector<int> m_columns;
   int m_nColumnsW = -1;
   std::vector<CPoint> m_points;  // the trace, kept to save allocations
+  std::vector<double> m_quickDb;  // quick decibels of pending magnitudes
   CIBtnCtl* FindPowerButton() const;
   void OnScaleChange();
   void DrawSpectrum();

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cmath>
 #include <memory>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -277,6 +278,56 @@ TEST_F(SpectrumTest, LevelsBetweenBottomAndTop) {
     Selector()->SetIndex(c.nIndex);  // redraws what is held
     EXPECT_EQ(TraceTop(150, 299), c.nRow) << c.nIndex << " " << c.dPeak << " " << c.dLevel;
   }
+}
+
+// A record analysed on a decibel scale is drawn from quick decibels, the
+// exact ones made only where a point lies near a row's edge: the picture is
+// the one the exact decibels give. Each case is drawn as analysed, then
+// again from the exact values read back.
+TEST_F(SpectrumTest, QuickDecibelsDrawTheExactPicture) {
+  auto Picture = [&] {
+    CSurfaceDC& dc = view->GetScreen().GetDC();
+    std::vector<int> px;
+    for (int y = 0; y < 200; ++y)
+      for (int x = 0; x < 300; ++x) px.push_back(static_cast<int>(dc.GetPixel(x, y)));
+    return px;
+  };
+  auto ExpectExactPicture = [&](const char* pszCase) {
+    const std::vector<int> quick = Picture();
+    EXPECT_TRUE(view->m_bDecibelsPending) << pszCase;
+    view->GetSpectrum();  // the exact decibels, held from now on
+    EXPECT_FALSE(view->m_bDecibelsPending) << pszCase;
+    view->Redraw();
+    EXPECT_EQ(quick, Picture()) << pszCase;
+  };
+  std::mt19937 rng(11);
+  std::normal_distribution<double> noise(0.0, 0.3);
+  for (int nIndex : {1, 2, 3}) {
+    Selector()->SetIndex(nIndex);
+    ASSERT_TRUE(Pass(Record(512, 512, [](int) { return 0.0; })));
+    ExpectExactPicture("silence");
+    CDspRecordRef r = Record(512, 512, [](int) { return 0.0; });
+    for (int i = 0; i < 512; ++i) r->Doubles()[i] = noise(rng);
+    ASSERT_TRUE(Pass(r));
+    ExpectExactPicture("noise");
+  }
+  // Magnitudes on the -40 dB scale whose decibels fall on row edges: a peak
+  // of 100 (top 40 dB, bottom 0, 5 rows a dB), exact powers of ten and their
+  // neighbours (20, 0 and -20 dB), and levels a fifth of a dB apart.
+  Selector()->SetIndex(3);
+  std::vector<double> m = {100.0};
+  for (double p : {100.0, 10.0, 1.0, 0.1}) {
+    double u = p, d = p;
+    for (int i = 0; i < 3; ++i) m.push_back(u = std::nextafter(u, 1e9)), m.push_back(d = std::nextafter(d, 0.0));
+    m.push_back(p);
+  }
+  for (int j = 0; m.size() < 256; ++j) m.push_back(std::pow(10.0, (40.0 - 0.2 * j) / 20.0));
+  CDspRecord* s = view->m_spectrum.Get();
+  s->m_nCount = 256;
+  std::copy(m.begin(), m.end(), s->Doubles());
+  view->m_bDecibelsPending = true;
+  view->Redraw();
+  ExpectExactPicture("edges");
 }
 
 TEST_F(SpectrumTest, CursorReadoutAndPlacement) {
