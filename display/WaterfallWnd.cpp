@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <limits>
 
 #include "framework/Format.h"
 #include "kernels/WaterfallAnalyser.h"
@@ -145,6 +146,17 @@ const float* CWaterfallWnd::GetHistoryLine(int32_t i) const {
 
 void CWaterfallWnd::AddLine(const double* pLevels, int32_t nBins) {
   if (!pLevels || nBins <= 0) return;
+  AddLine(CBoundedLevels{pLevels, nBins, 0.0, {}});
+}
+
+void CWaterfallWnd::AddLine(const CWaterfallAnalyser& analyser) {
+  const int32_t nBins = analyser.GetBinCount();
+  if (nBins <= 0 || analyser.GetQuickLevels().size() != static_cast<size_t>(nBins)) return;
+  AddLine(analyser.GetBoundedLevels());
+}
+
+void CWaterfallWnd::AddLine(const CBoundedLevels& levels) {
+  const int32_t nBins = levels.nCount;
   if (nBins != m_nBins) {
     ClearHistory();
     m_nBins = nBins;
@@ -153,15 +165,23 @@ void CWaterfallWnd::AddLine(const double* pLevels, int32_t nBins) {
   const int32_t nRows = std::max(m_nRows, 1);
   m_nNewest = (m_nNewest + 1) % nRows;
   float* pOut = m_history.data() + static_cast<size_t>(m_nNewest) * m_nBins;
-  for (int32_t k = 0; k < nBins; ++k) pOut[k] = static_cast<float>(pLevels[k]);
+  // The history holds floats: a quick level decides its float unless it
+  // lies within the bound of the middle between two.
+  const double* q = levels.pQuick;
+  const double b = levels.dBound;
+  for (int32_t k = 0; k < nBins; ++k) {
+    const float lo = static_cast<float>(q[k] - b), hi = static_cast<float>(q[k] + b);
+    pOut[k] = lo == hi ? lo : static_cast<float>(levels.Exact(k));
+  }
   m_nLineCount = std::min(m_nLineCount + 1, nRows);
   ++m_nLinesAdded;
-  UpdateAutoLevels(pLevels, nBins);
+  UpdateAutoLevels(levels);
   Refresh();
 }
 
-void CWaterfallWnd::UpdateAutoLevels(const double* pLevels, int32_t nBins) {
+void CWaterfallWnd::UpdateAutoLevels(const CBoundedLevels& levels) {
   if (!m_pSettings || !m_pSettings->nAutoLevels) return;
+  const int32_t nBins = levels.nCount;
   // Noise is what most visible bins show, the top what the strongest does;
   // both are smoothed and the levels move in 5 dB steps, so the colours
   // stay steady while the signal wanders.
@@ -170,7 +190,7 @@ void CWaterfallWnd::UpdateAutoLevels(const double* pLevels, int32_t nBins) {
   if (k1 < k0) std::swap(k0, k1);
   const int32_t nVisible = k1 - k0 + 1;
   double dPeak = 0.0;
-  const double dNoise = m_levelHistogram.Rank(pLevels + k0, nVisible, nVisible / 5, &dPeak);
+  const double dNoise = m_levelHistogram.Rank(levels, k0, nVisible, nVisible / 5, &dPeak);
   if (!m_bAutoStarted) {
     m_dAutoNoise = dNoise;
     m_dAutoPeak = dPeak;
@@ -230,6 +250,24 @@ double CWaterfallWnd::ColumnLevel(const T* pLevels, int x) const {
   return m;
 }
 
+int CWaterfallWnd::TraceRow(const CBoundedLevels& levels, int x) const {
+  const int Ht = m_nTraceHeight;
+  auto Row = [&](double m) {
+    const double t = (m - m_dFloorDb) / m_dRangeDb;
+    return Ht - 1 - static_cast<int>(std::clamp(t, 0.0, 1.0) * (Ht - 1));
+  };
+  // The column's largest exact level lies within the bound of its largest
+  // quick one; only bins within twice the bound of that may be it.
+  const double m = ColumnLevel(levels.pQuick, x);
+  return DecideMonotone(m, levels.dBound, Row, [&] {
+    const int32_t k0 = m_columnFirst[static_cast<size_t>(x)], k1 = m_columnLast[static_cast<size_t>(x)];
+    double e = -std::numeric_limits<double>::infinity();
+    for (int32_t k = k0; k <= k1; ++k)
+      if (levels.pQuick[k] >= m - 2 * levels.dBound) e = std::max(e, levels.Exact(k));
+    return e;
+  });
+}
+
 void CWaterfallWnd::RenderRow(const float* pLevels, uint8_t* pOut) const {
   for (int x = 0; x < m_nWidth; ++x) pOut[x] = m_colours[static_cast<size_t>(ColourStep(ColumnLevel(pLevels, x)))];
 }
@@ -280,20 +318,18 @@ void CWaterfallWnd::DrawTrace(CSurfaceDC& dc) {
     dc.LineTo(W, y);
   }
   if (m_pAnalyser && m_pAnalyser->GetSpectrumCount() > 0 && m_pAnalyser->GetBinCount() == m_nBins) {
-    auto Plot = [&](const std::vector<double>& levels, COLORREF cr) {
+    auto Plot = [&](const CBoundedLevels& levels, COLORREF cr) {
       dc.SelectPen(CPen(PS_SOLID, dc.ScaledPen(1), cr));
       m_tracePoints.resize(static_cast<size_t>(std::max(W, 0)));
-      for (int x = 0; x < W; ++x) {
-        const double t = (ColumnLevel(levels.data(), x) - m_dFloorDb) / m_dRangeDb;
-        m_tracePoints[static_cast<size_t>(x)] = {x, Ht - 1 - static_cast<int>(std::clamp(t, 0.0, 1.0) * (Ht - 1))};
-      }
+      for (int x = 0; x < W; ++x) m_tracePoints[static_cast<size_t>(x)] = {x, TraceRow(levels, x)};
       if (W > 0) {
         dc.MoveTo(m_tracePoints[0].x, m_tracePoints[0].y);
         dc.PolylineTo(m_tracePoints.data() + 1, static_cast<size_t>(W - 1));
       }
     };
-    if (m_pAnalyser->GetPeakHold()) Plot(m_pAnalyser->GetPeaks(), kPeakColour);
-    Plot(m_pAnalyser->GetLevels(), kTraceColour);
+    const CWaterfallAnalyser& a = *m_pAnalyser;
+    if (a.GetPeakHold()) Plot(CBoundedLevels{a.GetPeaks().data(), m_nBins, 0.0, {}}, kPeakColour);
+    Plot(a.GetBoundedLevels(), kTraceColour);
   }
   dc.SelectPen(penOld);
 }
@@ -385,7 +421,7 @@ bool CWaterfallWnd::GetReadout(double& dHz, double& dLevelDb, bool& bLevel) cons
       bLevel = true;
     }
   } else if (m_pAnalyser && m_pAnalyser->GetSpectrumCount() > 0 && m_pAnalyser->GetBinCount() == m_nBins) {
-    dLevelDb = m_pAnalyser->GetLevels()[static_cast<size_t>(k)];
+    dLevelDb = m_pAnalyser->ExactLevel(k);
     bLevel = true;
   }
   return true;

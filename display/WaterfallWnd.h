@@ -15,6 +15,7 @@
 #include "display/FramePacer.h"
 #include "framework/AppPalette.h"
 #include "framework/CoreWindow.h"
+#include "kernels/FastLog10.h"
 #include "kernels/LevelHistogram.h"
 #include "kernels/WaterfallSettings.h"
 
@@ -53,6 +54,13 @@ class CWaterfallWnd : public CCoreWindow {
   void ClearHistory();
   // A new line of levels (dBFS per bin of the analyser) at the top.
   void AddLine(const double* pLevels, int32_t nBins);
+  // The same of the analyser's latest spectrum, decided from its quick
+  // levels (the history's pixels and the automatic levels are those of
+  // its exact ones).
+  void AddLine(const CWaterfallAnalyser& analyser);
+  // Levels known within a bound (the history's floats, the automatic
+  // levels are those of the exact values).
+  void AddLine(const CBoundedLevels& levels);
   // Settings or the latest spectrum changed: draw anew at the next paint.
   void Refresh();
   // The trace above the waterfall on or off.
@@ -108,7 +116,7 @@ class CWaterfallWnd : public CCoreWindow {
  private:
   void Layout();
   void MakeColours();
-  void UpdateAutoLevels(const double* pLevels, int32_t nBins);
+  void UpdateAutoLevels(const CBoundedLevels& levels);
   void UpdateColumns();
   void RenderRow(const float* pLevels, uint8_t* pOut) const;
   void RenderWaterfall();
@@ -124,6 +132,8 @@ class CWaterfallWnd : public CCoreWindow {
   // The largest level of the bins under column x, or of the nearest bin.
   template <typename T>
   double ColumnLevel(const T* pLevels, int x) const;
+  // The trace's row in column x for levels known within a bound.
+  int TraceRow(const CBoundedLevels& levels, int x) const;
 
   CWaterfallOwner* m_pOwner = nullptr;
   CWaterfallSettings* m_pSettings = nullptr;

@@ -8,6 +8,8 @@
 
 #include <cmath>
 #include <cstddef>
+#include <cstdint>
+#include <functional>
 
 // |log10 here - std::log10| for every positive normal double: this kernel is
 // within 3e-14 of the true logarithm (series remainder below 2e-16, the
@@ -39,3 +41,15 @@ inline auto DecideMonotone(double f, double dBound, FMap&& map, FExact&& exact) 
   if (lo == hi) return lo;
   return map(exact());
 }
+
+// Values known as quick ones within dBound of each; exact(k) gives value k
+// itself. A bound of 0 says the quick values are the exact ones. No value,
+// quick or exact, lies below dFloor, and a quick value at dFloor is exact.
+struct CBoundedLevels {
+  const double* pQuick = nullptr;
+  int32_t nCount = 0;
+  double dBound = 0.0;
+  std::function<double(int32_t)> exact;
+  double dFloor = -INFINITY;
+  double Exact(int32_t k) const { return dBound > 0.0 && pQuick[k] != dFloor ? exact(k) : pQuick[k]; }
+};

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 
 namespace {
 
@@ -49,4 +50,78 @@ double CLevelHistogram::Rank(const double* p, int32_t n, int32_t nRank, double* 
     return std::isnan(a) ? !std::isnan(c) : a < c;
   });
   return *it;
+}
+
+double CLevelHistogram::Rank(const CBoundedLevels& levels, int32_t k0, int32_t n, int32_t nRank, double* pMax) {
+  const double* q = levels.pQuick + k0;
+  const double b = levels.dBound;
+  // Buckets are half a decibel wide: a value within 2b of the quick value
+  // of rank r lies in that value's bucket or a neighbour.
+  if (b > 0.0 && b < 0.25 / kBucketsPerDb) {
+    m_counts.assign(2 * static_cast<size_t>(kBuckets), 0);
+    int32_t* c0 = m_counts.data();
+    int32_t* c1 = c0 + kBuckets;
+    double dQuickMax = q[0];
+    int32_t i = 0;
+    for (; i + 2 <= n; i += 2) {
+      ++c0[Bucket(q[i])];
+      ++c1[Bucket(q[i + 1])];
+      dQuickMax = std::max(dQuickMax, q[i]);
+      dQuickMax = std::max(dQuickMax, q[i + 1]);
+    }
+    if (i < n) {
+      ++c0[Bucket(q[i])];
+      dQuickMax = std::max(dQuickMax, q[i]);
+    }
+    int32_t nb = 0, nBelow = 0;
+    while (nBelow + c0[nb] + c1[nb] <= nRank) {
+      nBelow += c0[nb] + c1[nb];
+      ++nb;
+    }
+    // What lies below the bucket before the rank's is surely lower.
+    const int32_t nFirst = std::max(nb - 1, 0), nLast = nb + 1;
+    if (nFirst < nb) nBelow -= c0[nFirst] + c1[nFirst];
+    // The near buckets' values (those at the floor only counted: they are
+    // exact and the lowest), and the exact largest of those that may be it.
+    const double dCut = dQuickMax - 2 * b;
+    bool bNaN = false;
+    int32_t nFloor = 0;
+    double dMax = -std::numeric_limits<double>::infinity();
+    m_near.clear();
+    for (int32_t j = 0; j < n; ++j) {
+      const double d = q[j];
+      bNaN |= d != d;
+      if (d >= dCut) dMax = std::max(dMax, levels.Exact(k0 + j));
+      const int32_t nBucket = Bucket(d);
+      if (nBucket < nFirst || nBucket > nLast) continue;
+      if (d == levels.dFloor)
+        ++nFloor;
+      else
+        m_near.push_back({d, k0 + j});
+    }
+    if (!bNaN) {
+      if (pMax) *pMax = dMax;
+      const int32_t nAt = nRank - nBelow;  // rank among the near values
+      if (nAt < nFloor) return levels.dFloor;
+      auto it = m_near.begin() + (nAt - nFloor);
+      std::nth_element(m_near.begin(), it, m_near.end(), [](const CNear& x, const CNear& y) { return x.d < y.d; });
+      const double dLow = it->d - 2 * b, dHigh = it->d + 2 * b;
+      // Surely lower, and the exact values of those the bound cannot tell apart.
+      int32_t nLower = nFloor;
+      m_exact.clear();
+      for (const CNear& v : m_near) {
+        if (v.d < dLow)
+          ++nLower;
+        else if (v.d <= dHigh)
+          m_exact.push_back(levels.Exact(v.k));
+      }
+      auto e = m_exact.begin() + (nAt - nLower);
+      std::nth_element(m_exact.begin(), e, m_exact.end());
+      return *e;
+    }
+  }
+  // Exact values (or some that are not numbers, which sort first): as they are.
+  m_exact.resize(static_cast<size_t>(n));
+  for (int32_t i = 0; i < n; ++i) m_exact[static_cast<size_t>(i)] = levels.Exact(k0 + i);
+  return Rank(m_exact.data(), n, nRank, pMax);
 }

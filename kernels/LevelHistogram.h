@@ -7,6 +7,8 @@
 #include <cstdint>
 #include <vector>
 
+#include "kernels/FastLog10.h"
+
 class CLevelHistogram {
  public:
   // Buckets span this range; levels beyond it share the end buckets.
@@ -18,8 +20,18 @@ class CLevelHistogram {
   // std::nth_element would place it, and the largest. n > 0, 0 <= nRank < n;
   // not-a-number counts as the lowest level.
   double Rank(const double* p, int32_t n, int32_t nRank, double* pMax = nullptr);
+  // The same of levels k0 .. k0 + n - 1 known within a bound: the exact
+  // values are asked for only where the quick ones cannot tell the rank or
+  // the largest apart, and the results are those of the exact values.
+  double Rank(const CBoundedLevels& levels, int32_t k0, int32_t n, int32_t nRank, double* pMax = nullptr);
 
  private:
   std::vector<int32_t> m_counts;
   std::vector<double> m_inBucket;
+  std::vector<double> m_exact;
+  struct CNear {
+    double d;
+    int32_t k;
+  };
+  std::vector<CNear> m_near;
 };

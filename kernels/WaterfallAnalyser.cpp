@@ -3,7 +3,100 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <limits>
 #include <numbers>
+
+#include "kernels/FastLog10.h"
+
+#if defined(__x86_64__)
+#include <immintrin.h>
+#endif
+
+namespace {
+
+// out = x * w, 0 where x is not a finite number (it would spoil every bin
+// for good); four at a time where the processor can.
+void WindowPlain(const double* x, const double* w, double* out, int32_t n) {
+  for (int32_t i = 0; i < n; ++i) out[i] = std::fabs(x[i]) <= std::numeric_limits<double>::max() ? x[i] * w[i] : 0.0;
+}
+void MultiplyPlain(double* a, const double* b, int32_t n) {
+  for (int32_t i = 0; i < n; ++i) a[i] *= b[i];
+}
+
+// Quick levels of powers held at the floor, as ExactLevel holds exact ones:
+// a quick level at the floor is exact, so those that may lie on either side
+// of it are left for the exact one (FALSE: some are).
+bool HoldAtFloorPlain(const double* p, double* q, int32_t n, double dFloor, double dNearFloor) {
+  bool bAll = true;
+  for (int32_t k = 0; k < n; ++k) {
+    if (!(p[k] > 0.0) || q[k] <= dNearFloor)
+      q[k] = dFloor;
+    else if (q[k] <= dFloor)
+      bAll = false;
+  }
+  return bAll;
+}
+
+#if defined(__x86_64__)
+__attribute__((target("avx2"))) void WindowAvx2(const double* x, const double* w, double* out, int32_t n) {
+  const __m256d vAbs = _mm256_castsi256_pd(_mm256_set1_epi64x(0x7FFFFFFFFFFFFFFFll));
+  const __m256d vMax = _mm256_set1_pd(std::numeric_limits<double>::max());
+  int32_t i = 0;
+  for (; i + 4 <= n; i += 4) {
+    const __m256d v = _mm256_loadu_pd(x + i);
+    const __m256d ok = _mm256_cmp_pd(_mm256_and_pd(v, vAbs), vMax, _CMP_LE_OQ);
+    _mm256_storeu_pd(out + i, _mm256_and_pd(_mm256_mul_pd(v, _mm256_loadu_pd(w + i)), ok));
+  }
+  WindowPlain(x + i, w + i, out + i, n - i);
+}
+__attribute__((target("avx2"))) void MultiplyAvx2(double* a, const double* b, int32_t n) {
+  int32_t i = 0;
+  for (; i + 4 <= n; i += 4) _mm256_storeu_pd(a + i, _mm256_mul_pd(_mm256_loadu_pd(a + i), _mm256_loadu_pd(b + i)));
+  MultiplyPlain(a + i, b + i, n - i);
+}
+__attribute__((target("avx2"))) bool HoldAtFloorAvx2(const double* p, double* q, int32_t n, double dFloor,
+                                                      double dNearFloor) {
+  const __m256d vZero = _mm256_setzero_pd(), vFloor = _mm256_set1_pd(dFloor), vNear = _mm256_set1_pd(dNearFloor);
+  int nDoubt = 0;
+  int32_t i = 0;
+  for (; i + 4 <= n; i += 4) {
+    const __m256d vp = _mm256_loadu_pd(p + i), vq = _mm256_loadu_pd(q + i);
+    const __m256d pos = _mm256_cmp_pd(vp, vZero, _CMP_GT_OQ);
+    const __m256d above = _mm256_cmp_pd(vq, vFloor, _CMP_GT_OQ);
+    const __m256d near = _mm256_cmp_pd(vq, vNear, _CMP_GT_OQ);
+    nDoubt |= _mm256_movemask_pd(_mm256_andnot_pd(above, _mm256_and_pd(pos, near)));
+    // Kept where positive and above the floor; the doubtful ones too, for
+    // the exact level to replace.
+    _mm256_storeu_pd(q + i, _mm256_blendv_pd(vFloor, vq, _mm256_and_pd(pos, near)));
+  }
+  return HoldAtFloorPlain(p + i, q + i, n - i, dFloor, dNearFloor) && nDoubt == 0;
+}
+bool HasAvx2() {
+  static const bool b = __builtin_cpu_supports("avx2");
+  return b;
+}
+#endif
+
+void Window(const double* x, const double* w, double* out, int32_t n) {
+#if defined(__x86_64__)
+  if (HasAvx2()) return WindowAvx2(x, w, out, n);
+#endif
+  WindowPlain(x, w, out, n);
+}
+void Multiply(double* a, const double* b, int32_t n) {
+#if defined(__x86_64__)
+  if (HasAvx2()) return MultiplyAvx2(a, b, n);
+#endif
+  MultiplyPlain(a, b, n);
+}
+bool HoldAtFloor(const double* p, double* q, int32_t n, double dFloor, double dNearFloor) {
+#if defined(__x86_64__)
+  if (HasAvx2()) return HoldAtFloorAvx2(p, q, n, dFloor, dNearFloor);
+#endif
+  return HoldAtFloorPlain(p, q, n, dFloor, dNearFloor);
+}
+
+}  // namespace
 
 void MakeWaterfallWindow(int32_t nWindow, int32_t n, double* pOut) {
   // Periodic windows: the block repeats every n samples, as the FFT assumes.
@@ -49,8 +142,28 @@ void CWaterfallAnalyser::SetAveraging(int32_t nCount) {
 }
 
 void CWaterfallAnalyser::SetPeakHold(bool bOn) {
+  m_peaks = GetLevels();
   m_bPeakHold = bOn;
-  m_peaks = m_levels;
+}
+
+double CWaterfallAnalyser::ExactLevel(int32_t k) const {
+  const double p = m_power[static_cast<size_t>(k)];
+  return p > 0.0 ? std::max(10.0 * std::log10(p), kLevelFloorDb) : kLevelFloorDb;
+}
+
+CBoundedLevels CWaterfallAnalyser::GetBoundedLevels() const {
+  // Once the exact levels are made, they serve.
+  if (m_bLevelsExact) return CBoundedLevels{m_levels.data(), GetBinCount(), 0.0, {}, kLevelFloorDb};
+  return CBoundedLevels{m_quick.data(), GetBinCount(), m_dLevelBound, [this](int32_t k) { return ExactLevel(k); },
+                        kLevelFloorDb};
+}
+
+const std::vector<double>& CWaterfallAnalyser::GetLevels() const {
+  if (!m_bLevelsExact) {
+    for (size_t k = 0; k < m_levels.size(); ++k) m_levels[k] = ExactLevel(static_cast<int32_t>(k));
+    m_bLevelsExact = true;
+  }
+  return m_levels;
 }
 
 void CWaterfallAnalyser::Reset() {
@@ -60,6 +173,9 @@ void CWaterfallAnalyser::Reset() {
   m_nSpectra = 0;
   m_power.assign(nBins, 0.0);
   m_levels.assign(nBins, kLevelFloorDb);
+  m_quick.assign(nBins, kLevelFloorDb);
+  m_bLevelsExact = true;
+  m_dLevelBound = FastScaledLog10Bound(10.0);
   m_peaks.assign(nBins, kLevelFloorDb);
   SetAveraging(m_nAveraging);
 }
@@ -82,15 +198,10 @@ int32_t CWaterfallAnalyser::Feed(const double* pSamples, int32_t nCount) {
 }
 
 void CWaterfallAnalyser::MakeSpectrum() {
-  double* pIn = m_fft.Input();
-  for (int32_t i = 0; i < m_nSize; ++i) {
-    // Samples that are not numbers would spoil every bin for good.
-    const double x = m_samples[static_cast<size_t>(i)];
-    pIn[i] = std::isfinite(x) ? x * m_window[static_cast<size_t>(i)] : 0.0;
-  }
+  Window(m_samples.data(), m_window.data(), m_fft.Input(), m_nSize);
   m_fft.PowerSpectrum(m_raw.data());
   const int32_t nBins = GetBinCount();
-  for (int32_t k = 0; k < nBins; ++k) m_raw[static_cast<size_t>(k)] *= m_scale[static_cast<size_t>(k)];
+  Multiply(m_raw.data(), m_scale.data(), nBins);
 
   if (m_nAveraging) {
     double* pSlot = m_history.data() + static_cast<size_t>(m_nHistoryNext) * nBins;
@@ -111,16 +222,29 @@ void CWaterfallAnalyser::MakeSpectrum() {
     const double dInv = 1.0 / m_nHistoryFill;
     for (int32_t k = 0; k < nBins; ++k) m_power[static_cast<size_t>(k)] = std::max(0.0, m_sum[static_cast<size_t>(k)] * dInv);
   } else {
-    m_power = m_raw;
+    m_power.swap(m_raw);  // m_raw is written whole by the next transform
   }
 
-  const double dDecay = kPeakDecayDbPerSecond * GetHop() / m_dRate;
-  for (int32_t k = 0; k < nBins; ++k) {
-    const double p = m_power[static_cast<size_t>(k)];
-    const double d = p > 0.0 ? std::max(10.0 * std::log10(p), kLevelFloorDb) : kLevelFloorDb;
-    m_levels[static_cast<size_t>(k)] = d;
-    double& peak = m_peaks[static_cast<size_t>(k)];
-    peak = m_bPeakHold ? std::max(d, std::max(peak - dDecay, kLevelFloorDb)) : d;
+  // Quick levels (the exact ones when they are read): most spectra are
+  // never shown as numbers, only as pixels the quick ones decide.
+  const double* pPower = m_power.data();
+  double* pQuick = m_quick.data();
+  FastScaledLog10(pPower, pQuick, static_cast<size_t>(nBins), 10.0);
+  // A quick level at the floor is exact: those that may lie either side of
+  // it are made exactly.
+  const double dNearFloor = kLevelFloorDb - m_dLevelBound;
+  if (!HoldAtFloor(pPower, pQuick, nBins, kLevelFloorDb, dNearFloor))
+    for (int32_t k = 0; k < nBins; ++k)
+      if (pPower[k] > 0.0 && pQuick[k] > dNearFloor && pQuick[k] <= kLevelFloorDb) pQuick[k] = ExactLevel(k);
+  m_bLevelsExact = false;
+  if (m_bPeakHold) {
+    const double dDecay = kPeakDecayDbPerSecond * GetHop() / m_dRate;
+    for (int32_t k = 0; k < nBins; ++k) {
+      double& peak = m_peaks[static_cast<size_t>(k)];
+      const double dSunk = std::max(peak - dDecay, kLevelFloorDb);
+      peak = DecideMonotone(pQuick[k], m_dLevelBound, [dSunk](double d) { return std::max(d, dSunk); },
+                            [&] { return ExactLevel(k); });
+    }
   }
   ++m_nSpectra;
 }

@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <vector>
 
+#include "kernels/FastLog10.h"
 #include "kernels/RealFFT.h"
 
 enum EWaterfallWindow : int32_t {
@@ -61,10 +62,20 @@ class CWaterfallAnalyser {
   // The (averaged) power of each bin as squared amplitude: a sine of
   // amplitude A centred on a bin gives A^2 there.
   const std::vector<double>& GetPower() const { return m_power; }
-  // The same in dBFS.
-  const std::vector<double>& GetLevels() const { return m_levels; }
+  // The same in dBFS (made when first read after each spectrum).
+  const std::vector<double>& GetLevels() const;
+  // Level k exactly, as GetLevels()[k] reads it.
+  double ExactLevel(int32_t k) const;
+  // Quick levels, each within GetLevelBound() of the exact one (and exact
+  // at kLevelFloorDb): what a picture decides its pixels from
+  // (DecideMonotone), asking ExactLevel for the few near a boundary.
+  const std::vector<double>& GetQuickLevels() const { return m_quick; }
+  double GetLevelBound() const { return m_dLevelBound; }
+  // Both, with ExactLevel for the exact ones (the exact levels themselves
+  // once they are made).
+  CBoundedLevels GetBoundedLevels() const;
   // The held peaks in dBFS (the levels while peak hold is off).
-  const std::vector<double>& GetPeaks() const { return m_peaks; }
+  const std::vector<double>& GetPeaks() const { return m_bPeakHold ? m_peaks : GetLevels(); }
   // Sum of the window's coefficients.
   double GetWindowSum() const { return m_dWindowSum; }
 
@@ -93,7 +104,10 @@ class CWaterfallAnalyser {
   int32_t m_nHistoryFill = 0;
 
   std::vector<double> m_power;
-  std::vector<double> m_levels;
+  std::vector<double> m_quick;
+  double m_dLevelBound = 0.0;
+  mutable std::vector<double> m_levels;
+  mutable bool m_bLevelsExact = true;  // m_levels are those of m_power
   std::vector<double> m_peaks;
 };
 

@@ -180,7 +180,7 @@ bool CActionWaterfall::Process(int32_t, int32_t) {
       m_dLinesDue += m_analyser.GetHop() / dRate * m_dLinesPerSecond;
       int nLines = 0;
       while (m_dLinesDue >= 1.0 && nLines < kMaxLinesPerSpectrum) {
-        m_wndWaterfall.AddLine(m_analyser.GetLevels().data(), m_analyser.GetBinCount());
+        m_wndWaterfall.AddLine(m_analyser);
         m_dLinesDue -= 1.0;
         ++nLines;
       }

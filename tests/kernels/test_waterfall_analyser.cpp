@@ -227,6 +227,41 @@ TEST(WaterfallAnalyser, AveragingCountsAreClampedAndPeaksDecay) {
   EXPECT_EQ(a.GetPeaks()[k0], CWaterfallAnalyser::kLevelFloorDb);
 }
 
+// Levels are made from the powers when read, and held peaks decided from
+// quick levels: both are the exact ones, bit for bit, spectrum by spectrum,
+// while a tone in noise comes, goes and comes back quieter.
+TEST(WaterfallAnalyser, LevelsAndHeldPeaksAreTheExactOnes) {
+  CWaterfallAnalyser a;
+  ASSERT_TRUE(a.Configure(256, kWaterfallHann, 11025.0));
+  a.SetPeakHold(true);
+  std::mt19937 rng(4);
+  std::normal_distribution<double> noise(0.0, 1e-3);
+  std::vector<double> peaks(static_cast<size_t>(a.GetBinCount()), CWaterfallAnalyser::kLevelFloorDb);
+  const double dDecay = CWaterfallAnalyser::kPeakDecayDbPerSecond * a.GetHop() / a.GetRate();
+  int nSpectra = 0;
+  for (double dAmplitude : {1.0, 0.0, 0.3}) {
+    std::vector<double> x = Sine(dAmplitude, 30.5 * a.GetBinWidth(), 11025.0, 2048);
+    for (double& d : x) d += dAmplitude == 0.0 ? 0.0 : noise(rng);
+    for (size_t i = 0; i < x.size();) {
+      i += static_cast<size_t>(a.Feed(x.data() + i, static_cast<int32_t>(x.size() - i)));
+      if (!a.HasNewSpectrum()) continue;
+      ++nSpectra;
+      const std::vector<double> held = a.GetPeaks();  // before the levels are read
+      for (int32_t k = 0; k < a.GetBinCount(); ++k) {
+        const double p = a.GetPower()[static_cast<size_t>(k)];
+        const double d = p > 0.0 ? std::max(10.0 * std::log10(p), CWaterfallAnalyser::kLevelFloorDb)
+                                 : CWaterfallAnalyser::kLevelFloorDb;
+        double& peak = peaks[static_cast<size_t>(k)];
+        peak = std::max(d, std::max(peak - dDecay, CWaterfallAnalyser::kLevelFloorDb));
+        ASSERT_EQ(a.GetLevels()[static_cast<size_t>(k)], d) << "bin " << k << ", spectrum " << nSpectra;
+        ASSERT_EQ(held[static_cast<size_t>(k)], peak) << "bin " << k << ", spectrum " << nSpectra;
+        EXPECT_NEAR(a.GetQuickLevels()[static_cast<size_t>(k)], d, a.GetLevelBound());
+      }
+    }
+  }
+  EXPECT_GE(nSpectra, 40);
+}
+
 TEST(WaterfallAnalyser, RefusesBadSettingsAndIgnoresNonNumbers) {
   CWaterfallAnalyser a;
   ASSERT_TRUE(a.Configure(512, kWaterfallHann, 11025.0));
