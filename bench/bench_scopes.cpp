@@ -1,0 +1,137 @@
+// The scopes' own cost: stored records -> scope -> End beside the plain
+// computation of what the scope shows on the same stored samples, so that
+// the generator's cost is out of both sides (bench_displays.cpp times the
+// chains with the generator in). The records hold a 1000 Hz sine at half
+// scale, 441 records that repeat without a seam. Displays as there: 2
+// oscilloscope at 1 ms/div, 3 triggered at 1 ms/div, 4 triggered at 1 s/div;
+// "paint" 1: shown at 30 frames a second, 2: after every record.
+#include <benchmark/benchmark.h>
+
+#include <cmath>
+#include <memory>
+#include <vector>
+
+#include "bench/DisplayChainBench.h"
+
+#include "controls/UpDnCtl.h"
+#include "engine/ActionEnd.h"
+#include "engine/ActionList.h"
+#include "engine/RunState.h"
+#include "modules/dsp/ActionTrigScope.h"
+#include "modules/dsp/ActionWaveView.h"
+#include "modules/dsp/WaveViewDialog.h"
+
+namespace {
+
+enum EScope : int { kScope = 2, kTrigScope = 3, kTrigScopeSlow = 4 };
+constexpr int kScreenW = 307, kScreenH = 230;
+constexpr int kRecords = 441;  // 441 x 512 samples hold whole periods of 1000 Hz
+
+std::vector<double> StoredSamples() {
+  std::vector<double> v(static_cast<size_t>(kRecords) * CActionSigGen::kRecordSize);
+  for (size_t i = 0; i < v.size(); ++i) v[i] = 0.5 * std::sin(2 * M_PI * 1000.0 * static_cast<double>(i % 441) / 11025.0);
+  return v;
+}
+
+// Puts out the stored records in turn, one a step.
+class CStoredSource : public CAction {
+ public:
+  explicit CStoredSource(const std::vector<double>& v) {
+    for (int r = 0; r < kRecords; ++r) {
+      CDspRecordRef rec;
+      rec.NewRecord();
+      rec->Allocate(CActionSigGen::kRecordSize, dspDOUBLE);
+      rec->m_nCount = CActionSigGen::kRecordSize;
+      std::copy_n(v.data() + static_cast<size_t>(r) * CActionSigGen::kRecordSize, CActionSigGen::kRecordSize,
+                  rec->Doubles());
+      m_records.push_back(rec);
+    }
+  }
+  bool Process(int32_t, int32_t) override {
+    PutOutput(m_records[m_nNext]);
+    m_nNext = (m_nNext + 1) % m_records.size();
+    return true;
+  }
+
+ private:
+  std::vector<CDspRecordRef> m_records;
+  size_t m_nNext = 0;
+};
+
+class CScopeChain {
+ public:
+  CScopeChain(int eScope, int ePaint, const std::vector<double>& v) : m_screen(ePaint) {
+    m_list.AddTail(new CStoredSource(v));
+    CActionWaveView* pView = eScope == kScope ? new CActionWaveView : new CActionTrigScope;
+    m_list.AddTail(pView);
+    m_pScreen = &pView->GetScreen();
+    m_list.AddTail(new CActionEnd);
+    m_list.Renumber();
+    m_list.CreatePanels();
+    m_pScreen->OnSize(kScreenW, kScreenH);
+    if (eScope == kTrigScopeSlow)
+      if (auto* pSel = dynamic_cast<CUpDnCtl*>(pView->GetPanel()->GetCustom(IDC_WAVE_XSCALE))) pSel->SetIndex(0);
+    m_run = std::make_unique<CRunState>(&m_list);
+    m_bOK = m_run->Run();
+    for (int i = 0; i < 20 && m_bOK; ++i) Step();
+  }
+  ~CScopeChain() {
+    if (!m_bOK) return;
+    m_run->Stop();
+    m_run->IdleStep();
+  }
+  void Step() {
+    m_run->IdleStep();
+    m_screen.AfterRecord(*m_pScreen, m_pScreen->IsRenderPending());
+  }
+  bool m_bOK = false;
+
+ private:
+  CActionList m_list;
+  CScreenWnd* m_pScreen = nullptr;
+  benchsupport::CSimulatedScreen m_screen;
+  std::unique_ptr<CRunState> m_run;
+};
+
+// The plain computation on the same stored records.
+class CPlainScope {
+ public:
+  CPlainScope(int eScope, const std::vector<double>& v)
+      : m_v(v), m_columns(kScreenW, 0.001), m_triggered(kScreenW, eScope == kTrigScopeSlow ? 1.0 : 0.001),
+        m_bFree(eScope == kScope) {}
+  void Step() {
+    const double* p = m_v.data() + m_nNext * CActionSigGen::kRecordSize;
+    m_nNext = (m_nNext + 1) % kRecords;
+    if (m_bFree) {
+      m_columns.Start();
+      m_columns.Add(p, 0, CActionSigGen::kRecordSize);
+    } else {
+      m_triggered.Feed(p, CActionSigGen::kRecordSize);
+    }
+  }
+
+ private:
+  const std::vector<double>& m_v;
+  benchsupport::CPlainColumns m_columns;
+  benchsupport::CPlainTriggered m_triggered;
+  bool m_bFree;
+  size_t m_nNext = 0;
+};
+
+void BM_ScopeOverPlain(benchmark::State& state) {
+  static const std::vector<double> v = StoredSamples();
+  benchsupport::CDisplayBenchHost host;
+  CScopeChain chain(static_cast<int>(state.range(0)), static_cast<int>(state.range(1)), v);
+  CPlainScope plain(static_cast<int>(state.range(0)), v);
+  if (!chain.m_bOK) {
+    state.SkipWithError("refused");
+    return;
+  }
+  benchsupport::CompareInTurns(state, [&] { chain.Step(); }, [&] { plain.Step(); });
+}
+BENCHMARK(BM_ScopeOverPlain)
+    ->ArgNames({"display", "paint"})
+    ->ArgsProduct({{kScope, kTrigScope, kTrigScopeSlow}, {1, 2}})
+    ->UseRealTime();
+
+}  // namespace
