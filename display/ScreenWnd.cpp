@@ -76,19 +76,27 @@ static void RowsToOffsets(const CDIBSurface& s, int top, int bottom, size_t& nFi
 }
 
 void CScreenWnd::StampGrid(const CSurfaceDamage* pOnly) {
-  uint8_t* pBits = m_surface.GetBits();
-  auto first = m_gridRuns.begin(), last = m_gridRuns.end();
-  if (pOnly && !pOnly->IsAll()) {
-    if (pOnly->IsEmpty()) return;
+  if (!pOnly || pOnly->IsAll()) {
+    StampGridRuns(m_gridRuns.data(), m_gridRuns.data() + m_gridRuns.size());
+    return;
+  }
+  for (int i = 0; i < pOnly->Bands(); ++i) {
     size_t nFirst = 0, nLast = 0;
-    RowsToOffsets(m_surface, pOnly->Top(), pOnly->Bottom(), nFirst, nLast);
+    RowsToOffsets(m_surface, pOnly->Band(i).nTop, pOnly->Band(i).nBottom, nFirst, nLast);
     // The runs ascend, each within a row: those of the rows drawn on are
     // one stretch of them.
     auto Before = [](const CGridRun& a, uint32_t n) { return a.nOffset < n; };
-    first = std::lower_bound(m_gridRuns.begin(), m_gridRuns.end(), static_cast<uint32_t>(nFirst), Before);
-    last = std::lower_bound(first, m_gridRuns.end(), static_cast<uint32_t>(nLast), Before);
+    const CGridRun* pBegin = m_gridRuns.data();
+    const CGridRun* pEnd = pBegin + m_gridRuns.size();
+    const CGridRun* first = std::lower_bound(pBegin, pEnd, static_cast<uint32_t>(nFirst), Before);
+    const CGridRun* last = std::lower_bound(first, pEnd, static_cast<uint32_t>(nLast), Before);
+    StampGridRuns(first, last);
   }
-  for (auto it = first; it != last; ++it) {
+}
+
+void CScreenWnd::StampGridRuns(const CGridRun* first, const CGridRun* last) {
+  uint8_t* pBits = m_surface.GetBits();
+  for (const CGridRun* it = first; it != last; ++it) {
     uint8_t* p = pBits + it->nOffset;
     // Most runs are a pixel of a vertical line.
     if (it->nLength == 1)
@@ -115,9 +123,7 @@ CSurfaceDC& CScreenWnd::BeginTrace() {
     m_bFastTrace = MakeCleanLayer();
     m_bOnClean = m_bFastTrace;
     m_damage.Reset();
-  } else if (!m_bOnClean || m_damage.IsAll() ||
-             (!m_damage.IsEmpty() &&
-              (int64_t{m_damage.Bottom()} - m_damage.Top()) * 5 > int64_t{m_surface.GetHeight()} * 3)) {
+  } else if (!m_bOnClean || m_damage.IsAll() || m_damage.Rows() * 5 > int64_t{m_surface.GetHeight()} * 3) {
     // Most of it to put back: filling and the whole graticule cost less
     // than copying the clean layer.
     Clear();
@@ -126,9 +132,11 @@ CSurfaceDC& CScreenWnd::BeginTrace() {
     m_damage.Reset();
   } else if (!m_damage.IsEmpty()) {
     // Only the rows the last trace drew on differ from the clean layer.
-    size_t nFirst = 0, nLast = 0;
-    RowsToOffsets(m_surface, m_damage.Top(), m_damage.Bottom(), nFirst, nLast);
-    std::memcpy(m_surface.GetBits() + nFirst, m_clean.data() + nFirst, nLast - nFirst);
+    for (int i = 0; i < m_damage.Bands(); ++i) {
+      size_t nFirst = 0, nLast = 0;
+      RowsToOffsets(m_surface, m_damage.Band(i).nTop, m_damage.Band(i).nBottom, nFirst, nLast);
+      std::memcpy(m_surface.GetBits() + nFirst, m_clean.data() + nFirst, nLast - nFirst);
+    }
     m_damage.Reset();
   }
   if (!m_bFastTrace) Clear();

@@ -144,6 +144,7 @@ class CScreenWnd : public CCoreWindow {
     uint32_t nOffset, nLength;
   };
   std::vector<CGridRun> m_gridRuns;
+  void StampGridRuns(const CGridRun* first, const CGridRun* last);
   uint8_t m_nGridIndex = 0;
   int32_t m_nWidth = 0;
   int32_t m_nHeight = 0;

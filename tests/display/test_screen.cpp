@@ -204,6 +204,7 @@ TEST(ScreenWnd, ATraceRedrawnOverTheLastOneGivesThePlainPicture) {
     fast.OnSize(sz.cx, sz.cy);
     plain.OnSize(sz.cx, sz.cy);
     std::uniform_int_distribution<int> x(-20, sz.cx + 20), yAll(-20, sz.cy + 20), yBand(sz.cy / 3, sz.cy / 2), n(0, 12);
+    std::uniform_int_distribution<int> yTop(0, sz.cy / 8), yFoot(sz.cy - sz.cy / 8, sz.cy - 1);
     for (int nFrame = 0; nFrame < 60; ++nFrame) {
       owner.under.clear();
       owner.over.clear();
@@ -212,6 +213,11 @@ TEST(ScreenWnd, ATraceRedrawnOverTheLastOneGivesThePlainPicture) {
       auto& y = nFrame % 3 ? yBand : yAll;
       for (int i = n(gen); i > 0; --i) owner.under.push_back(CRect(x(gen), y(gen), x(gen), y(gen)));
       for (int i = n(gen) / 4; i > 0; --i) owner.over.push_back(CRect(x(gen), y(gen), x(gen), y(gen)));
+      // Texts along the top and bottom edges over a trace in a band: rows
+      // apart from each other.
+      if (nFrame % 3 == 1)
+        for (auto* pY : {&yTop, &yFoot, &yTop, &yFoot, &yTop})
+          owner.over.push_back(CRect(x(gen), (*pY)(gen), x(gen), (*pY)(gen)));
       fast.RequestRender();
       fast.UpdatePicture();
       owner.DrawPlain(plain);
