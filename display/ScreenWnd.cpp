@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstdint>
 #include <cstring>
+#include <functional>
 
 void CScreenOwner::OnScreenLButtonDown(int, unsigned, CPoint) {}
 void CScreenOwner::OnScreenMouseMove(int, unsigned, CPoint) {}
@@ -61,7 +62,7 @@ void CScreenWnd::DrawGrid() {
     DrawGridLines(m_surface.m_dc, RGB(0, 0, 0));
     return;
   }
-  StampGrid(nullptr);
+  StampGrid(m_surface.GetBits(), nullptr);
 }
 
 // Rows top <= y < bottom of the picture lie at offsets [first, last) of
@@ -75,9 +76,9 @@ static void RowsToOffsets(const CDIBSurface& s, int top, int bottom, size_t& nFi
   nLast = top < bottom ? static_cast<size_t>(h - top) * nRowBytes : 0;
 }
 
-void CScreenWnd::StampGrid(const CSurfaceDamage* pOnly) {
+void CScreenWnd::StampGrid(uint8_t* pBits, const CSurfaceDamage* pOnly) {
   if (!pOnly || pOnly->IsAll()) {
-    StampGridRuns(m_gridRuns.data(), m_gridRuns.data() + m_gridRuns.size());
+    StampGridRuns(pBits, m_gridRuns.data(), m_gridRuns.data() + m_gridRuns.size());
     return;
   }
   for (int i = 0; i < pOnly->Bands(); ++i) {
@@ -90,12 +91,11 @@ void CScreenWnd::StampGrid(const CSurfaceDamage* pOnly) {
     const CGridRun* pEnd = pBegin + m_gridRuns.size();
     const CGridRun* first = std::lower_bound(pBegin, pEnd, static_cast<uint32_t>(nFirst), Before);
     const CGridRun* last = std::lower_bound(first, pEnd, static_cast<uint32_t>(nLast), Before);
-    StampGridRuns(first, last);
+    StampGridRuns(pBits, first, last);
   }
 }
 
-void CScreenWnd::StampGridRuns(const CGridRun* first, const CGridRun* last) {
-  uint8_t* pBits = m_surface.GetBits();
+void CScreenWnd::StampGridRuns(uint8_t* pBits, const CGridRun* first, const CGridRun* last) const {
   for (const CGridRun* it = first; it != last; ++it) {
     uint8_t* p = pBits + it->nOffset;
     // Most runs are a pixel of a vertical line.
@@ -110,24 +110,54 @@ bool CScreenWnd::MakeCleanLayer() {
   Clear();
   DrawGrid();
   m_bCleanValid = false;
+  DropSettledMark();
   if (!m_bGridValid) return false;
-  m_clean.assign(m_surface.GetBits(), m_surface.GetBits() + m_surface.GetBitsSize());
+  const CRect rcClip = m_surface.m_dc.GetClipRect();
+  if (m_clean.GetWidth() != m_surface.GetWidth() || m_clean.GetHeight() != m_surface.GetHeight() ||
+      m_clean.GetColorTableVersion() != m_surface.GetColorTableVersion() || m_clean.GetPalette() != m_pPalette) {
+    if (!m_clean.Create(m_surface.GetWidth(), m_surface.GetHeight(), m_pPalette)) return false;
+  }
+  if (m_clean.GetBitsSize() != m_surface.GetBitsSize()) return false;
+  m_clean.m_dc.SetScale(m_surface.m_dc.GetScale());
+  m_clean.m_dc.SetClipRect(&rcClip);
+  std::memcpy(m_clean.GetBits(), m_surface.GetBits(), m_surface.GetBitsSize());
   m_cleanKey = GridKey();
   m_bCleanValid = true;
   return true;
 }
 
-CSurfaceDC& CScreenWnd::BeginTrace() {
+void CScreenWnd::DropSettledMark() {
+  if (m_bHasSettled) ++m_nSettledSerial;
+  m_bHasSettled = false;
+}
+
+void CScreenWnd::DropSettled() {
+  if (!m_bHasSettled) return;
+  DropSettledMark();
+  // The layer back to background and graticule; the picture is no longer
+  // the layer but for the damage.
+  m_clean.m_dc.FillSolidRect(CRect(0, 0, m_clean.GetWidth(), m_clean.GetHeight()), m_crBackground);
+  StampGrid(m_clean.GetBits(), nullptr);
+  m_bOnClean = false;
+}
+
+CSurfaceDC& CScreenWnd::BeginTrace(bool bKeepSettled) {
+  if (!bKeepSettled) DropSettled();
   const CGridKey key = GridKey();
-  if (!m_bCleanValid || !(key == m_cleanKey) || m_clean.size() != m_surface.GetBitsSize()) {
+  if (!m_bCleanValid || !(key == m_cleanKey) || m_clean.GetBitsSize() != m_surface.GetBitsSize()) {
     m_bFastTrace = MakeCleanLayer();
     m_bOnClean = m_bFastTrace;
     m_damage.Reset();
   } else if (!m_bOnClean || m_damage.IsAll() || m_damage.Rows() * 5 > int64_t{m_surface.GetHeight()} * 3) {
-    // Most of it to put back: filling and the whole graticule cost less
-    // than copying the clean layer.
-    Clear();
-    m_bGridEverywhere = true;
+    if (m_bHasSettled) {
+      // The settled drawing is in the layer alone.
+      std::memcpy(m_surface.GetBits(), m_clean.GetBits(), m_surface.GetBitsSize());
+    } else {
+      // Most of it to put back: filling and the whole graticule cost less
+      // than copying the clean layer.
+      Clear();
+      m_bGridEverywhere = true;
+    }
     m_bOnClean = true;
     m_damage.Reset();
   } else if (!m_damage.IsEmpty()) {
@@ -135,7 +165,7 @@ CSurfaceDC& CScreenWnd::BeginTrace() {
     for (int i = 0; i < m_damage.Bands(); ++i) {
       size_t nFirst = 0, nLast = 0;
       RowsToOffsets(m_surface, m_damage.Band(i).nTop, m_damage.Band(i).nBottom, nFirst, nLast);
-      std::memcpy(m_surface.GetBits() + nFirst, m_clean.data() + nFirst, nLast - nFirst);
+      std::memcpy(m_surface.GetBits() + nFirst, m_clean.GetBits() + nFirst, nLast - nFirst);
     }
     m_damage.Reset();
   }
@@ -145,12 +175,39 @@ CSurfaceDC& CScreenWnd::BeginTrace() {
   return m_surface.m_dc;
 }
 
+bool CScreenWnd::DrawSettled(const std::function<void(CSurfaceDC&)>& fnDraw) {
+  fnDraw(m_surface.m_dc);
+  if (!m_bInTrace || !m_bFastTrace || !m_bCleanValid || !m_bGridValid) return false;
+  // The same drawing in the layer, under its graticule.
+  CSurfaceDC& dc = m_clean.m_dc;
+  dc.SelectPen(m_surface.m_dc.GetPen());
+  dc.SelectBrush(m_surface.m_dc.GetBrush());
+  CSurfaceDamage damage;
+  dc.SetDamage(&damage);
+  fnDraw(dc);
+  dc.SetDamage(nullptr);
+  StampGrid(m_clean.GetBits(), &damage);
+  m_bHasSettled = true;
+  return true;
+}
+
+void CScreenWnd::ClearSettled() {
+  if (!m_bHasSettled) return;
+  DropSettled();
+  if (!m_bInTrace) return;
+  // Within a trace the picture starts again from the layer.
+  std::memcpy(m_surface.GetBits(), m_clean.GetBits(), m_surface.GetBitsSize());
+  m_damage.Reset();
+  m_bGridEverywhere = false;
+  m_bOnClean = true;
+}
+
 void CScreenWnd::GridOverTrace() {
   if (!m_bFastTrace || !m_bGridValid) {
     DrawGrid();
     return;
   }
-  StampGrid(m_bGridEverywhere ? nullptr : &m_damage);
+  StampGrid(m_surface.GetBits(), m_bGridEverywhere ? nullptr : &m_damage);
   m_bGridEverywhere = false;
 }
 

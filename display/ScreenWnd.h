@@ -5,6 +5,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <vector>
 
 #include "display/DIBSurface.h"
@@ -73,9 +74,22 @@ class CScreenWnd : public CCoreWindow {
   // putting back only the rows the last trace touched; GridOverTrace lays
   // the graticule over what was drawn since, as DrawGrid would; EndTrace
   // closes it. The pixels are those of Clear, trace, DrawGrid, over-grid.
-  CSurfaceDC& BeginTrace();
+  // bKeepSettled: the settled drawing stays (else it is dropped first).
+  CSurfaceDC& BeginTrace(bool bKeepSettled = false);
   void GridOverTrace();
   void EndTrace();
+
+  // Drawing that stays from trace to trace until it is dropped (the
+  // finished part of a slow sweep): fnDraw draws on the picture as any
+  // trace does and, while the clean layer is kept, in that layer too, under
+  // its graticule, so that later traces start with it and draw only what
+  // is new. Between BeginTrace and GridOverTrace; FALSE when nothing was
+  // kept (it is on the picture alone and must be drawn again).
+  bool DrawSettled(const std::function<void(CSurfaceDC&)>& fnDraw);
+  // Drops the settled drawing (within a trace, off the picture too).
+  void ClearSettled();
+  // Changes whenever settled drawing is dropped or lost with the layer.
+  uint64_t GetSettledSerial() const { return m_nSettledSerial; }
 
   // The picture, drawn first if a redraw is pending (reading it, saving it
   // or drawing into it).
@@ -119,11 +133,15 @@ class CScreenWnd : public CCoreWindow {
   bool MakeGridPixels();
   CGridKey GridKey() const;
   bool MakeCleanLayer();
-  void StampGrid(const CSurfaceDamage* pOnly);
+  void StampGrid(uint8_t* pBits, const CSurfaceDamage* pOnly);
+  void DropSettled();
+  void DropSettledMark();
 
-  // The last picture drawn through BeginTrace: background and graticule
-  // (m_clean) except on the rows m_damage holds.
-  std::vector<uint8_t> m_clean;
+  // The last picture drawn through BeginTrace: background, settled drawing
+  // and graticule (m_clean) except on the rows m_damage holds.
+  CDIBSurface m_clean;
+  bool m_bHasSettled = false;
+  uint64_t m_nSettledSerial = 0;
   CGridKey m_cleanKey{};
   bool m_bCleanValid = false;
   bool m_bOnClean = false;  // the picture is m_clean but for m_damage
@@ -144,7 +162,7 @@ class CScreenWnd : public CCoreWindow {
     uint32_t nOffset, nLength;
   };
   std::vector<CGridRun> m_gridRuns;
-  void StampGridRuns(const CGridRun* first, const CGridRun* last);
+  void StampGridRuns(uint8_t* pBits, const CGridRun* first, const CGridRun* last) const;
   uint8_t m_nGridIndex = 0;
   int32_t m_nWidth = 0;
   int32_t m_nHeight = 0;

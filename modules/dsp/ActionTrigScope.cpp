@@ -339,10 +339,14 @@ std::string CActionTrigScope::StatusText() const {
   return m_shown.bTriggered ? "Trig'd" : "Auto";
 }
 
+bool CActionTrigScope::DrawsColumns(const CSweep& s) const { return s.samples.size() >= 2 && !m_nGround && s.nSerial != 0; }
+
+bool CActionTrigScope::KeepsSettledTrace() const { return m_nPower && ShowsPartial() && DrawsColumns(GetShownSweep()); }
+
 void CActionTrigScope::DrawTrace() {
   const CSweep& s = GetShownSweep();
   const double dFirst = TriggerTime() - s.dTrigger * m_dSamplePeriod;
-  if (s.samples.size() < 2 || m_nGround || s.nSerial == 0) {
+  if (!DrawsColumns(s)) {
     DrawSamples(s.samples.data(), s.samples.size(), dFirst, true);
     return;
   }
@@ -386,35 +390,18 @@ void CActionTrigScope::DrawColumns(const CSweep& s, double dFirst) {
   m_nColumnSamples = n;
   // The lines the oscilloscope draws: into each column at its first point,
   // then to its lowest, highest and last. Each line sets its own pixels in
-  // one colour, so columns that can no longer change are kept drawn on the
-  // cleared picture and only the rest is drawn at each redraw.
-  // Only sweeps drawn while they are gathered are drawn again and again;
-  // the screen is told that their bits are written directly.
-  CDIBSurface* pSurface = ShowsPartial() ? &m_wndScreen.GetSurface() : nullptr;
-  uint8_t* pBits = pSurface ? pSurface->GetBits() : nullptr;
-  const CLayerKey layerKey =
-      pSurface ? CLayerKey{pSurface->GetColorTableVersion(), pSurface->GetBitsSize(), W, H, dc.GetClipRect()}
-               : CLayerKey{};
-  if (!pBits) {
-    m_bLayerStale = true;
-  } else if (!(layerKey == m_layerKey) || m_layer.size() != pSurface->GetBitsSize() ||
-             m_nLayerColumns > m_columns.size() || m_bLayerStale) {
-    m_layerKey = layerKey;
-    m_bLayerStale = false;
-    m_nLayerColumns = 0;
-    m_layer.assign(pBits, pBits + pSurface->GetBitsSize());
-  } else {
-    std::memcpy(pBits, m_layer.data(), m_layer.size());
-  }
+  // one colour, so columns that can no longer change are kept drawn in the
+  // screen's clean layer and only the rest is drawn at each redraw (only
+  // sweeps drawn while they are gathered are drawn again and again).
   // Columns j0 .. j1 - 1 as one polyline: into each column at its first
   // point (from the last point of the one before), then to its lowest,
   // highest and last.
-  auto DrawColumns = [&](size_t j0, size_t j1) {
+  auto DrawRange = [this](CSurfaceDC& d, size_t j0, size_t j1) {
     if (j0 >= j1) return;
     if (j0 > 0)
-      dc.MoveTo(m_columns[j0 - 1].x, m_columns[j0 - 1].yLast);
+      d.MoveTo(m_columns[j0 - 1].x, m_columns[j0 - 1].yLast);
     else
-      dc.MoveTo(m_columns[0].x, m_columns[0].yFirst);
+      d.MoveTo(m_columns[0].x, m_columns[0].yFirst);
     std::vector<CPoint>& pts = m_points;
     pts.clear();
     for (size_t j = j0; j < j1; ++j) {
@@ -424,17 +411,28 @@ void CActionTrigScope::DrawColumns(const CSweep& s, double dFirst) {
       pts.push_back({c.x, c.yMax});
       pts.push_back({c.x, c.yLast});
     }
-    dc.PolylineTo(pts.data(), pts.size());
+    d.PolylineTo(pts.data(), pts.size());
   };
   const size_t nClosed = m_bColumnsEnd ? m_columns.size() : m_columns.size() - 1;
-  if (pBits) {
-    DrawColumns(m_nLayerColumns, nClosed);
-    if (nClosed > m_nLayerColumns) std::memcpy(m_layer.data(), pBits, m_layer.size());
-    m_nLayerColumns = nClosed;
+  if (ShowsPartial()) {
+    if (m_bLayerStale || m_nSettledSerial != m_wndScreen.GetSettledSerial() || m_nLayerColumns > nClosed) {
+      m_wndScreen.ClearSettled();
+      m_nLayerColumns = 0;
+      m_bLayerStale = false;
+    }
+    const size_t j0 = m_nLayerColumns;
+    if (nClosed > j0 && !m_wndScreen.DrawSettled([&](CSurfaceDC& d) { DrawRange(d, j0, nClosed); })) {
+      // Nothing kept: what was settled before is drawn again as well.
+      DrawRange(dc, 0, j0);
+      m_nLayerColumns = 0;
+    } else {
+      m_nLayerColumns = std::max(nClosed, j0);
+    }
+    m_nSettledSerial = m_wndScreen.GetSettledSerial();
   } else {
-    DrawColumns(0, nClosed);
+    DrawRange(dc, 0, nClosed);
   }
-  DrawColumns(nClosed, m_columns.size());
+  DrawRange(dc, nClosed, m_columns.size());
   dc.MoveTo(m_columns.back().x, m_columns.back().yLast);
 }
 

@@ -94,6 +94,7 @@ class CActionTrigScope : public CActionWaveView {
 
  protected:
   void DrawTrace() override;
+  bool KeepsSettledTrace() const override;
   void DrawOverGrid() override;
 
  private:
@@ -107,6 +108,8 @@ class CActionTrigScope : public CActionWaveView {
   // Sweeps longer than this are shown while they are gathered.
   bool ShowsPartial() const;
   CLedCtl* FindLed() const;
+  // The sweep is drawn by its columns (else sample by sample).
+  bool DrawsColumns(const CSweep& s) const;
   // Brings the columns up to the samples of the sweep shown and draws them.
   void DrawColumns(const CSweep& s, double dFirst);
 
@@ -127,18 +130,10 @@ class CActionTrigScope : public CActionWaveView {
   std::vector<CColumn> m_columns;
   size_t m_nColumnSamples = 0;  // samples the columns hold
   bool m_bColumnsEnd = false;   // a sample beyond the right edge was reached
-  // The cleared picture with the columns before m_nLayerColumns drawn:
-  // those whose samples are all there.
-  struct CLayerKey {
-    uint64_t nColorTable;
-    size_t nBits;
-    int W, H;
-    CRect rcClip;
-    bool operator==(const CLayerKey&) const = default;
-  };
-  CLayerKey m_layerKey{};
-  std::vector<uint8_t> m_layer;
+  // Columns before m_nLayerColumns are settled on the screen (drawn in its
+  // clean layer) as long as its settled serial stays m_nSettledSerial.
   size_t m_nLayerColumns = 0;
+  uint64_t m_nSettledSerial = ~uint64_t{0};
   bool m_bLayerStale = true;
 
   // The sums of Measure over the samples on the screen so far, kept the

@@ -129,7 +129,7 @@ bool CActionWaveView::Process(int32_t, int32_t) {
 void CActionWaveView::Redraw() { m_wndScreen.RequestRender(); }
 
 void CActionWaveView::OnScreenRender(int) {
-  CSurfaceDC& dc = m_wndScreen.BeginTrace();
+  CSurfaceDC& dc = m_wndScreen.BeginTrace(KeepsSettledTrace());
   if (m_nPower) {
     CPen penOld = dc.SelectPen(CPen(PS_SOLID, dc.ScaledPen(2), kTraceColor));
     DrawTrace();

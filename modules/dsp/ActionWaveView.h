@@ -62,6 +62,8 @@ class CActionWaveView : public CAction, public CScreenOwner {
   bool CreateScopePanel(const CDialogTemplate& dialog, int nIconID);
   // The trace with the screen's pen: the samples held.
   virtual void DrawTrace();
+  // The trace keeps what it settled on the screen (none here).
+  virtual bool KeepsSettledTrace() const { return false; }
   // Marks that the graticule must not hide (none here).
   virtual void DrawOverGrid();
   // n samples, the first dFirst seconds right of the screen's left edge

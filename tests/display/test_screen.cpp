@@ -165,28 +165,45 @@ TEST(ScreenWnd, MouseGoesToTheOwnerWithTheButtonState) {
 struct CTraceOwner : CScreenOwner {
   CScreenWnd* pScreen = nullptr;
   std::vector<CRect> under, over;
+  // Settled lines: those before nSettled were settled by earlier pictures
+  // (while bKeep stays on and the screen's serial stays the same).
+  std::vector<CRect> settled;
+  size_t nSettled = 0;
+  uint64_t nSerial = ~uint64_t{0};
+  bool bKeep = false;
   int nRenders = 0;
   void OnScreenRender(int) override {
     ++nRenders;
-    CSurfaceDC& dc = pScreen->BeginTrace();
+    CSurfaceDC& dc = pScreen->BeginTrace(bKeep);
+    if (bKeep) {
+      if (nSerial != pScreen->GetSettledSerial()) nSettled = 0;
+      const std::vector<CRect> fresh(settled.begin() + static_cast<std::ptrdiff_t>(nSettled), settled.end());
+      if (!pScreen->DrawSettled([&](CSurfaceDC& d) { Draw(d, fresh, 2, PALETTERGB(0, 255, 255), false); }))
+        Draw(dc, std::vector<CRect>(settled.begin(), settled.begin() + static_cast<std::ptrdiff_t>(nSettled)), 2,
+             PALETTERGB(0, 255, 255), false);
+      else
+        nSettled = settled.size();
+      nSerial = pScreen->GetSettledSerial();
+    }
     Draw(dc, under, 2, PALETTERGB(0, 255, 255));
     pScreen->GridOverTrace();
     Draw(dc, over, 1, PALETTERGB(255, 255, 0));
     pScreen->EndTrace();
   }
-  static void Draw(CSurfaceDC& dc, const std::vector<CRect>& v, int nPen, COLORREF cr) {
+  static void Draw(CSurfaceDC& dc, const std::vector<CRect>& v, int nPen, COLORREF cr, bool bFill = true) {
     CPen penOld = dc.SelectPen(CPen(PS_SOLID, nPen, cr));
     for (const CRect& r : v) {
       dc.MoveTo(r.left, r.top);
       dc.LineTo(r.right, r.bottom);
       dc.SetPixel(r.right, r.top, cr);
     }
-    dc.FillSolidRect(v.empty() ? CRect() : CRect(v[0].left, v[0].top, v[0].left + 3, v[0].top + 2), cr);
+    if (bFill) dc.FillSolidRect(v.empty() ? CRect() : CRect(v[0].left, v[0].top, v[0].left + 3, v[0].top + 2), cr);
     dc.SelectPen(penOld);
   }
   // The same picture drawn the plain way: cleared, under, grid, over.
   void DrawPlain(CScreenWnd& s) const {
     s.Clear();
+    if (bKeep) Draw(s.GetDC(), settled, 2, PALETTERGB(0, 255, 255), false);
     Draw(s.GetDC(), under, 2, PALETTERGB(0, 255, 255));
     s.DrawGrid();
     Draw(s.GetDC(), over, 1, PALETTERGB(255, 255, 0));
@@ -212,6 +229,11 @@ TEST(ScreenWnd, ATraceRedrawnOverTheLastOneGivesThePlainPicture) {
       // scope shows them, so that both ways of putting the picture back run.
       auto& y = nFrame % 3 ? yBand : yAll;
       for (int i = n(gen); i > 0; --i) owner.under.push_back(CRect(x(gen), y(gen), x(gen), y(gen)));
+      // Settled lines pile up over runs of frames, as a slow sweep's
+      // finished columns do, and are dropped between the runs.
+      owner.bKeep = nFrame % 20 < 14;
+      if (!owner.bKeep) owner.settled.clear(), owner.nSettled = 0;
+      for (int i = owner.bKeep ? n(gen) / 3 : 0; i > 0; --i) owner.settled.push_back(CRect(x(gen), y(gen), x(gen), y(gen)));
       for (int i = n(gen) / 4; i > 0; --i) owner.over.push_back(CRect(x(gen), y(gen), x(gen), y(gen)));
       // Texts along the top and bottom edges over a trace in a band: rows
       // apart from each other.

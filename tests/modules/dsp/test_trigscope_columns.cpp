@@ -33,6 +33,8 @@ class CReferenceScope : public CActionTrigScope {
   bool m_bReference = false;
 
  protected:
+  // The reference keeps nothing on the screen from one picture to the next.
+  bool KeepsSettledTrace() const override { return !m_bReference && CActionTrigScope::KeepsSettledTrace(); }
   void DrawTrace() override {
     if (!m_bReference) return CActionTrigScope::DrawTrace();
     const CSweep& s = GetShownSweep();
@@ -96,18 +98,16 @@ double Signal(int64_t i) {
 
 TEST_P(TrigScopeColumns, KeptColumnsDrawWhatEverySampleDraws) {
   const CSetting& c = GetParam();
-  std::unique_ptr<CReferenceScope> view = Make(c, 307, 230);
+  std::unique_ptr<CReferenceScope> view = Make(c, 307, 230), ref = Make(c, 307, 230);
+  ref->m_bReference = true;
   std::vector<double> v(static_cast<size_t>(c.nRecords) * 512);
   for (size_t i = 0; i < v.size(); ++i) v[i] = Signal(static_cast<int64_t>(i));
   for (int r = 0; r < c.nRecords; ++r) {
     Feed(*view, v, static_cast<size_t>(r) * 512, 512);
+    Feed(*ref, v, static_cast<size_t>(r) * 512, 512);
     if (r % c.nEvery != 0 && r != c.nRecords - 1) continue;
     const std::vector<uint8_t> kept = Picture(*view);
-    view->m_bReference = true;
-    view->Redraw();
-    const std::vector<uint8_t> every = Picture(*view);
-    view->m_bReference = false;
-    ASSERT_TRUE(kept == every) << "record " << r;
+    ASSERT_TRUE(kept == Picture(*ref)) << "record " << r;
     // A redraw in between keeps the columns as they were.
     view->Redraw();
     ASSERT_TRUE(Picture(*view) == kept) << "record " << r;
@@ -136,30 +136,31 @@ INSTANTIATE_TEST_SUITE_P(TimeBases, TrigScopeColumns,
 // Moving the trace, scaling it or resizing the screen draws the kept sweep
 // anew, still as every sample draws it.
 TEST_F(TrigScopeColumnsMoved, SettingsChangedMidSweep) {
-  std::unique_ptr<CReferenceScope> view = Make(CSetting{"1 s/div", 10, 100, 1}, 400, 320);
+  std::unique_ptr<CReferenceScope> view = Make(CSetting{"1 s/div", 10, 100, 1}, 400, 320),
+                                   ref = Make(CSetting{"1 s/div", 10, 100, 1}, 400, 320);
+  ref->m_bReference = true;
   std::vector<double> v(100 * 512);
   for (size_t i = 0; i < v.size(); ++i) v[i] = Signal(static_cast<int64_t>(i));
-  auto Same = [&](const char* pszWhat) {
-    const std::vector<uint8_t> kept = Picture(*view);
-    view->m_bReference = true;
-    view->Redraw();
-    view->m_bReference = false;
-    EXPECT_TRUE(kept == Picture(*view)) << pszWhat;
-  };
+  auto Same = [&](const char* pszWhat) { EXPECT_TRUE(Picture(*view) == Picture(*ref)) << pszWhat; };
   for (int r = 0; r < 100; ++r) {
-    Feed(*view, v, static_cast<size_t>(r) * 512, 512);
-    if (r == 40) {
-      dynamic_cast<CRotaryCtl*>(view->GetPanel()->GetCustom(IDC_WAVE_XPOS))->SetPos(70);
-      view->OnHScroll(SB_THUMBPOSITION, 70, IDC_WAVE_XPOS);
-      Same("x position");
-    } else if (r == 60) {
-      dynamic_cast<CUpDnCtl*>(view->GetPanel()->GetCustom(IDC_WAVE_YSCALE))->SetIndex(2);
-      view->OnCommand(IDC_WAVE_YSCALE, kUpDnSelChange);
-      Same("y scale");
-    } else if (r == 80) {
-      view->GetScreen().OnSize(250, 180);
-      Same("size");
+    for (CReferenceScope* p : {view.get(), ref.get()}) {
+      Feed(*p, v, static_cast<size_t>(r) * 512, 512);
+      if (r == 40) {
+        dynamic_cast<CRotaryCtl*>(p->GetPanel()->GetCustom(IDC_WAVE_XPOS))->SetPos(70);
+        p->OnHScroll(SB_THUMBPOSITION, 70, IDC_WAVE_XPOS);
+      } else if (r == 60) {
+        dynamic_cast<CUpDnCtl*>(p->GetPanel()->GetCustom(IDC_WAVE_YSCALE))->SetIndex(2);
+        p->OnCommand(IDC_WAVE_YSCALE, kUpDnSelChange);
+      } else if (r == 80) {
+        p->GetScreen().OnSize(250, 180);
+      } else if (r == 90) {
+        // Ground on for a picture and off again: the settled columns go and come back.
+        p->OnCommand(IDC_WAVE_GROUND, BN_CLICKED);
+        Picture(*p);
+        p->OnCommand(IDC_WAVE_GROUND, BN_CLICKED);
+      }
     }
+    Same(r == 40 ? "x position" : r == 60 ? "y scale" : r == 80 ? "size" : r == 90 ? "ground" : "record");
   }
   Same("end");
 }
