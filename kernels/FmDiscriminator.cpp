@@ -189,8 +189,11 @@ int32_t CFmDiscriminator::Process(const double* pIn, int32_t n) {
   if (n <= 0) return 0;
   const size_t nOld = m_taps.size() - 1;
   const size_t nNew = static_cast<size_t>(n);
-  m_histRe.resize(nOld + nNew);
-  m_histIm.resize(nOld + nNew);
+  // The history keeps its room from block to block (growing it would clear it each time).
+  if (m_histRe.size() < nOld + nNew) {
+    m_histRe.resize(nOld + nNew);
+    m_histIm.resize(nOld + nNew);
+  }
   double* pRe = m_histRe.data() + nOld;
   double* pIm = m_histIm.data() + nOld;
   // The oscillator in locals: the stores below may not alias it, so it stays
@@ -291,9 +294,9 @@ int32_t CFmDiscriminator::Process(const double* pIn, int32_t n) {
   }
   PhaseSteps(nKept);
   // The newest samples become the next block's older ones.
-  std::copy(m_histRe.end() - static_cast<std::ptrdiff_t>(nOld), m_histRe.end(), m_histRe.begin());
-  std::copy(m_histIm.end() - static_cast<std::ptrdiff_t>(nOld), m_histIm.end(), m_histIm.begin());
-  m_histRe.resize(nOld);
-  m_histIm.resize(nOld);
+  std::copy(m_histRe.begin() + static_cast<std::ptrdiff_t>(nNew),
+            m_histRe.begin() + static_cast<std::ptrdiff_t>(nNew + nOld), m_histRe.begin());
+  std::copy(m_histIm.begin() + static_cast<std::ptrdiff_t>(nNew),
+            m_histIm.begin() + static_cast<std::ptrdiff_t>(nNew + nOld), m_histIm.begin());
   return static_cast<int32_t>(nKept);
 }

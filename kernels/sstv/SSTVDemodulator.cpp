@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "kernels/FirDesign.h"
+#include "kernels/sstv/LaneSums.h"
 #include "kernels/sstv/SSTVModes.h"
 
 namespace sstv {
@@ -40,25 +41,6 @@ void MakeBandPass(double dRate, double dLowHz, double dHighHz, double dShiftHz, 
     re[static_cast<size_t>(d.nTaps - 1 - k)] = c.real();
     im[static_cast<size_t>(d.nTaps - 1 - k)] = c.imag();
   }
-}
-
-// The power of the band pass's output for the samples pr/pi (oldest first).
-double BandPower(const std::vector<double>& re, const std::vector<double>& im, const double* pr, const double* pi) {
-  const size_t nTaps = re.size();
-  // Four sums apart, so that no one chain of additions sets the pace.
-  double sr[4] = {0.0, 0.0, 0.0, 0.0}, si[4] = {0.0, 0.0, 0.0, 0.0};
-  size_t k = 0;
-  for (; k + 4 <= nTaps; k += 4)
-    for (size_t j = 0; j < 4; ++j) {
-      sr[j] += re[k + j] * pr[k + j] - im[k + j] * pi[k + j];
-      si[j] += re[k + j] * pi[k + j] + im[k + j] * pr[k + j];
-    }
-  for (; k < nTaps; ++k) {
-    sr[0] += re[k] * pr[k] - im[k] * pi[k];
-    si[0] += re[k] * pi[k] + im[k] * pr[k];
-  }
-  const double yr = (sr[0] + sr[1]) + (sr[2] + sr[3]), yi = (si[0] + si[1]) + (si[2] + si[3]);
-  return yr * yr + yi * yi;
 }
 
 }  // namespace
@@ -134,13 +116,14 @@ int32_t CDemodulator::Process(const double* pIn, int32_t n, float* pFreq, float*
   m_histIm.resize(nOld);
   m_histRe.insert(m_histRe.end(), pRe, pRe + nOut);
   m_histIm.insert(m_histIm.end(), pIm, pIm + nOut);
+  const size_t nBox = static_cast<size_t>(m_nBox), nHalf = nBox / 2;
   for (int32_t i = 0; i < nOut; ++i) {
     const double re = pRe[i], im = pIm[i];
     const std::complex<double> z(re, im);
     m_syncOsc *= m_syncStep;
     // The frequency waits half the box so that it lines up with the likeness.
-    const size_t nHalf = static_cast<size_t>(m_nBox / 2);
-    pFreq[i] = m_freqDelay[(m_nBoxPos + static_cast<size_t>(m_nBox) - nHalf) % static_cast<size_t>(m_nBox)];
+    const size_t nDelayed = m_nBoxPos + nBox - nHalf;
+    pFreq[i] = m_freqDelay[nDelayed >= nBox ? nDelayed - nBox : nDelayed];
     m_freqDelay[m_nBoxPos] = static_cast<float>(kCentreHz + pStep[i] * dScale);
     const std::complex<double> zs = z * m_syncOsc;
     const double p = std::norm(z);
@@ -148,7 +131,7 @@ int32_t CDemodulator::Process(const double* pIn, int32_t n, float* pFreq, float*
     m_dSumP += p - m_boxP[m_nBoxPos];
     m_boxZ[m_nBoxPos] = zs;
     m_boxP[m_nBoxPos] = p;
-    if (++m_nBoxPos >= static_cast<size_t>(m_nBox)) m_nBoxPos = 0;
+    if (++m_nBoxPos >= nBox) m_nBoxPos = 0;
     if (++m_nResum >= 8192) {  // the running sums drift with rounding
       m_sumZ = {0.0, 0.0};
       m_dSumP = 0.0;
@@ -177,7 +160,11 @@ void CDemodulator::UpdateBandPart(size_t i, bool bPart, bool bGuard) {
   const size_t nTaps = m_bandRe.size();
   const double* pr = m_histRe.data() + i;
   const double* pi = m_histIm.data() + i;
-  const double dBand = BandPower(m_bandRe, m_bandIm, pr, pi);
+  double dBand = 0.0, dGuard = 0.0;
+  if (bGuard)
+    BandPowers2(m_bandRe.data(), m_bandIm.data(), m_guardRe.data(), m_guardIm.data(), nTaps, pr, pi, dBand, dGuard);
+  else
+    dBand = BandPower(m_bandRe.data(), m_bandIm.data(), nTaps, pr, pi);
   if (bPart) {
     const double a = kBandEvery / (kBandSeconds * m_dRate);
     const double zr = pr[nTaps / 2], zi = pi[nTaps / 2];
@@ -189,7 +176,6 @@ void CDemodulator::UpdateBandPart(size_t i, bool bPart, bool bGuard) {
   if (bGuard) {
     // Over the last half second exactly: a signal that ends leaves no tail.
     auto& [dOldBand, dOldGuard] = m_guardWindow[m_nGuardPos];
-    const double dGuard = BandPower(m_guardRe, m_guardIm, pr, pi);
     m_dBandSlow += dBand - dOldBand;
     m_dGuardSlow += dGuard - dOldGuard;
     dOldBand = dBand;

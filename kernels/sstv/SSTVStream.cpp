@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <cmath>
-#include <limits>
 
 #include "kernels/sstv/SSTVModes.h"
 
@@ -10,22 +9,34 @@
 namespace sstv {
 
 void CStream::Append(const float* pFreq, const float* pSync, int32_t n, double dOffsetHz) {
+  if (n <= 0) return;
   const double dSync = kSyncHz + dOffsetHz, dSpan = kBlackHz - kSyncHz;
-  if (m_freq.capacity() < m_freq.size() + static_cast<size_t>(n)) {
-    const size_t nCap = 2 * (m_freq.size() + static_cast<size_t>(n));
+  const size_t nOld = m_freq.size(), nNew = nOld + static_cast<size_t>(n);
+  if (m_freq.capacity() < nNew) {
+    // Room for a while at once: a picture's stream is kept whole.
+    const size_t nCap = std::max<size_t>(2 * nNew, 1 << 16);
     m_freq.reserve(nCap);
     m_sumF.reserve(nCap + 1);
     m_sumU.reserve(nCap + 1);
     m_sumE.reserve(nCap + 1);
   }
+  m_freq.resize(nNew);
+  m_sumF.resize(nNew + 1);
+  m_sumU.resize(nNew + 1);
+  m_sumE.resize(nNew + 1);
+  float* pF = m_freq.data() + nOld;
+  double* pSumF = m_sumF.data() + nOld;
+  double* pSumU = m_sumU.data() + nOld;
+  double* pSumE = m_sumE.data() + nOld;
+  double sf = *pSumF, su = *pSumU, se = *pSumE;
   for (int32_t i = 0; i < n; ++i) {
     // A click of the discriminator (noise) must not outweigh many samples.
     const float f = std::clamp(pFreq[i], 900.0f, 2700.0f);
-    m_freq.push_back(f);
+    pF[i] = f;
     const double u = std::clamp(static_cast<double>(pSync[i]), 0.0, 1.0);
-    m_sumF.push_back(m_sumF.back() + f);
-    m_sumU.push_back(m_sumU.back() + u);
-    m_sumE.push_back(m_sumE.back() + std::clamp((f - dSync) / dSpan, 0.0, 1.0));
+    pSumF[i + 1] = sf += f;
+    pSumU[i + 1] = su += u;
+    pSumE[i + 1] = se += std::clamp((f - dSync) / dSpan, 0.0, 1.0);
   }
 }
 
@@ -52,21 +63,6 @@ void CStream::Clear() {
   m_sumF.assign(1, 0.0);
   m_sumU.assign(1, 0.0);
   m_sumE.assign(1, 0.0);
-}
-
-double CStream::SumTo(const std::vector<double>& sum, double x) const {
-  // x in samples relative to the base, within [0, size].
-  const size_t i = static_cast<size_t>(x);
-  if (i + 1 >= sum.size()) return sum.back();
-  return sum[i] + (x - static_cast<double>(i)) * (sum[i + 1] - sum[i]);
-}
-
-double CStream::Mean(const std::vector<double>& sum, double a, double b) const {
-  const double n = static_cast<double>(m_freq.size());
-  a = std::clamp(a - static_cast<double>(m_nBase), 0.0, n);
-  b = std::clamp(b - static_cast<double>(m_nBase), 0.0, n);
-  if (!(b > a)) return std::numeric_limits<double>::quiet_NaN();
-  return (SumTo(sum, b) - SumTo(sum, a)) / (b - a);
 }
 
 }  // namespace sstv

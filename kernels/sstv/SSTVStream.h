@@ -4,8 +4,10 @@
 // detector's matched filter.
 #pragma once
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
+#include <limits>
 #include <vector>
 
 namespace sstv {
@@ -31,8 +33,20 @@ class CStream {
   float At(int64_t n) const { return m_freq[static_cast<size_t>(n - m_nBase)]; }
 
  private:
-  double Mean(const std::vector<double>& sum, double a, double b) const;
-  double SumTo(const std::vector<double>& sum, double x) const;
+  // Here, so that a line's thousands of pixels do not each make a call.
+  double Mean(const std::vector<double>& sum, double a, double b) const {
+    const double n = static_cast<double>(m_freq.size());
+    a = std::clamp(a - static_cast<double>(m_nBase), 0.0, n);
+    b = std::clamp(b - static_cast<double>(m_nBase), 0.0, n);
+    if (!(b > a)) return std::numeric_limits<double>::quiet_NaN();
+    return (SumTo(sum, b) - SumTo(sum, a)) / (b - a);
+  }
+  static double SumTo(const std::vector<double>& sum, double x) {
+    // x in samples relative to the base, within [0, size].
+    const size_t i = static_cast<size_t>(x);
+    if (i + 1 >= sum.size()) return sum.back();
+    return sum[i] + (x - static_cast<double>(i)) * (sum[i + 1] - sum[i]);
+  }
 
   int64_t m_nBase = 0;
   std::vector<float> m_freq;

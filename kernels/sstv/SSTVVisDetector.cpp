@@ -5,6 +5,7 @@
 
 #include "kernels/FftwPlans.h"
 #include "kernels/FirDesign.h"
+#include "kernels/sstv/LaneSums.h"
 #include "kernels/sstv/SSTVDemodulator.h"
 #include "kernels/sstv/SSTVModes.h"
 
@@ -43,16 +44,17 @@ double BandPower(const std::vector<double>& spec, int32_t nFft, double dRate, do
   const int32_t a = static_cast<int32_t>(std::ceil((kBandLowHz + dShiftHz - CDemodulator::kCentreHz) * nFft / dRate));
   const int32_t b = static_cast<int32_t>(std::floor((kBandHighHz + dShiftHz - CDemodulator::kCentreHz) * nFft / dRate));
   double s = 0.0;
-  for (int32_t k = std::max(a, -nFft / 2); k <= std::min(b, nFft / 2 - 1); ++k) s += spec[static_cast<size_t>((k + nFft) % nFft)];
+  for (int32_t k = std::max(a, -nFft / 2); k <= std::min(b, nFft / 2 - 1); ++k) s += spec[static_cast<size_t>(k < 0 ? k + nFft : k)];
   return s;
 }
 
 // Share of the in-band power dBandPower of the samples [p, p+n) that lies at
 // the frequency of the phasors r (PhasorsFor): 1 for a pure tone there.
-double ToneShare(const std::complex<float>* p, int32_t n, const std::complex<double>* r, double dBandPower) {
-  std::complex<double> s(0, 0);
-  for (int32_t i = 0; i < n; ++i) s += std::complex<double>(p[i].real(), p[i].imag()) * r[i];
+double ShareOf(const std::complex<double>& s, int32_t n, double dBandPower) {
   return dBandPower > 0.0 ? std::min(1.0, std::norm(s) / (n * dBandPower)) : 0.0;
+}
+double ToneShare(const std::complex<float>* p, int32_t n, const std::complex<double>* r, double dBandPower) {
+  return ShareOf(ToneSum(p, n, r), n, dBandPower);
 }
 
 constexpr int kLeaderHops = 28;
@@ -149,7 +151,7 @@ void CVisDetector::Hop() {
   double dBest = 0.0;
   for (int32_t b = -nReach; b <= nReach; ++b) {
     double s = 0.0;
-    for (int32_t d = -1; d <= 1; ++d) s += spec[static_cast<size_t>((b + d + m_nFft) % m_nFft)];
+    for (int32_t d = -1; d <= 1; ++d) s += spec[static_cast<size_t>(b + d < 0 ? b + d + m_nFft : b + d)];
     dBest = std::max(dBest, s);
   }
   m_share.push_back(dInBand > 0.0 ? std::min(1.0, dBest / dInBand) : 0.0);
@@ -192,7 +194,8 @@ void CVisDetector::PrepareBandPower(int64_t nFrom, double dShiftHz) {
   m_nBandBase = std::max(nFrom, m_nHistBase);
   const int64_t n = m_nCount - m_nBandBase;
   m_bandSum.assign(static_cast<size_t>(std::max<int64_t>(0, n)) + 1, 0.0);
-  for (int64_t i = 0; i < n; ++i) {
+  m_bandNorm.resize(m_bandSum.size());
+  auto Edge = [&](int64_t i) {  // an output whose taps reach past the samples kept
     std::complex<double> y(0.0, 0.0);
     const int64_t c = m_nBandBase + i;
     for (int32_t k = -nHalf; k <= nHalf; ++k) {
@@ -201,8 +204,26 @@ void CVisDetector::PrepareBandPower(int64_t nFrom, double dShiftHz) {
       const std::complex<float>& v = At(j);
       y += m_bandTaps[static_cast<size_t>(k + nHalf)] * std::complex<double>(v.real(), v.imag());
     }
-    m_bandSum[static_cast<size_t>(i + 1)] = m_bandSum[static_cast<size_t>(i)] + std::norm(y);
+    m_bandNorm[static_cast<size_t>(i)] = std::norm(y);
+  };
+  // Outputs [a, b) have all their taps on samples kept.
+  const int64_t a = std::clamp<int64_t>(m_nHistBase + nHalf - m_nBandBase, 0, std::max<int64_t>(0, n));
+  const int64_t b = std::max(a, m_nCount - nHalf - m_nBandBase);
+  for (int64_t i = 0; i < a; ++i) Edge(i);
+  if (b > a) {
+    const int64_t nFirst = m_nBandBase + a - nHalf, nSamples = b - a + 2 * nHalf;
+    m_bandRe.resize(static_cast<size_t>(nSamples));
+    m_bandIm.resize(static_cast<size_t>(nSamples));
+    for (int64_t j = 0; j < nSamples; ++j) {
+      m_bandRe[static_cast<size_t>(j)] = At(nFirst + j).real();
+      m_bandIm[static_cast<size_t>(j)] = At(nFirst + j).imag();
+    }
+    BandNorms(m_bandTaps.data(), 2 * nHalf + 1, m_bandRe.data(), m_bandIm.data(), static_cast<int32_t>(b - a),
+              m_bandNorm.data() + a);
   }
+  for (int64_t i = b; i < n; ++i) Edge(i);
+  for (int64_t i = 0; i < n; ++i)
+    m_bandSum[static_cast<size_t>(i + 1)] = m_bandSum[static_cast<size_t>(i)] + m_bandNorm[static_cast<size_t>(i)];
 }
 
 const std::complex<double>* CVisDetector::PhasorsFor(double w, int32_t n) {
@@ -278,23 +299,57 @@ CVisDetector::EDecode CVisDetector::Decode(int64_t nEnd, SVisResult& r, bool bWi
   double dBestScore = -1.0, dScale = 1.0;
   int64_t nBestEnd = nEnd;
   const int64_t nStep = std::max<int64_t>(1, Ms(1));
+  // Four ends a step apart are scored side by side: their windows lie a
+  // step apart too.
+  const int64_t nLanesFrom = std::max(m_nHistBase, nEnd - Ms(30) - Ms(300 * 1.02) - 1);
+  m_lanes.Take(&At(nLanesFrom), static_cast<int32_t>(m_nCount - nLanesFrom), static_cast<int32_t>(nStep));
   for (double c : {1.0, 0.99, 1.01, 0.98, 1.02}) {
     const STones t = TonesFor(c);
     const int32_t nLen = static_cast<int32_t>(Ms(30 * c));
-    for (int64_t e = nEnd - Ms(30); e <= nEnd + Ms(30); e += nStep) {
-      if (e - Ms(300 * c) < m_nHistBase || e > m_nCount) continue;
-      double dScore = 0.0;
-      for (int b = 0; b < 9; ++b) {
-        const std::complex<float>* p = &At(e - Ms((300 - 30.0 * b) * c));
-        if (b == 0) {
-          dScore += ToneShare(p, nLen, PhasorsFor(t.wSync, nLen), WindowBandPower(p, nLen));
-        } else {
-          double e1, e0;
-          Bit(p, nLen, t, e1, e0);
-          dScore += std::max(e1, e0);
+    const std::complex<double>* rSync = PhasorsFor(t.wSync, nLen);
+    const std::complex<double>* rOne = PhasorsFor(t.wOne, nLen);
+    const std::complex<double>* rZero = PhasorsFor(t.wZero, nLen);
+    auto Valid = [&](int64_t e) { return e - Ms(300 * c) >= m_nHistBase && e <= m_nCount; };
+    for (int64_t e = nEnd - Ms(30); e <= nEnd + Ms(30);) {
+      double dScores[4];
+      int nScored = 0;
+      if (e + 3 * nStep <= nEnd + Ms(30) && Valid(e) && Valid(e + 3 * nStep) &&
+          m_lanes.Holds(e - Ms(300 * c) - nLanesFrom, nLen)) {
+        for (double& d : dScores) d = 0.0;
+        for (int b = 0; b < 9; ++b) {
+          const int64_t a = e - Ms((300 - 30.0 * b) * c);
+          const auto nAt = static_cast<int32_t>(a - nLanesFrom);
+          std::complex<double> s1[4], s0[4];
+          if (b == 0) {
+            m_lanes.Sums(nAt, nLen, rSync, s1);
+            for (int j = 0; j < 4; ++j) dScores[j] += ShareOf(s1[j], nLen, WindowBandPower(&At(a + j * nStep), nLen));
+          } else {
+            m_lanes.Sums2(nAt, nLen, rOne, rZero, s1, s0);
+            for (int j = 0; j < 4; ++j) {
+              const double dBand = WindowBandPower(&At(a + j * nStep), nLen);
+              dScores[j] += std::max(ShareOf(s1[j], nLen, dBand), ShareOf(s0[j], nLen, dBand));
+            }
+          }
         }
+        nScored = 4;
+      } else if (Valid(e)) {
+        double dScore = 0.0;
+        for (int b = 0; b < 9; ++b) {
+          const std::complex<float>* p = &At(e - Ms((300 - 30.0 * b) * c));
+          if (b == 0) {
+            dScore += ToneShare(p, nLen, rSync, WindowBandPower(p, nLen));
+          } else {
+            double e1, e0;
+            Bit(p, nLen, t, e1, e0);
+            dScore += std::max(e1, e0);
+          }
+        }
+        dScores[0] = dScore;
+        nScored = 1;
       }
-      if (dScore > dBestScore) dBestScore = dScore, nBestEnd = e, dScale = c;
+      for (int j = 0; j < nScored; ++j)
+        if (dScores[j] > dBestScore) dBestScore = dScores[j], nBestEnd = e + j * nStep, dScale = c;
+      e += nScored > 1 ? nScored * nStep : nStep;
     }
   }
   if (dBestScore < 0.0) return EDecode::None;

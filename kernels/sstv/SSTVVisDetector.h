@@ -15,6 +15,8 @@
 #include <cstdint>
 #include <vector>
 
+#include "kernels/sstv/LaneSums.h"
+
 namespace sstv {
 
 struct SVisResult {
@@ -84,6 +86,9 @@ class CVisDetector {
   std::vector<std::complex<double>> m_bandTaps;
   double m_dBandShift = 0.0;
   std::vector<double> m_bandSum;  // running sums of the band's power from m_nBandBase on
+  std::vector<double> m_bandNorm;         // the band's power per sample, for the sums
+  std::vector<float> m_bandRe, m_bandIm;  // the samples the band pass runs over
+  CWindowLanes m_lanes;                   // the samples a header's timing is searched in
   int64_t m_nBandBase = 0;
   double m_dBandShare = 0.0;
   struct SPhasors {

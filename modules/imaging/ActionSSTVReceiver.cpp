@@ -56,6 +56,7 @@ void CActionSSTVReceiver::CreatePanel() {
     p->SetToolTip(IDC_SSTVRX_SAVE, "Save the last picture now");
   }
   ShowSettings();
+  m_shown = {};  // a new panel shows its own texts
   ShowState();
   ActivatePanel();
 }
@@ -98,6 +99,23 @@ std::string CActionSSTVReceiver::VisText(int32_t nVis) {
 void CActionSSTVReceiver::ShowState() {
   if (!GetPanel()) return;
   const sstv::CReceiver* rx = m_rx.get();
+  // Records come many times a line: the texts are made again only when
+  // what they show has changed.
+  SShown shown{GetPanel(), m_bRunning, rx != nullptr, m_pMode, m_bFromVis, m_nMode, m_pLast.get(), m_pLastMode,
+               m_nLastRows};
+  if (rx) {
+    shown.bInPicture = rx->InPicture();
+    shown.nUnknownVis = rx->UnknownVis();
+    shown.nRows = rx->RowsDone();
+    shown.dClock = rx->ClockFactor();
+    shown.dOffsetHz = rx->OffsetHz();
+    shown.dQuality = rx->Quality();
+  }
+  if (shown == m_shown) {
+    ShowView();
+    return;
+  }
+  m_shown = shown;
   if (!m_bRunning) {
     SetIfChanged(IDC_SSTVRX_STATE, "Stopped");
   } else if (rx && rx->InPicture() && m_pMode) {

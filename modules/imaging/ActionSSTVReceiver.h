@@ -91,4 +91,20 @@ class CActionSSTVReceiver : public CAction {
   int32_t m_nPictures = 0;
   CReceiveView m_view;
   double m_dLevelDb = -200.0;
+  // What the panel's texts were last made from.
+  struct SShown {
+    const void* pPanel = nullptr;
+    bool bRunning = false, bReceiver = false;
+    const sstv::SMode* pMode = nullptr;
+    bool bFromVis = false;
+    int32_t nMode = 0;
+    const void* pLast = nullptr;
+    const sstv::SMode* pLastMode = nullptr;
+    int32_t nLastRows = 0;
+    bool bInPicture = false;
+    int32_t nUnknownVis = 0, nRows = 0;
+    double dClock = 0.0, dOffsetHz = 0.0, dQuality = 0.0;
+    bool operator==(const SShown&) const = default;
+  };
+  SShown m_shown;
 };
