@@ -2,6 +2,7 @@
 
 #include <signal.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 
@@ -108,14 +109,18 @@ std::string MissingSoundInput(CActionList& list) {
 
 // Longest wait after a step that moved nothing; device notices and timers cut
 // it short. The desktop's devices say when a buffer comes, so a station waits
-// for them; simulated ones are looked at often.
+// for them. Without them nothing but a timer (simulated devices have one) or
+// the clock brings work: the wait starts short and doubles while the steps
+// move nothing, up to the station's.
 constexpr int kIdleWaitMs = 10;
 constexpr int kDeviceWaitMs = 250;
 
 // After a step that moved nothing: wait for a device notice, the next timer
 // or the longest wait, whichever comes first (never past a time limit).
-void WaitForWork(CHeadlessHost& host, CRunSound* pSound, double dSecondsLeft) {
-  int64_t nMs = pSound ? kDeviceWaitMs : kIdleWaitMs;
+// nIdleMs: the wait without devices, doubled for the next one.
+void WaitForWork(CHeadlessHost& host, CRunSound* pSound, double dSecondsLeft, int& nIdleMs) {
+  int64_t nMs = pSound ? kDeviceWaitMs : nIdleMs;
+  if (!pSound) nIdleMs = std::min(2 * nIdleMs, kDeviceWaitMs);
   const int64_t nTicks = host.TicksToNextTimer();
   if (nTicks >= 0) nMs = std::min<int64_t>(nMs, (nTicks * 1000 + host.m_nFrequency - 1) / host.m_nFrequency);
   if (dSecondsLeft >= 0.0) nMs = std::min<int64_t>(nMs, static_cast<int64_t>(dSecondsLeft * 1000.0) + 1);
@@ -132,6 +137,7 @@ ERunEnd RunSteps(const CRunOptions& opt, CHeadlessHost& host, CRunSound* pSound,
   CRunState run(&list);
   const auto tStart = clock::now();
   auto elapsed = [&] { return std::chrono::duration<double>(clock::now() - tStart).count(); };
+  int nIdleMs = kIdleWaitMs;
   if (opt.nMaxSteps != 0) {
     if (!run.RunUnlessEmpty()) return ERunEnd::kRefused;
     while (run.IsRunning()) {
@@ -145,8 +151,9 @@ ERunEnd RunSteps(const CRunOptions& opt, CHeadlessHost& host, CRunSound* pSound,
         ++t.nSteps;
         // Read while the run is on: a source may forget its count at Stop.
         if (pSource) t.nSamples = pSource->GetSamplesProduced();
+        if (run.LastStepMoved()) nIdleMs = kIdleWaitMs;
         if (!run.LastStepMoved() && !host.m_bWoken && !g_bInterrupted)
-          WaitForWork(host, pSound, opt.dMaxSeconds >= 0.0 ? opt.dMaxSeconds - elapsed() : -1.0);
+          WaitForWork(host, pSound, opt.dMaxSeconds >= 0.0 ? opt.dMaxSeconds - elapsed() : -1.0, nIdleMs);
       } else if (run.IsRunning() && !run.IsStopRequested()) {
         run.Stop();
       }

@@ -17,7 +17,10 @@ inline double ValueOfHz(double hz) { return (hz - kBlackHz) * 255.0 / (kWhiteHz 
 inline uint8_t ClampByte(double v) {
   if (!(v > 0.0)) return 0;  // also NaN
   if (v >= 255.0) return 255;
-  return static_cast<uint8_t>(std::lround(v));
+  // std::lround without the call: the fraction of a positive double below
+  // 255 is exact, and a half rounds up.
+  const int32_t n = static_cast<int32_t>(v);
+  return static_cast<uint8_t>(n + (v - n >= 0.5 ? 1 : 0));
 }
 
 struct SYuv {

@@ -116,6 +116,10 @@ int32_t CDemodulator::Process(const double* pIn, int32_t n, float* pFreq, float*
   m_histIm.resize(nOld);
   m_histRe.insert(m_histRe.end(), pRe, pRe + nOut);
   m_histIm.insert(m_histIm.end(), pIm, pIm + nOut);
+  if (m_shareNum.size() < static_cast<size_t>(nOut)) {
+    m_shareNum.resize(static_cast<size_t>(nOut));
+    m_shareDen.resize(static_cast<size_t>(nOut));
+  }
   const size_t nBox = static_cast<size_t>(m_nBox), nHalf = nBox / 2;
   for (int32_t i = 0; i < nOut; ++i) {
     const double re = pRe[i], im = pIm[i];
@@ -142,12 +146,18 @@ int32_t CDemodulator::Process(const double* pIn, int32_t n, float* pFreq, float*
     if (bPart) m_nBandCount = 0;
     if (bGuard) m_nGuardCount = 0;
     if (bPart || bGuard) UpdateBandPart(static_cast<size_t>(i), bPart, bGuard);
-    const double dShare = m_dSumP > 1e-12 ? std::norm(m_sumZ) * m_dShareScale / m_dSumP : 0.0;
-    pSync[i] = static_cast<float>(std::clamp(dShare, 0.0, 1.0));
+    m_shareNum[static_cast<size_t>(i)] = std::norm(m_sumZ) * m_dShareScale;
+    m_shareDen[static_cast<size_t>(i)] = m_dSumP;
     if (++m_nDecimCount >= m_nDecim) {
       m_nDecimCount = 0;
       base.emplace_back(static_cast<float>(re), static_cast<float>(im));
     }
+  }
+  // The likeness's divisions apart from the sums' chains, so that they overlap.
+  for (int32_t i = 0; i < nOut; ++i) {
+    const double dDen = m_shareDen[static_cast<size_t>(i)];
+    const double dShare = dDen > 1e-12 ? m_shareNum[static_cast<size_t>(i)] / dDen : 0.0;
+    pSync[i] = static_cast<float>(std::clamp(dShare, 0.0, 1.0));
   }
   m_histRe.erase(m_histRe.begin(), m_histRe.end() - static_cast<std::ptrdiff_t>(nOld));
   m_histIm.erase(m_histIm.begin(), m_histIm.end() - static_cast<std::ptrdiff_t>(nOld));

@@ -74,6 +74,7 @@ class CDemodulator {
   size_t m_nBoxPos = 0;
   std::complex<double> m_sumZ{0.0, 0.0};
   double m_dSumP = 0.0;
+  std::vector<double> m_shareNum, m_shareDen;  // the block's likenesses before their division
   int32_t m_nResum = 0;
   // The band's part of the power: the baseband through a band pass on the
   // band at every kBandEvery-th output, against the whole baseband's, both
