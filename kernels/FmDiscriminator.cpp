@@ -75,6 +75,41 @@ struct CPolyphase {
 __attribute__((target("avx2"))) int32_t KeptAvx2(const double* h, int32_t nTaps, const CPolyphase& P, int32_t nOut,
                                                   double* pRe, double* pIm) {
   int32_t j = 0;
+  // Sixteen at a time where there are (eight sums of four lanes keep both
+  // adders busy), then eight.
+  for (; j + 16 <= nOut; j += 16) {
+    const double* pr = P.re.data() + j;
+    const double* pi = P.im.data() + j;
+    const int32_t* at = P.at.data();
+    __m256d b = _mm256_broadcast_sd(h);
+    const double* r = pr + at[0];
+    const double* q = pi + at[0];
+    __m256d a0 = _mm256_mul_pd(b, _mm256_loadu_pd(r)), a1 = _mm256_mul_pd(b, _mm256_loadu_pd(r + 4));
+    __m256d a2 = _mm256_mul_pd(b, _mm256_loadu_pd(r + 8)), a3 = _mm256_mul_pd(b, _mm256_loadu_pd(r + 12));
+    __m256d c0 = _mm256_mul_pd(b, _mm256_loadu_pd(q)), c1 = _mm256_mul_pd(b, _mm256_loadu_pd(q + 4));
+    __m256d c2 = _mm256_mul_pd(b, _mm256_loadu_pd(q + 8)), c3 = _mm256_mul_pd(b, _mm256_loadu_pd(q + 12));
+    for (int32_t k = 1; k < nTaps; ++k) {
+      b = _mm256_broadcast_sd(h + k);
+      r = pr + at[k];
+      q = pi + at[k];
+      a0 = _mm256_add_pd(a0, _mm256_mul_pd(b, _mm256_loadu_pd(r)));
+      a1 = _mm256_add_pd(a1, _mm256_mul_pd(b, _mm256_loadu_pd(r + 4)));
+      a2 = _mm256_add_pd(a2, _mm256_mul_pd(b, _mm256_loadu_pd(r + 8)));
+      a3 = _mm256_add_pd(a3, _mm256_mul_pd(b, _mm256_loadu_pd(r + 12)));
+      c0 = _mm256_add_pd(c0, _mm256_mul_pd(b, _mm256_loadu_pd(q)));
+      c1 = _mm256_add_pd(c1, _mm256_mul_pd(b, _mm256_loadu_pd(q + 4)));
+      c2 = _mm256_add_pd(c2, _mm256_mul_pd(b, _mm256_loadu_pd(q + 8)));
+      c3 = _mm256_add_pd(c3, _mm256_mul_pd(b, _mm256_loadu_pd(q + 12)));
+    }
+    _mm256_storeu_pd(pRe + j, a0);
+    _mm256_storeu_pd(pRe + j + 4, a1);
+    _mm256_storeu_pd(pRe + j + 8, a2);
+    _mm256_storeu_pd(pRe + j + 12, a3);
+    _mm256_storeu_pd(pIm + j, c0);
+    _mm256_storeu_pd(pIm + j + 4, c1);
+    _mm256_storeu_pd(pIm + j + 8, c2);
+    _mm256_storeu_pd(pIm + j + 12, c3);
+  }
   for (; j + 8 <= nOut; j += 8) {
     const double* pr = P.re.data() + j;
     const double* pi = P.im.data() + j;
