@@ -104,7 +104,9 @@ void CWaterfallWnd::Layout() {
   const CSurfaceDC& dc = m_surface.m_dc;
   m_nTraceHeight = m_bTrace ? std::clamp(H / 4, 0, dc.Scaled(160)) : 0;
   if (m_nTraceHeight < dc.Scaled(24)) m_nTraceHeight = 0;
-  const int nRows = std::max(1, H - GetWaterfallTop());
+  // A line a logical pixel high, as many device rows as the ratio gives it:
+  // the same span of time on any screen.
+  const int nRows = LineAt(std::max(1, H - GetWaterfallTop()) - 1) + 1;
   if (nRows != m_nRows) {
     // Keep the newest lines that still fit, newest first.
     std::vector<float> keep;
@@ -294,10 +296,11 @@ void CWaterfallWnd::RenderWaterfall() {
   m_nLinesRendered = m_nLinesAdded;
 
   const int nTop = GetWaterfallTop();
-  for (int r = 0; r < m_nRows && nTop + r < m_surface.GetHeight(); ++r) {
-    uint8_t* pDst = m_surface.GetPixelPtr(0, nTop + r);
+  const int n = std::min(m_nWidth, m_surface.GetWidth());
+  for (int y = nTop; y < m_surface.GetHeight(); ++y) {
+    uint8_t* pDst = m_surface.GetPixelPtr(0, y);
     if (!pDst) continue;
-    const int n = std::min(m_nWidth, m_surface.GetWidth());
+    const int r = LineAt(y - nTop);
     if (r < m_nLineCount) {
       const int32_t nSlot = ((m_nNewest - r) % m_nRows + m_nRows) % m_nRows;
       std::memcpy(pDst, m_pixels.data() + static_cast<size_t>(nSlot) * m_nWidth, static_cast<size_t>(n));
@@ -305,6 +308,18 @@ void CWaterfallWnd::RenderWaterfall() {
       std::memset(pDst, m_colours[0], static_cast<size_t>(n));
     }
   }
+}
+
+int CWaterfallWnd::LineTop(int nLine) const {
+  return static_cast<int>(static_cast<double>(nLine) * m_surface.m_dc.GetScale());
+}
+
+int CWaterfallWnd::LineAt(int nRow) const {
+  if (nRow <= 0) return 0;
+  int i = static_cast<int>(nRow / m_surface.m_dc.GetScale());
+  while (i > 0 && LineTop(i) > nRow) --i;
+  while (LineTop(i + 1) <= nRow) ++i;
+  return i;
 }
 
 void CWaterfallWnd::DrawTrace(CSurfaceDC& dc) {
@@ -416,7 +431,7 @@ bool CWaterfallWnd::GetReadout(double& dHz, double& dLevelDb, bool& bLevel) cons
   if (k < 0 || k >= m_nBins) return true;
   const int r = m_ptMouse.y - GetWaterfallTop();
   if (r >= 0) {
-    if (const float* p = GetHistoryLine(r)) {
+    if (const float* p = GetHistoryLine(LineAt(r))) {
       dLevelDb = p[k];
       bLevel = true;
     }

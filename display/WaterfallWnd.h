@@ -84,7 +84,13 @@ class CWaterfallWnd : public CCoreWindow {
   int GetTraceHeight() const { return m_nTraceHeight; }
   int GetScaleHeight() const { return m_surface.m_dc.Scaled(kScaleHeight); }
   int GetWaterfallTop() const { return m_nTraceHeight + GetScaleHeight(); }
+  // History lines shown: a line is a logical pixel high, PixelRatio() rows
+  // of the picture (rounded to whole rows, crisp).
   int GetWaterfallRows() const { return m_nRows; }
+  // The first picture row (below GetWaterfallTop) of line i, and the line
+  // that row nRow lies in.
+  int LineTop(int nLine) const;
+  int LineAt(int nRow) const;
   int32_t GetLineCount() const { return m_nLineCount; }  // lines held
   // The levels of history line i (0 the newest), or null.
   const float* GetHistoryLine(int32_t i) const;

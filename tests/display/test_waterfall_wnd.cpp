@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "display/WaterfallWnd.h"
+#include "tests/controls/ControlTestUtil.h"
 #include "framework/AppPalette.h"
 #include "kernels/WaterfallAnalyser.h"
 
@@ -115,6 +116,67 @@ TEST(WaterfallWnd, LevelsOnTheMiddleBetweenFloatsKeepTheirExactFloats) {
   quick.Render();
   exact.Render();
   EXPECT_EQ(Picture(quick), Picture(exact));
+}
+
+class CRatioSite : public CFakeSite {
+ public:
+  explicit CRatioSite(double d) : dRatio(d) {}
+  double dRatio;
+  double GetPixelRatio() const override { return dRatio; }
+};
+
+// On a screen of twice (or one and a half times) the pixels a history line
+// is a logical pixel high: as many lines, the same span of time, as at 1x,
+// each line whole rows of one colour; the readout reads the line under the
+// pointer.
+TEST(WaterfallWnd, ALineIsALogicalPixelHighOnAnyScreen) {
+  CWaterfallSettings s;
+  s.nAutoLevels = 0;  // floor -100, range 80: a line's level is its colour
+  CWaterfallAnalyser a;
+  CWaterfallWnd one;
+  one.Create(nullptr, &s, &a, Palette());
+  one.OnSize(300, 200);
+  const int nLines = one.GetWaterfallRows();
+  ASSERT_EQ(nLines, 200 - 50 - CWaterfallWnd::kScaleHeight);
+  std::vector<double> levels(static_cast<size_t>(a.GetBinCount()));
+  auto Feed = [&](CWaterfallWnd& wnd) {
+    for (int j = 0; j < nLines + 5; ++j) {
+      std::fill(levels.begin(), levels.end(), -100.0 + (j * 7 % 80));
+      wnd.AddLine(levels.data(), a.GetBinCount());
+    }
+    wnd.Render();
+  };
+  Feed(one);
+  for (double r : {2.0, 1.5}) {
+    SCOPED_TRACE(r);
+    CRatioSite site(r);
+    CWaterfallWnd wnd;
+    wnd.AttachSite(&site);
+    wnd.Create(nullptr, &s, &a, Palette());
+    wnd.OnSize(static_cast<int>(300 * r), static_cast<int>(200 * r));
+    EXPECT_EQ(wnd.GetWaterfallRows(), nLines);
+    EXPECT_EQ(wnd.GetWaterfallTop(), static_cast<int>(one.GetWaterfallTop() * r));
+    Feed(wnd);
+    const int nTop = wnd.GetWaterfallTop(), nTop1 = one.GetWaterfallTop();
+    for (int y = nTop; y < wnd.GetSurface().GetHeight(); ++y) {
+      const int i = wnd.LineAt(y - nTop);
+      ASSERT_LT(i, nLines);
+      EXPECT_GE(y - nTop, wnd.LineTop(i));
+      EXPECT_LT(y - nTop, wnd.LineTop(i + 1));
+      EXPECT_EQ(wnd.LineTop(i + 1) - wnd.LineTop(i), r == 2.0 ? 2 : 1 + i % 2);
+      for (int x : {0, 100, static_cast<int>(300 * r) - 1})
+        ASSERT_EQ(*wnd.GetSurface().GetPixelPtr(x, y), *one.GetSurface().GetPixelPtr(x * 300 / wnd.GetSurface().GetWidth(), nTop1 + i))
+            << "row " << y << ", line " << i;
+    }
+    // The pointer on the lower row of line 9 reads line 9's level.
+    wnd.OnMouseMove(CPoint{50, nTop + wnd.LineTop(10) - 1});
+    double dHz = 0.0, dLevel = 0.0;
+    bool bLevel = false;
+    ASSERT_TRUE(wnd.GetReadout(dHz, dLevel, bLevel));
+    EXPECT_TRUE(bLevel);
+    EXPECT_EQ(dLevel, one.GetHistoryLine(9)[0]);
+    wnd.AttachSite(nullptr);
+  }
 }
 
 }  // namespace

@@ -206,3 +206,37 @@ TEST_F(DevicePixels, TheReceiveViewAndTheToolBarAreDrawnAtTheScreensResolution) 
     }
   EXPECT_GE(nIcons, 4);
 }
+
+// A waterfall line is a logical pixel high on any screen: the history spans
+// as many lines (as much time) as at 1x, each line drawn as whole rows of
+// the picture, and the labels keep their logical places.
+TEST_F(DevicePixels, TheWaterfallShowsTheSameTimeSpanAtAnyRatio) {
+  Build({"Signal generator", "Waterfall"});
+  auto* pGen = Step<CActionSigGen>(0);
+  auto* pWaterfall = Step<CActionWaterfall>(1);
+  ASSERT_TRUE(pGen && pWaterfall);
+  RunAWhile(pGen);
+  const double r = ScreenRatio();
+  CSurfaceWidget* pFall = ClientOf(pWaterfall);
+  ASSERT_NE(pFall, nullptr);
+  auto* pWnd = dynamic_cast<CWaterfallWnd*>(pFall->CoreWindow());
+  ASSERT_NE(pWnd, nullptr);
+  const int nTop = pWnd->GetWaterfallTop();
+  EXPECT_NEAR(nTop, (pWnd->GetTraceHeight() / r + CWaterfallWnd::kScaleHeight) * r, 1.0);
+  // As many lines as the waterfall has logical rows.
+  EXPECT_NEAR(pWnd->GetWaterfallRows(), pFall->height() - nTop / r, 2.0);
+  ASSERT_GT(pWnd->GetLineCount(), 10);
+  const QImage picture = pFall->Picture().convertToFormat(QImage::Format_RGB32);
+  int nRowsChecked = 0;
+  for (int i = 0; i < pWnd->GetLineCount(); ++i) {
+    const int y0 = nTop + pWnd->LineTop(i), y1 = std::min(nTop + pWnd->LineTop(i + 1), picture.height());
+    EXPECT_GE(pWnd->LineTop(i + 1) - pWnd->LineTop(i), int(std::floor(r))) << "line " << i;
+    for (int y = y0 + 1; y < y1; ++y, ++nRowsChecked)
+      for (int x = 0; x < picture.width(); ++x)
+        ASSERT_EQ(picture.pixel(x, y), picture.pixel(x, y0)) << "line " << i << " row " << y;
+  }
+  if (r >= 2.0) {
+    EXPECT_GT(nRowsChecked, 10);
+  }
+  ExpectShownAtTheScreensResolution(pFall, "waterfall");
+}
