@@ -10,6 +10,7 @@
 #include "controls/LedCtl.h"
 #include "controls/UpDnCtl.h"
 #include "controls/RotaryCtl.h"
+#include "modules/dsp/TracePixels.h"
 #include "modules/dsp/TrigScopeDialog.h"
 #include "modules/dsp/WaveViewDialog.h"
 #include "framework/Archive.h"
@@ -373,19 +374,33 @@ void CActionTrigScope::DrawColumns(const CSweep& s, double dFirst) {
     m_columns.push_back({x, y, y, y, y});
     m_nColumnSamples = 1;
   }
-  // The same pixels, sample by sample, as the oscilloscope's own loop.
-  for (size_t i = m_nColumnSamples; i < n && !m_bColumnsEnd; ++i) {
-    const int x = x0 + TruncPixel((static_cast<double>(i) * m_dSamplePeriod + dFirst) / m_dXScale * W * 0.1);
-    const int y = y0 + TruncPixel(s.samples[i] * k);
-    CColumn& c = m_columns.back();
-    if (x == c.x) {
-      c.yMin = std::min(c.yMin, y);
-      c.yMax = std::max(c.yMax, y);
-      c.yLast = y;
-    } else {
-      m_columns.push_back({x, y, y, y, y});
-      m_bColumnsEnd = x > W;
+  // The same pixels as the oscilloscope's own loop, a block of samples at
+  // a time.
+  const CTraceScale scale{m_dSamplePeriod, dFirst, m_dXScale, W, x0, y0, k};
+  constexpr size_t kBlock = 256;
+  m_xs.resize(kBlock);
+  m_ys.resize(kBlock);
+  for (size_t i0 = m_nColumnSamples; i0 < n && !m_bColumnsEnd; i0 += kBlock) {
+    const size_t nBlock = std::min(n - i0, kBlock);
+    TracePixels(scale, s.samples.data() + i0, i0, nBlock, m_xs.data(), m_ys.data());
+    CColumn c = m_columns.back();
+    for (size_t j = 0; j < nBlock; ++j) {
+      const int x = m_xs[j], y = m_ys[j];
+      if (x == c.x) {
+        c.yMin = std::min(c.yMin, y);
+        c.yMax = std::max(c.yMax, y);
+        c.yLast = y;
+        continue;
+      }
+      m_columns.back() = c;
+      c = CColumn{x, y, y, y, y};
+      m_columns.push_back(c);
+      if (x > W) {
+        m_bColumnsEnd = true;
+        break;
+      }
     }
+    m_columns.back() = c;
   }
   m_nColumnSamples = n;
   // The lines the oscilloscope draws: into each column at its first point,
@@ -404,12 +419,19 @@ void CActionTrigScope::DrawColumns(const CSweep& s, double dFirst) {
       d.MoveTo(m_columns[0].x, m_columns[0].yFirst);
     std::vector<CPoint>& pts = m_points;
     pts.clear();
+    // A line to where the pen is draws nothing: such points are left out.
+    CPoint ptAt = d.GetCurrentPosition();
+    auto To = [&](int x, int y) {
+      if (x == ptAt.x && y == ptAt.y) return;
+      ptAt = CPoint{x, y};
+      pts.push_back(ptAt);
+    };
     for (size_t j = j0; j < j1; ++j) {
       const CColumn& c = m_columns[j];
-      if (j > 0) pts.push_back({c.x, c.yFirst});
-      pts.push_back({c.x, c.yMin});
-      pts.push_back({c.x, c.yMax});
-      pts.push_back({c.x, c.yLast});
+      if (j > 0) To(c.x, c.yFirst);
+      To(c.x, c.yMin);
+      To(c.x, c.yMax);
+      To(c.x, c.yLast);
     }
     d.PolylineTo(pts.data(), pts.size());
   };

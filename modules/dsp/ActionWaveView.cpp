@@ -8,6 +8,7 @@
 #include "controls/RotaryCtl.h"
 #include "controls/UpDnCtl.h"
 #include "framework/Archive.h"
+#include "modules/dsp/TracePixels.h"
 #include "modules/dsp/WaveViewDialog.h"
 
 namespace {
@@ -160,8 +161,14 @@ void CActionWaveView::DrawSamples(const double* p, size_t n, double dFirst, bool
     dc.LineTo(x0 + W, yZero);
     return;
   }
-  // With dFirst 0 every x is the one of the plain trace, bit for bit.
-  CPoint ptLast{x0 + TruncPixel(dFirst / m_dXScale * W * 0.1), y0 + TruncPixel(p[0] * k)};
+  const CTraceScale scale{m_dSamplePeriod, dFirst, m_dXScale, W, x0, y0, k};
+  // The samples' pixels a block at a time, up to the first beyond the
+  // right edge.
+  constexpr size_t kBlock = 128;
+  m_xs.resize(kBlock);
+  m_ys.resize(kBlock);
+  TracePixels(scale, p, 0, std::min(n, kBlock), m_xs.data(), m_ys.data());
+  CPoint ptLast{m_xs[0], m_ys[0]};
   dc.MoveTo(ptLast.x, ptLast.y);
   // The lines go to the context as one polyline (the pen looked up once).
   std::vector<CPoint>& pts = m_points;
@@ -176,8 +183,9 @@ void CActionWaveView::DrawSamples(const double* p, size_t n, double dFirst, bool
     pts.push_back({ptLast.x, ptLast.y});
   };
   for (size_t i = 1; i < n; ++i) {
-    const int x = x0 + TruncPixel((static_cast<double>(i) * m_dSamplePeriod + dFirst) / m_dXScale * W * 0.1);
-    const int y = y0 + TruncPixel(p[i] * k);
+    if (i % kBlock == 0) TracePixels(scale, p + i, i, std::min(n - i, kBlock), m_xs.data(), m_ys.data());
+    const int x = m_xs[i % kBlock];
+    const int y = m_ys[i % kBlock];
     if (bColumns) {
       if (x == ptLast.x) {
         yMin = std::min(yMin, y);

@@ -47,6 +47,7 @@ class CActionWaveView : public CAction, public CScreenOwner {
   // A copy of the last record shown: that record goes on down the chain.
   std::vector<double> m_trace;
   std::vector<CPoint> m_points;  // the trace's polyline, kept for its storage
+  std::vector<int> m_xs, m_ys;   // samples' pixels, a block at a time
   double m_dSamplePeriod = 1.0;
   int32_t m_nYPos = 50;
   double m_dYScale = 1.0;

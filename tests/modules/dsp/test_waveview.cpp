@@ -2,6 +2,7 @@
 
 #include "tests/modules/dsp/DocumentRoundTrip.h"
 
+#include <cmath>
 #include <memory>
 #include <string>
 #include <vector>
@@ -322,3 +323,77 @@ TEST_F(WaveViewTest, PowerIsTheSettingsBlock) {
 }
 
 }  // namespace
+
+namespace {
+
+// The oscilloscope's picture drawn the plain way on a screen of its own:
+// cleared, a line from sample to sample up to the first beyond the right
+// edge, the graticule over it.
+std::vector<uint8_t> PlainScopePicture(const CActionWaveView& v, const std::vector<double>& s, int W, int H,
+                                       double dScale) {
+  CScreenWnd plain;
+  plain.Create(nullptr, 1, 10, 8, 5, 5, 4, 5, Palette(), PALETTERGB(0, 85, 0));
+  plain.OnSize(W, H);
+  plain.GetSurface().m_dc.SetScale(dScale);
+  plain.Clear();
+  CSurfaceDC& dc = plain.GetDC();
+  dc.SelectPen(CPen(PS_SOLID, dc.ScaledPen(2), PALETTERGB(0, 255, 0)));
+  const int x0 = static_cast<int>((static_cast<int64_t>(v.m_nXPos) - 50) * W / 100);
+  const int y0 = static_cast<int>((100 - static_cast<int64_t>(v.m_nYPos)) * H / 100);
+  const double k = -H / v.m_dYScale * 0.125;
+  for (size_t i = 0; i < s.size(); ++i) {
+    const int x = x0 + TruncPixel(static_cast<double>(i) * (1.0 / 11025.0) / v.m_dXScale * W * 0.1);
+    const int y = y0 + TruncPixel(s[i] * k);
+    if (i == 0)
+      dc.MoveTo(x, y);
+    else
+      dc.LineTo(x, y);
+    if (x > W) break;
+  }
+  plain.DrawGrid();
+  const CDIBSurface& p = plain.Picture();
+  return std::vector<uint8_t>(p.GetBits(), p.GetBits() + p.GetBitsSize());
+}
+
+}  // namespace
+
+// Record after record on every time base, at 1x and 2x: the picture is the
+// plain drawing's, pixel for pixel (sines, noise across the band, clipping
+// far beyond the screen, DC, samples that are not numbers, shifted traces).
+TEST_F(WaveViewTest, PicturesAreThePlainDrawing) {
+  std::vector<std::vector<double>> signals;
+  std::vector<double> s(512);
+  for (double dHz : {50.0, 1000.0, 5000.0}) {
+    for (size_t i = 0; i < s.size(); ++i) s[i] = 0.8 * std::sin(2 * M_PI * dHz * static_cast<double>(i) / 11025.0);
+    signals.push_back(s);
+  }
+  uint32_t nSeed = 99;
+  for (double& d : s) {
+    nSeed = nSeed * 1664525u + 1013904223u;
+    d = (nSeed >> 8) / 8388608.0 - 1.0;  // white noise, -1 .. 1
+  }
+  signals.push_back(s);
+  for (size_t i = 0; i < s.size(); ++i) s[i] = 9.0 * std::sin(static_cast<double>(i) * 0.05);  // clipped
+  signals.push_back(s);
+  signals.push_back(std::vector<double>(512, 0.3));  // DC
+  for (size_t i = 0; i < s.size(); ++i) s[i] = i % 37 == 5 ? NAN : 0.5 * std::sin(static_cast<double>(i) * 0.3);
+  signals.push_back(s);
+  for (const double dScale : {1.0, 2.0}) {
+    const int W = static_cast<int>(307 * dScale), H = static_cast<int>(230 * dScale);
+    view->GetScreen().OnSize(W, H);
+    view->GetScreen().GetSurface().m_dc.SetScale(dScale);
+    CUpDnCtl* pX = Selector(IDC_WAVE_XSCALE);
+    for (int nItem = 0; nItem <= pX->GetLastIndex(); ++nItem) {
+      pX->SetIndex(nItem);
+      Turn(IDC_WAVE_XPOS, nItem % 3 == 0 ? 50 : nItem % 3 == 1 ? 20 : 85);
+      Turn(IDC_WAVE_YPOS, nItem % 4 == 0 ? 50 : 70);
+      for (size_t nSignal = 0; nSignal < signals.size(); ++nSignal) {
+        ASSERT_TRUE(Pass(Record(signals[nSignal])));
+        const CDIBSurface& p = view->GetScreen().GetSurface();
+        const std::vector<uint8_t> shown(p.GetBits(), p.GetBits() + p.GetBitsSize());
+        ASSERT_TRUE(shown == PlainScopePicture(*view, signals[nSignal], W, H, dScale))
+            << pX->GetWindowText() << ", signal " << nSignal << ", " << dScale << "x";
+      }
+    }
+  }
+}

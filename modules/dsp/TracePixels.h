@@ -1,0 +1,19 @@
+// Where a scope's samples fall on its screen, many at once: sample i in
+// column x0 + trunc((i * period + first) / (seconds per division) * W / 10)
+// and its value v in row y0 + trunc(v * pixels per unit), each truncation
+// saturated as TruncPixel does, bit for bit the scalar expressions.
+#pragma once
+
+#include <cstddef>
+
+struct CTraceScale {
+  double dSamplePeriod;  // seconds
+  double dFirst;         // seconds from the left edge to sample 0
+  double dXScale;        // seconds per division (ten across)
+  int W;                 // the screen's width
+  int x0, y0;            // the X shift and the zero level's row
+  double dPixelsPerUnit;
+};
+
+// Columns and rows of samples i0 .. i0 + n - 1 (p[0] is sample i0).
+void TracePixels(const CTraceScale& s, const double* p, size_t i0, size_t n, int* pX, int* pY);
