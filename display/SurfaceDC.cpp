@@ -253,9 +253,56 @@ void CSurfaceDC::PolylineTo(const CPoint* pPoints, size_t nPoints) {
   const uint8_t n = MapColor(m_pen.crColor);
   const int w = PenWidth(m_pen);
   const CRaster& r = BeginRaster();
+  const CRect& c = r.rcClip;
+  const int nPen0 = -(w - 1) / 2;
+  const int64_t nRow = r.nRowBytes;
   for (size_t i = 0; i < nPoints; ++i) {
-    Segment(from, pPoints[i], n, w, r);
-    from = pPoints[i];
+    const CPoint to = pPoints[i];
+    // A trace is mostly short lines of a thin pen wholly inside: those go
+    // straight to the walk of Segment's inside case (same pixels, same
+    // damage), without its clipping.
+    const int64_t l = int64_t{std::min(from.x, to.x)} + nPen0, rt = int64_t{std::max(from.x, to.x)} + nPen0 + w;
+    const int64_t t = int64_t{std::min(from.y, to.y)} + nPen0, b = int64_t{std::max(from.y, to.y)} + nPen0 + w;
+    if (w > 2 || !r.pRow0 || l < c.left || rt > c.right || t < c.top || b > c.bottom) {
+      Segment(from, to, n, w, r);
+      from = to;
+      continue;
+    }
+    const int64_t dx = int64_t{to.x} - from.x, dy = int64_t{to.y} - from.y;
+    const int64_t adx = dx < 0 ? -dx : dx, ady = dy < 0 ? -dy : dy;
+    const bool bXMajor = adx >= ady;
+    const int64_t nMaj = bXMajor ? adx : ady, nMin = bXMajor ? ady : adx;
+    if (nMaj == 0) continue;
+    if (m_pDamage) m_pDamage->Add(l, t, rt, b);
+    const int64_t sx = dx > 0 ? 1 : (dx < 0 ? -1 : 0), sy = dy > 0 ? 1 : (dy < 0 ? -1 : 0);
+    uint8_t* q = r.pRow0 + (from.x + nPen0) - (int64_t{from.y} + nPen0) * nRow;
+    const int64_t dMaj = bXMajor ? sx : -sy * nRow, dMin = bXMajor ? -sy * nRow : sx;
+    const int64_t nDen = 2 * nMaj, nStep = 2 * nMin;
+    int64_t nR = nMaj - 1;
+    if (w == 1) {
+      for (int64_t k = 0; k < nMaj; ++k) {
+        *q = n;
+        q += dMaj;
+        nR += nStep;
+        if (nR >= nDen) {
+          nR -= nDen;
+          q += dMin;
+        }
+      }
+    } else {
+      const uint16_t nPair = static_cast<uint16_t>(n * 0x0101u);
+      for (int64_t k = 0; k < nMaj; ++k) {
+        std::memcpy(q, &nPair, 2);
+        std::memcpy(q - nRow, &nPair, 2);
+        q += dMaj;
+        nR += nStep;
+        if (nR >= nDen) {
+          nR -= nDen;
+          q += dMin;
+        }
+      }
+    }
+    from = to;
   }
 }
 

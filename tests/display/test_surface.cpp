@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "display/DIBSurface.h"
+#include "display/SurfaceDamage.h"
 #include "framework/AppPalette.h"
 #include "framework/FontRasterizer.h"
 
@@ -252,6 +253,54 @@ TEST(Surface, WidePenLinesAreTheWalkWithASquarePen) {
             if (x >= 0 && x < 40 && y >= 0 && y < 36) want.insert({x, y});
           }
       ASSERT_EQ(t.Inked(255), want) << "w " << w << ": " << x0 << "," << y0 << " -> " << x1 << "," << y1;
+    }
+}
+
+// Polylines as traces draw them (short steps, mostly inside, now and then
+// across an edge or the clip): the walk with a square pen for every line,
+// and every row drawn on noted as damage.
+TEST(Surface, PolylinesAreTheWalkOfEachLine) {
+  std::mt19937 rng(5);
+  std::uniform_int_distribution<int> start(-4, 44), step(-6, 6), far(-60, 100);
+  for (int w = 1; w <= 3; ++w)
+    for (int n = 0; n < 200; ++n) {
+      std::vector<CPoint> pts;
+      CPoint pt{start(rng), start(rng)};
+      const CPoint ptFirst = pt;
+      for (int i = 0; i < 30; ++i) {
+        pt = i % 13 == 12 ? CPoint{far(rng), far(rng)} : CPoint{pt.x + step(rng), pt.y + step(rng)};
+        if (i % 7 == 3) pt.y = pts.empty() ? pt.y : pts.back().y;  // along the axes
+        if (i % 7 == 5) pt.x = pts.empty() ? pt.x : pts.back().x;
+        pts.push_back(pt);
+      }
+      const CRect rcClip = n % 3 == 0 ? CRect(5, 3, 33, 30) : CRect(0, 0, 40, 36);
+      Surf t(40, 36);
+      t.s.m_dc.SetClipRect(&rcClip);
+      t.s.m_dc.SelectPen(CPen(PS_SOLID, w, kWhite));
+      CSurfaceDamage damage;
+      t.s.m_dc.SetDamage(&damage);
+      t.s.m_dc.MoveTo(ptFirst.x, ptFirst.y);
+      t.s.m_dc.PolylineTo(pts.data(), pts.size());
+      t.s.m_dc.SetDamage(nullptr);
+      EXPECT_EQ(t.s.m_dc.GetCurrentPosition(), pts.back());
+      const int lo = -(w - 1) / 2;
+      std::set<std::pair<int, int>> want;
+      CPoint from = ptFirst;
+      for (const CPoint& to : pts) {
+        for (auto p : ReferenceLine(from.x, from.y, to.x, to.y))
+          for (int j = lo; j < lo + w; ++j)
+            for (int i = lo; i < lo + w; ++i) {
+              const int x = p.first + i, y = p.second + j;
+              if (x >= rcClip.left && x < rcClip.right && y >= rcClip.top && y < rcClip.bottom) want.insert({x, y});
+            }
+        from = to;
+      }
+      ASSERT_EQ(t.Inked(255), want) << "w " << w << " case " << n;
+      for (const auto& [x, y] : want) {
+        bool bNoted = false;
+        for (int b = 0; b < damage.Bands(); ++b) bNoted = bNoted || (y >= damage.Band(b).nTop && y < damage.Band(b).nBottom);
+        ASSERT_TRUE(bNoted) << "row " << y << ", w " << w << " case " << n;
+      }
     }
 }
 
