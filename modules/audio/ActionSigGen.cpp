@@ -8,10 +8,12 @@
 #include "kernels/ExactSine.h"
 #include "kernels/NoiseSource.h"
 #include "modules/audio/SigGenDialog.h"
+#include "modules/audio/SigGenLanes.h"
+#include "modules/audio/SigGenPhases.h"
 
 namespace {
 // Decimal roundings, used as they are so that the waveforms repeat exactly.
-constexpr double k2Pi = 6.28318530718;
+constexpr double k2Pi = kSigGenTwoPi;
 constexpr double kPi = 3.14159265359;
 constexpr double kPiHalf = 1.570796326795;
 constexpr double k3PiHalf = 4.7123889803850005;
@@ -33,128 +35,106 @@ inline double ReduceStep(double d) {
   return d;
 }
 
-inline double ShapeValue(int32_t nShape, double phi) {
-  switch (nShape) {
-    case kShapeSine:
-      return std::sin(phi);
-    case kShapeSquare:
-      return phi < kPi ? 1.0 : -1.0;
-    case kShapeTriangle:
-      if (phi < kPiHalf) return phi / kPiHalf;
-      if (phi < k3PiHalf) return 1.0 + (phi - kPiHalf) * kTriangleFall;
-      return -1.0 + (phi - k3PiHalf) / kTriangleRise;
-    case kShapeRandom:
-      return NoiseSource::Uniform();
-    case kShapeGaussian:
-      return NoiseSource::Gaussian();
-    default:
-      return 0.0;
-  }
-}
-
-inline double Advance(double phi, double d) {
-  phi += d;
-  if (phi >= k2Pi) {
-    phi -= k2Pi;
-  } else if (phi < 0.0) {
-    // A negative frequency runs the phase down: wrap it at the bottom too, so
-    // that square and triangle keep their shape.
-    phi = std::fmod(phi, k2Pi);
-    if (phi < 0.0) phi += k2Pi;
-    if (phi >= k2Pi) phi = 0.0;
-  }
-  return phi;
-}
-
-template <int32_t kMode>
-inline double Combine(double A, double g, const double* pIn, int32_t i) {
+// The output by mode from the shape's value g and the input x; T is a
+// double or two.
+template <int32_t kMode, class T>
+inline T Mix(double A, T g, T x) {
   if constexpr (kMode == kModeBlock || kMode == kModeFM) {
     return A * g;
   } else if constexpr (kMode == kModeAdd) {
-    return (A * g + pIn[i]) * 0.5;
+    return (A * g + x) * 0.5;
   } else if constexpr (kMode == kModeMultiply) {
-    return A * g * pIn[i];
+    return A * g * x;
   } else if constexpr (kMode == kModeAM) {
-    return (A + pIn[i]) * g;
+    return (A + x) * g;
   } else {
-    return 0.0;
+    return T{};  // a mode with no output: 0.0
   }
 }
 
-// How many steps of d from phi (0 or more, d > 0) surely end below 2pi:
-// each sum is rounded by at most half the spacing of doubles below 8.
-inline int32_t StepsBelowTop(double phi, double d) {
-  const double n = (k2Pi - phi) / (d + 0x1p-51) - 2.0;
-  return n > 0.0 ? static_cast<int32_t>(std::min(n, 1e9)) : 0;
+template <int32_t kMode>
+void MixAll(double A, const double* g, const double* pIn, double* pOut, int32_t n) {
+  constexpr bool kReadsInput = !(kMode == kModeBlock || kMode == kModeFM);
+  int32_t i = 0;
+  for (; i + 2 <= n; i += 2)
+    Store2(pOut + i, Mix<kMode>(A, Load2(g + i), kReadsInput ? Load2(pIn + i) : V2{}));
+  for (; i < n; ++i) pOut[i] = Mix<kMode>(A, g[i], kReadsInput ? pIn[i] : 0.0);
 }
 
-// The sine as the per-sample loop gives it: the phases first (each step
-// depends on the last), then all their sines at once, which is where the
-// time went.
+// The shape's values at the phases p, into g, two at a time (p and g hold
+// an even count).
+void ShapeValues(int32_t nShape, const double* p, double* g, int32_t n) {
+  switch (nShape) {
+    case kShapeSine:
+      ExactSines(p, g, static_cast<size_t>(n));
+      return;
+    case kShapeSquare:
+      for (int32_t i = 0; i < n; i += 2) Store2(g + i, Load2(p + i) < kPi ? Splat2(1.0) : Splat2(-1.0));
+      return;
+    case kShapeTriangle:
+      for (int32_t i = 0; i < n; i += 2) {
+        const V2 phi = Load2(p + i);
+        const V2 up = phi / kPiHalf;
+        const V2 down = 1.0 + (phi - kPiHalf) * kTriangleFall;
+        const V2 back = -1.0 + (phi - k3PiHalf) / kTriangleRise;
+        Store2(g + i, phi < kPiHalf ? up : (phi < k3PiHalf ? down : back));
+      }
+      return;
+    case kShapeRandom:
+      for (int32_t i = 0; i < n; ++i) g[i] = NoiseSource::Uniform();
+      return;
+    case kShapeGaussian:
+      for (int32_t i = 0; i < n; ++i) g[i] = NoiseSource::Gaussian();
+      return;
+    default:
+      std::fill(g, g + n, 0.0);
+      return;
+  }
+}
+
+// The phases first (one step for all, or in FM a step per sample from the
+// input), then the shape's values at all of them, then the mode's output.
 template <int32_t kMode>
-void GenerateSine(const CSigGenSettings& s, double& dPhase, const double* pIn, double* pOut, int32_t n) {
+void Generate(const CSigGenSettings& s, double& dPhase, const double* pIn, double* pOut, int32_t n,
+              CSigGenPeriods* pPeriods) {
   constexpr int32_t kChunk = 512;
   double phases[kChunk], g[kChunk];
   const double A = s.dAmplitude;
-  double d = ReduceStep(s.dFrequency * kStepPerHz);
+  const double d = ReduceStep(s.dFrequency * kStepPerHz);
   double phi = dPhase;
   for (int32_t i0 = 0; i0 < n; i0 += kChunk) {
     const int32_t m = std::min(kChunk, n - i0);
-    if (kMode != kModeFM && d > 0.0 && phi >= 0.0) {
-      // Rising from 0 or above, the phase takes the wrap's branch only once a
-      // period: the steps that surely stay below 2pi skip its test.
-      for (int32_t i = 0; i < m;) {
-        for (int32_t nFree = std::min(StepsBelowTop(phi, d), m - i); nFree > 0; --nFree) {
-          phases[i++] = phi;
-          phi += d;
-        }
-        if (i < m) {
-          phases[i++] = phi;
-          phi = Advance(phi, d);
-        }
+    if constexpr (kMode == kModeFM) {
+      for (int32_t i = 0; i < m; ++i) {
+        phases[i] = phi;
+        phi = AdvancePhase(phi, ReduceStep((pIn[i0 + i] * kFMDeviation + s.dFrequency) * kStepPerHz));
       }
     } else {
-      for (int32_t i = 0; i < m; ++i) {
-        if constexpr (kMode == kModeFM) d = ReduceStep((pIn[i0 + i] * kFMDeviation + s.dFrequency) * kStepPerHz);
-        phases[i] = phi;
-        phi = Advance(phi, d);
-      }
+      SigGenPhases(phi, d, phases, m, pPeriods);
     }
-    ExactSines(phases, g, static_cast<size_t>(m));
-    for (int32_t i = 0; i < m; ++i) pOut[i0 + i] = Combine<kMode>(A, g[i], pIn, i0 + i);
-  }
-  dPhase = phi;
-}
-
-template <int32_t kMode>
-void Generate(const CSigGenSettings& s, double& dPhase, const double* pIn, double* pOut, int32_t n) {
-  if (s.nShape == kShapeSine) return GenerateSine<kMode>(s, dPhase, pIn, pOut, n);
-  const double A = s.dAmplitude;
-  double d = ReduceStep(s.dFrequency * kStepPerHz);
-  double phi = dPhase;
-  for (int32_t i = 0; i < n; ++i) {
-    if constexpr (kMode == kModeFM) d = ReduceStep((pIn[i] * kFMDeviation + s.dFrequency) * kStepPerHz);
-    pOut[i] = Combine<kMode>(A, ShapeValue(s.nShape, phi), pIn, i);
-    phi = Advance(phi, d);
+    if (m % 2 != 0) phases[m] = 0.0;  // the odd lane's partner (m < kChunk)
+    ShapeValues(s.nShape, phases, g, m);
+    MixAll<kMode>(A, g, pIn ? pIn + i0 : nullptr, pOut + i0, m);
   }
   dPhase = phi;
 }
 }  // namespace
 
-void GenerateWave(const CSigGenSettings& s, double& dPhase, const double* pIn, double* pOut, int32_t n) {
+void GenerateWave(const CSigGenSettings& s, double& dPhase, const double* pIn, double* pOut, int32_t n,
+                  CSigGenPeriods* pPeriods) {
   switch (s.nMode) {
     case kModeBlock:
-      return Generate<kModeBlock>(s, dPhase, pIn, pOut, n);
+      return Generate<kModeBlock>(s, dPhase, pIn, pOut, n, pPeriods);
     case kModeAdd:
-      return Generate<kModeAdd>(s, dPhase, pIn, pOut, n);
+      return Generate<kModeAdd>(s, dPhase, pIn, pOut, n, pPeriods);
     case kModeMultiply:
-      return Generate<kModeMultiply>(s, dPhase, pIn, pOut, n);
+      return Generate<kModeMultiply>(s, dPhase, pIn, pOut, n, pPeriods);
     case kModeAM:
-      return Generate<kModeAM>(s, dPhase, pIn, pOut, n);
+      return Generate<kModeAM>(s, dPhase, pIn, pOut, n, pPeriods);
     case kModeFM:
-      return Generate<kModeFM>(s, dPhase, pIn, pOut, n);
+      return Generate<kModeFM>(s, dPhase, pIn, pOut, n, pPeriods);
     default:
-      return Generate<0>(s, dPhase, pIn, pOut, n);
+      return Generate<0>(s, dPhase, pIn, pOut, n, pPeriods);
   }
 }
 
@@ -290,7 +270,7 @@ bool CActionSigGen::Process(int32_t, int32_t) {
     out->Allocate(kRecordSize, dspDOUBLE);
   out->m_nSequence = m_nSequence++;
   const int32_t n = bInput ? std::clamp(in->m_nCount, 0, out->m_nSize) : out->m_nSize;
-  GenerateWave(m_settings, m_dPhase, bInput ? in->Doubles() : nullptr, out->Doubles(), n);
+  GenerateWave(m_settings, m_dPhase, bInput ? in->Doubles() : nullptr, out->Doubles(), n, &m_periods);
   out->m_nCount = n;
   m_nProduced += n;
   PutOutput(out);

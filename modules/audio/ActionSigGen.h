@@ -8,6 +8,7 @@
 
 #include "engine/Action.h"
 #include "engine/SampleSource.h"
+#include "modules/audio/SigGenPhases.h"
 
 enum : int32_t {
   kShapeSine = 0,
@@ -36,8 +37,10 @@ struct CSigGenSettings {
 
 // The generator kernel: n output samples from the settings, advancing the
 // phase (radians, kept in [0, 2pi)). pIn is read in the Add, Multiply, AM and
-// FM modes and may be null otherwise.
-void GenerateWave(const CSigGenSettings& s, double& dPhase, const double* pIn, double* pOut, int32_t n);
+// FM modes and may be null otherwise. pPeriods keeps what the phase's
+// periods taught from one call to the next (may be null).
+void GenerateWave(const CSigGenSettings& s, double& dPhase, const double* pIn, double* pOut, int32_t n,
+                  CSigGenPeriods* pPeriods = nullptr);
 
 class CActionSigGen : public CAction, public CSampleSource {
  public:
@@ -65,4 +68,5 @@ class CActionSigGen : public CAction, public CSampleSource {
 
   int64_t m_nProduced = 0;
   std::string m_strTitle;
+  CSigGenPeriods m_periods;
 };

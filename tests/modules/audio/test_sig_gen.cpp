@@ -227,60 +227,103 @@ TEST_F(SigGenTest, FMModulatesTheStep) {
   EXPECT_EQ(g.m_dPhase, ref.phi);
 }
 
-// The sine's samples are found a faster way than one std::sin after the
-// other: over long runs of many frequencies, in every mode and in records
-// of any length, they must stay those of the plain loop, bit for bit.
-TEST_F(SigGenTest, SineSamplesAreThePlainLoopsBitForBit) {
-  const double kFrequencies[] = {0.0,      1e-9,      0.01,    1.0,    0.37,    50.0,    440.0,  1000.0,
-                                 1000.1,   1234.5678, 1500.0,  1900.0, 2300.0,  2756.25, 3333.3, 5512.5,
-                                 7000.123, 11025.0,   12345.6, -300.0, -1000.0, 1e7};
-  const int32_t kModes[] = {kModeBlock, kModeAdd, kModeMultiply, kModeAM, kModeFM};
+// The noise sources written out plainly: the 15-bit sequence and the polar
+// method with its spare.
+struct RefNoise {
+  uint32_t state = 1;
+  bool bSpare = false;
+  double spare = 0.0;
+  double Uniform() {
+    state = state * 214013u + 2531011u;
+    return static_cast<int>((state >> 16) & 0x7FFF) * 6.103701895199438e-05 - 1.0;
+  }
+  double Gaussian() {
+    if (bSpare) {
+      bSpare = false;
+      return spare;
+    }
+    double a, b, s;
+    do {
+      a = Uniform();
+      b = Uniform();
+      s = a * a + b * b;
+    } while (s >= 1.0);
+    const double f = std::sqrt(-2.0 * std::log(s) / s);
+    spare = a * f;
+    bSpare = true;
+    return b * f;
+  }
+};
+
+// The samples are found a faster way than one step after the other (the
+// phases many at once, then the shape at all of them): over long runs of
+// many frequencies, in every shape and mode and in records of any length,
+// they must stay those of the plain loop, bit for bit, and so must the phase.
+TEST_F(SigGenTest, SamplesAreThePlainLoopsBitForBit) {
+  std::vector<double> frequencies = {0.0,    1e-9,    0.01,      1.0,     0.37,   50.0,    440.0,   1000.0,
+                                     1000.1, 1234.56, 1500.0,    1900.0,  2300.0, 2756.25, 3333.3,  5512.5,
+                                     7000.1, 11025.0, 12345.6,   -300.0,  -1000.0, 1e7,    -11025.0, 22050.0};
   std::mt19937 rng(7);
-  std::uniform_real_distribution<double> noise(-0.3, 0.3);
-  for (double f : kFrequencies)
-    for (int32_t nMode : kModes) {
-      CSigGenSettings s;
-      s.dFrequency = f;
-      s.dAmplitude = 0.7;
-      s.nMode = nMode;
-      double dPhase = 0.0;
-      RefGen ref;
-      ref.f = f;
-      ref.A = 0.7;
-      // Below 0 the phase is wrapped as the generator does it (a choice of
-      // ours, tested on its own); the sine is what is compared here.
-      auto Advance = [&ref](double d) {
-        ref.Advance(d);
-        if (ref.phi < 0.0) {
-          ref.phi = std::fmod(ref.phi, 6.28318530718);
-          if (ref.phi < 0.0) ref.phi += 6.28318530718;
-          if (ref.phi >= 6.28318530718) ref.phi = 0.0;
-        }
-      };
-      const int nRecords = nMode == kModeBlock ? 400 : 40;
-      for (int r = 0; r < nRecords; ++r) {
-        const int32_t n = r % 7 == 3 ? 1 + r % 509 : 512;
-        std::vector<double> in(static_cast<size_t>(n)), out(static_cast<size_t>(n));
-        for (double& x : in) x = noise(rng);
-        GenerateWave(s, dPhase, in.data(), out.data(), n);
-        for (int32_t i = 0; i < n; ++i) {
-          const double x = in[static_cast<size_t>(i)];
-          const double d = RefGen::Reduce(((nMode == kModeFM ? x * 5000.0 : 0.0) + f) * 0.0005699034292226757);
-          const double g = ref.Shape();
-          double want = ref.A * g;
-          if (nMode == kModeAdd) want = (ref.A * g + x) * 0.5;
-          if (nMode == kModeMultiply) want = ref.A * g * x;
-          if (nMode == kModeAM) want = (ref.A + x) * g;
-          Advance(d);
-          const double got = out[static_cast<size_t>(i)];
-          if (std::memcmp(&got, &want, sizeof got) != 0) {
-            ADD_FAILURE() << "f " << f << " mode " << nMode << " record " << r << " sample " << i << ": " << got
-                          << " vs " << want;
+  std::uniform_real_distribution<double> noise(-0.3, 0.3), hz(-200.0, 30000.0);
+  for (int k = 0; k < 12; ++k) frequencies.push_back(hz(rng));
+  const int32_t kShapes[] = {kShapeSine, kShapeSquare, kShapeTriangle, kShapeRandom, kShapeGaussian, 7};
+  const int32_t kModes[] = {kModeBlock, kModeAdd, kModeMultiply, kModeAM, kModeFM};
+  for (int32_t nShape : kShapes)
+    for (double f : frequencies)
+      for (int32_t nMode : kModes) {
+        CSigGenSettings s;
+        s.dFrequency = f;
+        s.dAmplitude = 0.7;
+        s.nShape = nShape;
+        s.nMode = nMode;
+        double dPhase = 0.0;
+        RefGen ref;
+        ref.f = f;
+        ref.A = 0.7;
+        ref.shape = nShape;
+        NoiseSource::Reset();
+        RefNoise refNoise;
+        // Below 0 the phase is wrapped as the generator does it (a choice of
+        // ours, tested on its own).
+        auto Advance = [&ref](double d) {
+          ref.Advance(d);
+          if (ref.phi < 0.0) {
+            ref.phi = std::fmod(ref.phi, 6.28318530718);
+            if (ref.phi < 0.0) ref.phi += 6.28318530718;
+            if (ref.phi >= 6.28318530718) ref.phi = 0.0;
+          }
+        };
+        const bool bLong = nMode == kModeBlock && nShape <= kShapeTriangle;
+        const int nRecords = bLong ? 200 : 12;
+        for (int r = 0; r < nRecords; ++r) {
+          const int32_t n = r % 7 == 3 ? 1 + r % 509 : 512;
+          std::vector<double> in(static_cast<size_t>(n)), out(static_cast<size_t>(n));
+          for (double& x : in) x = noise(rng);
+          GenerateWave(s, dPhase, in.data(), out.data(), n);
+          for (int32_t i = 0; i < n; ++i) {
+            const double x = in[static_cast<size_t>(i)];
+            const double d = RefGen::Reduce(((nMode == kModeFM ? x * 5000.0 : 0.0) + f) * 0.0005699034292226757);
+            double g = ref.Shape();
+            if (nShape == kShapeRandom) g = refNoise.Uniform();
+            if (nShape == kShapeGaussian) g = refNoise.Gaussian();
+            double want = ref.A * g;
+            if (nMode == kModeAdd) want = (ref.A * g + x) * 0.5;
+            if (nMode == kModeMultiply) want = ref.A * g * x;
+            if (nMode == kModeAM) want = (ref.A + x) * g;
+            Advance(d);
+            const double got = out[static_cast<size_t>(i)];
+            if (std::memcmp(&got, &want, sizeof got) != 0) {
+              ADD_FAILURE() << "shape " << nShape << " f " << f << " mode " << nMode << " record " << r << " sample "
+                            << i << ": " << got << " vs " << want;
+              return;
+            }
+          }
+          if (std::memcmp(&dPhase, &ref.phi, sizeof dPhase) != 0) {
+            ADD_FAILURE() << "shape " << nShape << " f " << f << " mode " << nMode << " phase after record " << r;
             return;
           }
         }
       }
-    }
 }
 
 TEST_F(SigGenTest, FrequencyZeroHoldsTheShapeValue) {
