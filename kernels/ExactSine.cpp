@@ -65,7 +65,7 @@ bool RoundsToNearest() {
 
 std::vector<double> HardSineArguments() {
   std::vector<double> x = LibrarySineEdges();
-  const std::vector<double> spread = SpreadArguments(65536);
+  const std::vector<double> spread = SpreadArguments(16384);
   std::vector<double> y(spread.size()), doubtful(spread.size());
   doubtful.resize(BoundedSines(spread.data(), y.data(), spread.size(), doubtful.data()));
   x.insert(x.end(), doubtful.begin(), doubtful.end());

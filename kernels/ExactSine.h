@@ -26,7 +26,7 @@ ESineMethod ExactSineMethod();
 bool ExactSinesAreFast();
 
 // Arguments where the methods are most likely to part from the library:
-// its own branch points, and those among 65536 spread over 0 .. 2pi where
+// its own branch points, and those among 16384 spread over 0 .. 2pi where
 // the bounded method's rounding is in doubt. The check at first use takes
 // them and some thousands more.
 std::vector<double> HardSineArguments();

@@ -406,18 +406,15 @@ std::vector<double> LibrarySineEdges() {
   }
   std::vector<double> x;
   for (const double c : points) {
-    if (c < 0.0) continue;
-    double lo = c, hi = c;
-    for (int i = 0; i < 3; ++i) {
-      lo = std::nextafter(lo, 0.0);
-      hi = std::nextafter(hi, HUGE_VAL);
-      for (const double v : {lo, hi}) {
-        x.push_back(v);
-        x.push_back(-v);
-      }
+    if (!(c > 0.0)) continue;
+    uint64_t u;
+    std::memcpy(&u, &c, sizeof u);
+    for (uint64_t v = u - 3; v <= u + 3; ++v) {
+      double d;
+      std::memcpy(&d, &v, sizeof d);
+      x.push_back(d);
+      x.push_back(-d);
     }
-    x.push_back(c);
-    x.push_back(-c);
   }
   return x;
 }
