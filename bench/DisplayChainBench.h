@@ -49,6 +49,42 @@ inline CActionSigGen* AddGenerator(CActionList& list, double dHz) {
   return pGen;
 }
 
+// Stored records for a display's own cost (the generator out of both
+// sides): kStoredRecords records of a sine at dHz, half of full scale; they
+// repeat without a seam for a tone with whole periods in 441 samples (1000
+// Hz: 40, 1500 Hz: 60).
+constexpr int kStoredRecords = 441;
+inline std::vector<double> StoredSamples(double dHz) {
+  std::vector<double> v(static_cast<size_t>(kStoredRecords) * CActionSigGen::kRecordSize);
+  for (size_t i = 0; i < v.size(); ++i) v[i] = 0.5 * std::sin(2 * M_PI * dHz * static_cast<double>(i % 441) / 11025.0);
+  return v;
+}
+
+// Puts out the stored records in turn, one a step.
+class CStoredSource : public CAction {
+ public:
+  explicit CStoredSource(const std::vector<double>& v) {
+    const size_t n = CActionSigGen::kRecordSize;
+    for (size_t r = 0; r + n <= v.size(); r += n) {
+      CDspRecordRef rec;
+      rec.NewRecord();
+      rec->Allocate(static_cast<int32_t>(n), dspDOUBLE);
+      rec->m_nCount = static_cast<int32_t>(n);
+      std::copy_n(v.data() + r, n, rec->Doubles());
+      m_records.push_back(rec);
+    }
+  }
+  bool Process(int32_t, int32_t) override {
+    PutOutput(m_records[m_nNext]);
+    m_nNext = (m_nNext + 1) % m_records.size();
+    return true;
+  }
+
+ private:
+  std::vector<CDspRecordRef> m_records;
+  size_t m_nNext = 0;
+};
+
 // Samples of the iterations as a multiple of real time at 11025 per second.
 inline void CountRealTime(benchmark::State& state) {
   const double dSamples = static_cast<double>(state.iterations()) * CActionSigGen::kRecordSize;

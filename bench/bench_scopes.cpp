@@ -25,38 +25,8 @@ namespace {
 
 enum EScope : int { kScope = 2, kTrigScope = 3, kTrigScopeSlow = 4 };
 constexpr int kScreenW = 307, kScreenH = 230;
-constexpr int kRecords = 441;  // 441 x 512 samples hold whole periods of 1000 Hz
-
-std::vector<double> StoredSamples() {
-  std::vector<double> v(static_cast<size_t>(kRecords) * CActionSigGen::kRecordSize);
-  for (size_t i = 0; i < v.size(); ++i) v[i] = 0.5 * std::sin(2 * M_PI * 1000.0 * static_cast<double>(i % 441) / 11025.0);
-  return v;
-}
-
-// Puts out the stored records in turn, one a step.
-class CStoredSource : public CAction {
- public:
-  explicit CStoredSource(const std::vector<double>& v) {
-    for (int r = 0; r < kRecords; ++r) {
-      CDspRecordRef rec;
-      rec.NewRecord();
-      rec->Allocate(CActionSigGen::kRecordSize, dspDOUBLE);
-      rec->m_nCount = CActionSigGen::kRecordSize;
-      std::copy_n(v.data() + static_cast<size_t>(r) * CActionSigGen::kRecordSize, CActionSigGen::kRecordSize,
-                  rec->Doubles());
-      m_records.push_back(rec);
-    }
-  }
-  bool Process(int32_t, int32_t) override {
-    PutOutput(m_records[m_nNext]);
-    m_nNext = (m_nNext + 1) % m_records.size();
-    return true;
-  }
-
- private:
-  std::vector<CDspRecordRef> m_records;
-  size_t m_nNext = 0;
-};
+constexpr int kRecords = benchsupport::kStoredRecords;
+using benchsupport::CStoredSource;
 
 class CScopeChain {
  public:
@@ -119,7 +89,7 @@ class CPlainScope {
 };
 
 void BM_ScopeOverPlain(benchmark::State& state) {
-  static const std::vector<double> v = StoredSamples();
+  static const std::vector<double> v = benchsupport::StoredSamples(1000.0);
   benchsupport::CDisplayBenchHost host;
   CScopeChain chain(static_cast<int>(state.range(0)), static_cast<int>(state.range(1)), v);
   CPlainScope plain(static_cast<int>(state.range(0)), v);

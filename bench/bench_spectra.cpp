@@ -1,0 +1,114 @@
+// The spectrum analyser's and the waterfall's own cost: stored records ->
+// display -> End beside the plain computation of what the display shows on
+// the same stored samples, so that the generator's cost is out of both sides
+// (bench_displays.cpp and bench_waterfall.cpp time the chains with the
+// generator in). Spectrum analyser on its -40 dB scale, a 1000 Hz sine
+// (plain: FFT 512 with FFTW, |X|^2, 10 log10); waterfall at 2048 points, a
+// 1500 Hz sine (plain: Hann window, FFT, |X|^2, 10 log10, a colour per
+// bin). "paint" 1: shown at 30 frames a second, 2: after every record.
+#include <benchmark/benchmark.h>
+
+#include <memory>
+#include <vector>
+
+#include "bench/DisplayChainBench.h"
+
+#include "controls/UpDnCtl.h"
+#include "engine/ActionEnd.h"
+#include "engine/ActionList.h"
+#include "engine/RunState.h"
+#include "modules/dsp/ActionSpectrumView.h"
+#include "modules/dsp/ActionWaterfall.h"
+#include "modules/dsp/AnalyserDialog.h"
+
+namespace {
+
+// Stored records -> spectrum analyser (or waterfall) -> End, one step at a time.
+class CStoredDisplayChain {
+ public:
+  CStoredDisplayChain(bool bWaterfall, int ePaint, const std::vector<double>& v) : m_screen(ePaint) {
+    m_list.AddTail(new benchsupport::CStoredSource(v));
+    if (bWaterfall) {
+      auto* p = new CActionWaterfall;
+      m_list.AddTail(p);
+      m_pWnd = &p->GetDisplay();
+    } else {
+      auto* p = new CActionSpectrumView;
+      m_list.AddTail(p);
+      m_pScreen = &p->GetScreen();
+    }
+    m_list.AddTail(new CActionEnd);
+    m_list.Renumber();
+    m_list.CreatePanels();
+    if (m_pWnd) {
+      m_pWnd->OnSize(620, 400);  // a fresh panel's display, as in bench_waterfall.cpp
+    } else {
+      m_pScreen->OnSize(307, 230);  // as in bench_displays.cpp
+      if (auto* pSel = dynamic_cast<CUpDnCtl*>(m_list.GetAt(1)->GetPanel()->GetCustom(IDC_SPECTRUM_SCALE)))
+        pSel->SetIndex(3);
+    }
+    m_run = std::make_unique<CRunState>(&m_list);
+    m_bOK = m_run->Run();
+    for (int i = 0; i < 40 && m_bOK; ++i) Step();
+  }
+  ~CStoredDisplayChain() {
+    if (!m_bOK) return;
+    m_run->Stop();
+    m_run->IdleStep();
+  }
+  void Step() {
+    m_run->IdleStep();
+    if (m_pWnd)
+      m_screen.AfterRecord(*m_pWnd, m_pWnd->IsRenderPending());
+    else
+      m_screen.AfterRecord(*m_pScreen, m_pScreen->IsRenderPending());
+  }
+  bool m_bOK = false;
+
+ private:
+  CActionList m_list;
+  CScreenWnd* m_pScreen = nullptr;
+  CWaterfallWnd* m_pWnd = nullptr;
+  benchsupport::CSimulatedScreen m_screen;
+  std::unique_ptr<CRunState> m_run;
+};
+
+// The plain computation on the same stored records.
+class CPlainStored {
+ public:
+  CPlainStored(bool bWaterfall, const std::vector<double>& v) : m_v(v), m_bWaterfall(bWaterfall) {}
+  void Step() {
+    const double* p = m_v.data() + m_nNext * CActionSigGen::kRecordSize;
+    m_nNext = (m_nNext + 1) % benchsupport::kStoredRecords;
+    if (m_bWaterfall)
+      m_waterfall.Feed(p, CActionSigGen::kRecordSize);
+    else
+      m_spectrum.Feed(p, CActionSigGen::kRecordSize);
+  }
+
+ private:
+  const std::vector<double>& m_v;
+  bool m_bWaterfall;
+  benchsupport::CPlainSpectrum m_spectrum;
+  benchsupport::CPlainWaterfall m_waterfall{2048};
+  size_t m_nNext = 0;
+};
+
+void BM_SpectraOwnOverPlain(benchmark::State& state) {
+  const bool bWaterfall = state.range(0) != 0;
+  static const std::vector<double> v1000 = benchsupport::StoredSamples(1000.0);
+  static const std::vector<double> v1500 = benchsupport::StoredSamples(1500.0);
+  const std::vector<double>& v = bWaterfall ? v1500 : v1000;
+  benchsupport::CDisplayBenchHost host;
+  CStoredDisplayChain chain(bWaterfall, static_cast<int>(state.range(1)), v);
+  CPlainStored plain(bWaterfall, v);
+  if (!chain.m_bOK) {
+    state.SkipWithError("refused");
+    return;
+  }
+  benchsupport::CompareInTurns(state, [&] { chain.Step(); }, [&] { plain.Step(); });
+}
+// waterfall 0: the spectrum analyser, 1: the waterfall at 2048.
+BENCHMARK(BM_SpectraOwnOverPlain)->ArgNames({"waterfall", "paint"})->ArgsProduct({{0, 1}, {1, 2}})->UseRealTime();
+
+}  // namespace
