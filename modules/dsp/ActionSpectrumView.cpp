@@ -1,6 +1,7 @@
 #include "modules/dsp/ActionSpectrumView.h"
 
 #include <cmath>
+#include <algorithm>
 #include <cstring>
 #include <limits>
 
@@ -28,6 +29,9 @@ CActionSpectrumView::CActionSpectrumView() {
   m_spectrum.NewRecord();
   m_spectrum->Allocate(kFFTMaxPoints / 2, dspDOUBLE);
   m_spectrum->m_nCount = 0;
+  m_analysed.NewRecord();
+  m_analysed->Allocate(kFFTMaxPoints, dspDOUBLE);
+  m_analysed->m_nCount = 0;
 }
 
 CActionSpectrumView::~CActionSpectrumView() {
@@ -83,9 +87,16 @@ bool CActionSpectrumView::Process(int32_t, int32_t) {
   if (!GetInput(in)) return true;
   // Only full sample records are analysed; pictures pass undrawn.
   if (m_nPower && in->m_nType == dspDOUBLE && in->m_nCount == in->m_nSize) {
-    // The decibels are made when they are wanted: records may come far
-    // faster than pictures are drawn.
-    if (in->m_nCount >= kMinAnalysed && FFT(*in.Get(), m_spectrum)) m_bDecibelsPending = m_nScale != 0;
+    // The spectrum is made when it is wanted (drawn or read): records may
+    // come far faster than pictures are drawn. The samples the transform
+    // reads are kept, as later modules may change the record.
+    if (in->m_nCount >= kMinAnalysed) {
+      const int32_t n = std::min(in->m_nCount, kFFTMaxPoints);
+      std::copy_n(in->Doubles(), n, m_analysed->Doubles());
+      m_analysed->m_nCount = n;
+      m_bAnalysisPending = true;
+      m_bAnalysedInDecibels = m_nScale != 0;
+    }
     Redraw();
   }
   PutOutput(in);
@@ -97,7 +108,14 @@ namespace {
 constexpr double kDbPerDecade = 20.0;
 }  // namespace
 
+void CActionSpectrumView::Analyse() {
+  if (!m_bAnalysisPending) return;
+  m_bAnalysisPending = false;
+  if (FFT(*m_analysed.Get(), m_spectrum)) m_bDecibelsPending = m_bAnalysedInDecibels;
+}
+
 const CDspRecordRef& CActionSpectrumView::GetSpectrum() {
+  Analyse();
   if (m_bDecibelsPending) {
     double* v = m_spectrum->Doubles();
     for (int32_t i = 0; i < m_spectrum->m_nCount; ++i) v[i] = kDbPerDecade * std::log10(v[i]);
@@ -129,6 +147,7 @@ std::string CActionSpectrumView::ReadoutText(int W, int H) const {
 }
 
 void CActionSpectrumView::DrawSpectrum() {
+  Analyse();
   CSurfaceDC& dc = m_wndScreen.GetDC();
   CRect rc;
   m_wndScreen.GetRect(rc);

@@ -42,7 +42,8 @@ class CActionSpectrumView : public CAction, public CScreenOwner {
   std::string ReadoutText(int W, int H) const;
 
   CScreenWnd& GetScreen() { return m_wndScreen; }
-  // The spectrum held, in decibels if it was analysed on a decibel scale.
+  // The spectrum held, in decibels if it was analysed on a decibel scale
+  // (made now if its record's transform waits).
   const CDspRecordRef& GetSpectrum();
 
   CScreenWnd m_wndScreen;
@@ -53,6 +54,11 @@ class CActionSpectrumView : public CAction, public CScreenOwner {
   // picture decides nearly every point from quick ones (kernels/FastLog10).
   CDspRecordRef m_spectrum;
   bool m_bDecibelsPending = false;
+  // The samples of the last full record, while its transform waits to be
+  // wanted (Analyse), and whether the scale was in decibels then.
+  CDspRecordRef m_analysed;
+  bool m_bAnalysisPending = false;
+  bool m_bAnalysedInDecibels = false;
   int32_t m_nCursorX = 0;
   int32_t m_nCursorY = 0;
 
@@ -65,5 +71,7 @@ class CActionSpectrumView : public CAction, public CScreenOwner {
   std::vector<double> m_quickDb;  // quick decibels of pending magnitudes
   CIBtnCtl* FindPowerButton() const;
   void OnScaleChange();
+  // Transforms the samples kept, if they wait: the spectrum then stands.
+  void Analyse();
   void DrawSpectrum();
 };

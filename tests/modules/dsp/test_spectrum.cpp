@@ -187,6 +187,23 @@ TEST_F(SpectrumTest, DecibelScaleConvertsAtAnalysis) {
   EXPECT_EQ(s->Doubles()[46], d46);
 }
 
+// The transform waits until the spectrum is wanted: what it shows is still
+// the record as it passed, whatever a later module does to that record,
+// and on the scale the record passed at.
+TEST_F(SpectrumTest, TheSpectrumIsTheRecordsAsItPassed) {
+  Selector()->SetIndex(3);  // Log -40dB
+  CDspRecordRef r = Record(512, 512, Sine1k);
+  ASSERT_TRUE(Pass(r));
+  std::fill(r->Doubles(), r->Doubles() + 512, 0.0);
+  Selector()->SetIndex(0);  // drawn as they were analysed: in decibels
+  const int nTop = TraceTop(56, 62);
+  const double* v = view->GetSpectrum()->Doubles();
+  EXPECT_GT(v[46], 20.0 * std::log10(150.0));
+  EXPECT_LT(v[46], 20.0 * std::log10(256.0));
+  EXPECT_GE(nTop, 0);
+  EXPECT_EQ(TraceTop(56, 62), nTop);
+}
+
 TEST_F(SpectrumTest, ASineTwentyDecibelsLowerReadsTwentyDecibelsLower) {
   Selector()->SetIndex(3);  // Log -40dB
   // Two tones on bins 24 and 100 of a 512-point transform, the second at a tenth.
