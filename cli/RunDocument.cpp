@@ -11,6 +11,7 @@
 #include "app/QuibDoc.h"
 #include "engine/RunState.h"
 #include "engine/SampleSource.h"
+#include "sound/WaveOutWnd.h"
 #include "cli/OutputBase.h"
 #include "cli/RunSound.h"
 #include "framework/HeadlessHost.h"
@@ -130,7 +131,22 @@ void WaitForWork(CHeadlessHost& host, CRunSound* pSound, double dSecondsLeft, in
     SleepMs(static_cast<int>(nMs));
 }
 
-ERunEnd RunSteps(const CRunOptions& opt, CHeadlessHost& host, CRunSound* pSound, CActionList& list, CRunTotals& t) {
+// What a player handed to the sound output is heard before the program
+// ends, as it is on the desktop (bounded: a stalled device is given up by
+// its own watch in less).
+void PlayOut(CHeadlessHost& host, CRunSound& sound) {
+  const auto tEnd = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+  while (CWaveOutWnd::Get().GetQueuedCount() > 0 && !g_bInterrupted && std::chrono::steady_clock::now() < tEnd) {
+    host.m_bWoken = false;
+    host.FireDueTimers();
+    sound.Wait(host, 50);
+  }
+}
+
+// sound: the desktop's devices, made when a module first asks for them,
+// which may be as the run starts (a player).
+ERunEnd RunSteps(const CRunOptions& opt, CHeadlessHost& host, const std::unique_ptr<CRunSound>& sound, CActionList& list,
+                 CRunTotals& t) {
   using clock = std::chrono::steady_clock;
   CSampleSource* pSource = FindSampleSource(list);
   t.bHasSource = pSource != nullptr;
@@ -141,9 +157,12 @@ ERunEnd RunSteps(const CRunOptions& opt, CHeadlessHost& host, CRunSound* pSound,
   if (opt.nMaxSteps != 0) {
     if (!run.RunUnlessEmpty()) return ERunEnd::kRefused;
     while (run.IsRunning()) {
+      // Qt's sound engine moves only while the wait runs its events.
+      CRunSound* pSound = sound.get();
       bool bLimit = (opt.nMaxSteps >= 0 && t.nSteps >= opt.nMaxSteps) ||
                     (opt.dMaxSeconds >= 0.0 && elapsed() >= opt.dMaxSeconds) || g_bInterrupted;
-      if (bLimit && !run.IsStopRequested()) run.Stop();
+      // Also while modules finish after the input's end: a limit or a signal ends the run then too.
+      if (bLimit && !run.m_bStopByUser) run.Stop();
       // Device and meter timers take their turn between steps, as on the desktop.
       host.m_bWoken = false;
       host.FireDueTimers();
@@ -259,7 +278,8 @@ int RunDocument(const CRunOptions& opt) {
       CRunTotals totals;
       nFirst = host.m_messages.size();
       ERunEnd end = ERunEnd::kRefused;
-      if (bSound) end = RunSteps(opt, host, pSound.get(), doc.m_list, totals);
+      if (bSound) end = RunSteps(opt, host, pSound, doc.m_list, totals);
+      if (pSound && !g_bInterrupted) PlayOut(host, *pSound);
       // The document keeps its own files, for --save-document too.
       for (auto& fn : restore) fn();
       if (!bSound) {

@@ -195,13 +195,16 @@ bool CRunState::IdleStep(int32_t) {
   // A request made between steps (a device notice) asks for this step.
   const bool bAskedBefore = CAction::GetStepAsks() != m_nAsksSeen;
   const uint64_t nMovesBefore = CountMoves();
+  // Once the input has ended, a step of modules finishing that moved nothing
+  // (a player waiting for its device) lets the caller wait for the device.
+  const bool bStopBefore = m_bStopRequested;
 
   for (int32_t i = 0; i < n; ++i) {
     CAction* p = list.GetAt(i);
     if (p->m_qIn.GetCount() > kBackPressure) {
       m_nLastEnded = -1;
       ProcessAt(i, p);
-      m_bMoved = bAskedBefore || m_bStopRequested || CountMoves() != nMovesBefore;
+      m_bMoved = bAskedBefore || (m_bStopRequested && !bStopBefore) || CountMoves() != nMovesBefore;
       m_nAsksSeen = CAction::GetStepAsks();
       m_bInStep = false;
       return true;
@@ -227,8 +230,8 @@ bool CRunState::IdleStep(int32_t) {
     m_nRecordsAtEnd += pPrev->m_qOut.GetCount();
     pPrev->m_qOut.RemoveAll();
   }
-  // A stop request moves too: the next step ends the run at once.
-  m_bMoved = bAskedBefore || m_bStopRequested || CountMoves() != nMovesBefore;
+  // A stop request made in this step moves too: the next step ends the run at once.
+  m_bMoved = bAskedBefore || (m_bStopRequested && !bStopBefore) || CountMoves() != nMovesBefore;
   m_nAsksSeen = CAction::GetStepAsks();
   m_bInStep = false;
   return true;

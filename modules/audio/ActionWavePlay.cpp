@@ -46,6 +46,8 @@ void CActionWavePlay::CNotify::OnPlayDone(CWave* pWave) {
   --m_pOwner->m_nDrv;
 }
 
+bool CActionWavePlay::Finishing() { return !m_qIn.IsEmpty(); }
+
 bool CActionWavePlay::Process(int32_t, int32_t) {
   // The device went during the run: its buffers have come back, the next run opens a new one.
   if (CWaveOutWnd::Get().GetLossCount() != m_nLossesAtStart)

@@ -18,6 +18,9 @@ class CActionWavePlay : public CAction {
   void CreatePanel() override;
   bool Start(int32_t nStep, bool bHasInput) override;
   bool Process(int32_t nPosition, int32_t nReserved) override;
+  // Records waiting for room on the device are still played and passed on
+  // after the input has ended.
+  bool Finishing() override;
   const char* GetTitle() override;
 
   // Records handed to the device at most.

@@ -21,11 +21,14 @@
 #include "app/QuibDoc.h"
 #include "engine/ActionClasses.h"
 #include "framework/HeadlessHost.h"
+#include "modules/audio/ActionWaveFile.h"
 #include "modules/audio/ActionWaveIn.h"
+#include "modules/audio/ActionWavePlay.h"
 #include "modules/audio/ActionWaveSave.h"
 #include "tests/PulseTestServer.h"
 #include "tests/app/DocTestSupport.h"
 #include "tests/cli/LiveTestSupport.h"
+#include "tests/modules/audio/AudioTestSupport.h"
 
 using livetest::CChild;
 using livetest::kQuibRun;
@@ -280,3 +283,41 @@ TEST_F(LiveSound, AClickThroughInputAndPlayerComesOut) {
   EXPECT_LT(dLatency, 1.6) << c.Err();
   EXPECT_GT(dLatency, 0.0);
 }
+
+// A recording played on the server's sink and recorded again: the last
+// records, which wait for room on the device when the file ends, are played
+// and passed on too, so the saved copy is whole and a tone at the very end is
+// heard.
+TEST_F(LiveSound, APlayedRecordingIsPlayedAndPassedOnToItsEnd) {
+  if (access("/usr/bin/parec", X_OK) != 0) GTEST_SKIP() << "no parec";
+  // 2 s of silence, then 0.3 s of full-scale square wave to the end.
+  std::vector<int16_t> pcm(2 * 11025 + 3307, 0);
+  for (size_t i = 2 * 11025; i < pcm.size(); ++i) pcm[i] = (i / 10) % 2 ? 30000 : -30000;
+  audiotest::WriteFile(m_dir / "in.wav", audiotest::MakeWave(11025, 16, 1, audiotest::Pcm16(pcm)));
+  auto* pSource = new CActionWaveFile;
+  pSource->m_strPath = m_dir / "in.wav";
+  auto* pSave = new CActionWaveSave;
+  pSave->m_strPath = m_dir / "out.wav";
+  const std::string strDoc = SaveChain(m_dir, "play.quib", {pSource, new CActionWavePlay, pSave});
+  const std::string strDir = "cd " + m_dir.m_path.string() + " && ";
+  ASSERT_EQ(system((strDir + "(parec -d quibnull.monitor --raw --format=s16le --rate=11025 --channels=1 "
+                             "--latency-msec=10 > heard.raw & echo $! > heard.pid)")
+                       .c_str()),
+            0);
+  std::this_thread::sleep_for(std::chrono::milliseconds(1000));  // the stream is up
+  CChild c;
+  c.Start(m_dir, {strDoc});
+  const bool bEnded = c.Wait(60);
+  std::this_thread::sleep_for(std::chrono::milliseconds(1000));
+  system((strDir + "kill $(cat heard.pid)").c_str());
+  ASSERT_TRUE(bEnded) << c.Err();
+  EXPECT_EQ(c.nStatus, 0) << c.Err();
+  const std::vector<uint8_t> v = ReadBytes(m_dir / "out.wav");
+  ASSERT_GE(v.size(), 44u);
+  EXPECT_EQ(Le32(v, 40), 2 * pcm.size()) << "every sample passed on to the Wave File Save";
+  const std::vector<uint8_t> heard = ReadBytes(m_dir / "heard.raw");
+  size_t nLoud = 0;
+  for (size_t i = 0; i + 1 < heard.size(); i += 2) nLoud += std::abs(static_cast<int16_t>(heard[i] | (heard[i + 1] << 8))) > 8000;
+  EXPECT_GT(nLoud, 3307u * 3 / 4) << "the tone at the end was not played whole";
+}
+

@@ -505,6 +505,24 @@ TEST_F(SchedulerTest, AFinishingModuleKeepsAnEndedRunGoingUntilItIsDone) {
   EXPECT_EQ(m_log, expected);
 }
 
+// The step in which the input ends asks for the next at once; a finishing
+// step that moved nothing (a player waiting for its device) lets the caller
+// wait for the device instead of spinning.
+TEST_F(SchedulerTest, AFinishingStepThatMovesNothingLetsTheCallerWait) {
+  CLogAction* pSource = Add("a");
+  m_list.AddTail(new CFinishingAction(&m_log, "b"));
+  ASSERT_TRUE(m_run.Run());
+  pSource->m_bProcessOK = false;
+  EXPECT_TRUE(m_run.IdleStep());
+  EXPECT_TRUE(m_run.LastStepMoved());
+  EXPECT_TRUE(m_run.IdleStep());
+  EXPECT_FALSE(m_run.LastStepMoved());
+  m_run.Stop();
+  EXPECT_TRUE(m_run.LastStepMoved()) << "a stop asks for the step that ends the run";
+  EXPECT_FALSE(m_run.IdleStep());
+  EXPECT_FALSE(m_run.IsRunning());
+}
+
 TEST_F(SchedulerTest, StopEndsARunAtOnceEvenWhileAModuleIsFinishing) {
   Add("a");
   auto* pTx = new CFinishingAction(&m_log, "b");

@@ -7,6 +7,7 @@
 #include <cstring>
 #include <vector>
 
+#include "AudioTestSupport.h"
 #include "engine/ActionEnd.h"
 #include "engine/ActionList.h"
 #include "engine/RunState.h"
@@ -14,6 +15,7 @@
 #include "framework/HeadlessHost.h"
 #include "framework/SimulatedSound.h"
 #include "modules/audio/ActionSigGen.h"
+#include "modules/audio/ActionWaveFile.h"
 #include "modules/audio/ActionWavePlay.h"
 #include "modules/audio/WaveDeviceDialogs.h"
 #include "sound/WaveOutWnd.h"
@@ -237,6 +239,40 @@ TEST_F(WavePlayTest, FedByTheSignalGeneratorThroughTheScheduler) {
   run.IdleStep();
   for (int i = 0; i < 12; ++i) Elapse(PlayTime(512));
   EXPECT_EQ(pPlay->m_nDrv, 0);
+}
+
+// The records that wait for room on the device when the recording ends are
+// played and passed on too: the run goes on until the last is handed over.
+TEST_F(WavePlayTest, ARecordingIsPlayedAndPassedOnToItsEnd) {
+  audiotest::TempDir dir;
+  const std::string strPath = dir.Path("r.wav");
+  std::vector<int16_t> pcm(11025);
+  for (size_t i = 0; i < pcm.size(); ++i) pcm[i] = static_cast<int16_t>(i % 200 * 100 - 10000);
+  audiotest::WriteFile(strPath, audiotest::MakeWave(11025, 16, 1, audiotest::Pcm16(pcm)));
+  CActionList list;
+  auto* pSource = new CActionWaveFile;
+  pSource->m_strPath = strPath;
+  list.AddTail(pSource);
+  list.AddTail(new CActionWavePlay);
+  list.AddTail(new CActionEnd);
+  list.Renumber();
+  CRunState run(&list);
+  ASSERT_TRUE(run.Run());
+  for (int nStep = 0; run.IsRunning() && nStep < 2000; ++nStep) {
+    run.IdleStep();
+    Elapse(10000);
+  }
+  EXPECT_FALSE(run.IsRunning());
+  EXPECT_FALSE(run.LastRunFailed());
+  EXPECT_EQ(run.m_nRecordsAtEnd, (11025 + 511) / 512) << "every record passed on";
+  for (int i = 0; i < 12; ++i) Elapse(PlayTime(512));
+  ASSERT_EQ(sim.m_played.size(), pcm.size()) << "every sample played";
+  for (size_t i = 0; i < pcm.size(); i += 997) {
+    const double x = pcm[i] / 32768.0;
+    uint8_t b = 0;
+    ConvertToWave8(&x, 1, &b);
+    EXPECT_EQ(sim.m_played[i], b) << i;
+  }
 }
 
 }  // namespace
