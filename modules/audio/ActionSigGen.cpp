@@ -61,45 +61,58 @@ void MixAll(double A, const double* g, const double* pIn, double* pOut, int32_t 
   for (; i < n; ++i) pOut[i] = Mix<kMode>(A, g[i], kReadsInput ? pIn[i] : 0.0);
 }
 
-// The shape's values at the phases p, into g, two at a time (p and g hold
-// an even count).
-void ShapeValues(int32_t nShape, const double* p, double* g, int32_t n) {
+// The square and the triangle at two phases.
+inline V2 Square(V2 phi) { return phi < kPi ? Splat2(1.0) : Splat2(-1.0); }
+inline V2 Triangle(V2 phi) {
+  // The rising pieces' one division: phi / (pi/2) or (phi - 3pi/2) / (2pi - 3pi/2).
+  const auto bUp = phi < kPiHalf;
+  const V2 q = (bUp ? phi : phi - k3PiHalf) / (bUp ? Splat2(kPiHalf) : Splat2(kTriangleRise));
+  const V2 down = 1.0 + (phi - kPiHalf) * kTriangleFall;
+  return bUp ? q : (phi < k3PiHalf ? down : -1.0 + q);
+}
+
+// The output at the phases p (which hold an even count): a shape formed in
+// lanes goes straight into the mode's output, the others through g.
+template <int32_t kMode>
+void Shape(int32_t nShape, double A, const double* p, double* g, const double* pIn, double* pOut, int32_t n) {
+  auto Lanes = [&](auto fShape) {
+    constexpr bool kReadsInput = !(kMode == kModeBlock || kMode == kModeFM);
+    int32_t i = 0;
+    for (; i + 2 <= n; i += 2)
+      Store2(pOut + i, Mix<kMode>(A, fShape(Load2(p + i)), kReadsInput ? Load2(pIn + i) : V2{}));
+    if (i < n) {
+      Store2(g, fShape(Load2(p + i)));
+      pOut[i] = Mix<kMode>(A, g[0], kReadsInput ? pIn[i] : 0.0);
+    }
+  };
   switch (nShape) {
     case kShapeSine:
       ExactSines(p, g, static_cast<size_t>(n));
-      return;
+      break;
     case kShapeSquare:
-      for (int32_t i = 0; i < n; i += 2) Store2(g + i, Load2(p + i) < kPi ? Splat2(1.0) : Splat2(-1.0));
-      return;
+      return Lanes(Square);
     case kShapeTriangle:
-      for (int32_t i = 0; i < n; i += 2) {
-        const V2 phi = Load2(p + i);
-        const V2 up = phi / kPiHalf;
-        const V2 down = 1.0 + (phi - kPiHalf) * kTriangleFall;
-        const V2 back = -1.0 + (phi - k3PiHalf) / kTriangleRise;
-        Store2(g + i, phi < kPiHalf ? up : (phi < k3PiHalf ? down : back));
-      }
-      return;
+      return Lanes(Triangle);
     case kShapeRandom:
       for (int32_t i = 0; i < n; ++i) g[i] = NoiseSource::Uniform();
-      return;
+      break;
     case kShapeGaussian:
       for (int32_t i = 0; i < n; ++i) g[i] = NoiseSource::Gaussian();
-      return;
+      break;
     default:
       std::fill(g, g + n, 0.0);
-      return;
+      break;
   }
+  MixAll<kMode>(A, g, pIn, pOut, n);
 }
 
 // The phases first (one step for all, or in FM a step per sample from the
-// input), then the shape's values at all of them, then the mode's output.
+// input), then the shape at all of them and the mode's output.
 template <int32_t kMode>
 void Generate(const CSigGenSettings& s, double& dPhase, const double* pIn, double* pOut, int32_t n,
               CSigGenPeriods* pPeriods) {
   constexpr int32_t kChunk = 512;
   double phases[kChunk], g[kChunk];
-  const double A = s.dAmplitude;
   const double d = ReduceStep(s.dFrequency * kStepPerHz);
   double phi = dPhase;
   for (int32_t i0 = 0; i0 < n; i0 += kChunk) {
@@ -113,8 +126,7 @@ void Generate(const CSigGenSettings& s, double& dPhase, const double* pIn, doubl
       SigGenPhases(phi, d, phases, m, pPeriods);
     }
     if (m % 2 != 0) phases[m] = 0.0;  // the odd lane's partner (m < kChunk)
-    ShapeValues(s.nShape, phases, g, m);
-    MixAll<kMode>(A, g, pIn ? pIn + i0 : nullptr, pOut + i0, m);
+    Shape<kMode>(s.nShape, s.dAmplitude, phases, g, pIn ? pIn + i0 : nullptr, pOut + i0, m);
   }
   dPhase = phi;
 }

@@ -47,6 +47,7 @@ constexpr int32_t kMinStretch = 32;    // steps a stretch spans at least ...
 constexpr int32_t kMaxStretch = 256;   // ... and at most
 constexpr int32_t kMaxStretches = 64;  // stretches kept for one step
 constexpr size_t kFirstPool = 4096;    // room for their offsets at first
+constexpr int32_t kBuckets = 256;      // slices of the starts [0, d) for finding them
 
 inline int32_t RoundUp4(int32_t n) { return (n + 3) & ~3; }
 
@@ -92,7 +93,6 @@ struct CStretch {
   double dNext = 0.0;  // the start after it is w + dNext
   int32_t n = 0;       // steps
   int32_t nAt = 0;     // offsets at pool[nAt .. nAt + n)
-  int32_t nNext[2] = {-1, -1};  // the stretches that followed it lately
 
   bool Holds(double w) const { return wFrom < w && w < wTo && (Residue(w) & nMask) == nResidue; }
 };
@@ -107,6 +107,10 @@ struct CSigGenPeriods::CData {
   int32_t nListed[4] = {0, 0, 0, 0};
   int32_t lists[4][kMaxStretches];
   std::vector<double> pool;
+  // For each residue and slice of [0, d), the first two stretches (or -1)
+  // whose starts meet the slice.
+  double dSlices = 0.0;  // slices per unit of start
+  int16_t slices[4][kBuckets][2];
   // Where the last call left off inside a stretch.
   int32_t nOpen = -1, nOpenAt = 0;
   double wOpen = 0.0, phiOpen = 0.0;
@@ -115,8 +119,11 @@ struct CSigGenPeriods::CData {
     d = dStep;
     nStretches = nPoolUsed = 0;
     std::fill(std::begin(nListed), std::end(nListed), 0);
+    std::fill(&slices[0][0][0], &slices[0][0][0] + 4 * kBuckets * 2, int16_t{-1});
+    dSlices = kBuckets / dStep;
     nOpen = -1;
   }
+  int32_t Slice(double w) const { return static_cast<int32_t>(std::clamp(w * dSlices, 0.0, kBuckets - 1.0)); }
 };
 
 CSigGenPeriods::CSigGenPeriods() : m_p(std::make_unique<CData>()) {}
@@ -234,6 +241,17 @@ int32_t Learn(CData& m, double d, double w, const double* p, int32_t n, double w
       list[at] = k;
       ++nCount;
     }
+    // The slices its starts meet, anew.
+    const int32_t b0 = m.Slice(std::max(st.wFrom, 0.0)), b1 = m.Slice(st.wTo);
+    for (int32_t b = b0; b <= b1; ++b) {
+      int32_t nFound = 0;
+      m.slices[r][b][0] = m.slices[r][b][1] = -1;
+      for (int32_t i = 0; i < nCount && nFound < 2; ++i) {
+        const CStretch& q = m.stretches[list[i]];
+        if (m.Slice(std::max(q.wFrom, 0.0)) <= b && b <= m.Slice(q.wTo))
+          m.slices[r][b][nFound++] = static_cast<int16_t>(list[i]);
+      }
+    }
   }
   return k;
 }
@@ -248,9 +266,13 @@ int32_t Find(const CData& m, double w) {
   return nCount > 0 && m.stretches[list[at]].Holds(w) ? list[at] : -1;
 }
 
-inline void Followed(CStretch& st, int32_t k) {
-  st.nNext[1] = st.nNext[0];
-  st.nNext[0] = k;
+// The kept stretch whose starts hold w, or -1: found by its slice.
+inline int32_t Look(const CData& m, double w) {
+  const int16_t* k = m.slices[Residue(w)][m.Slice(w)];
+  if (k[0] >= 0 && m.stretches[k[0]].Holds(w)) [[likely]]
+    return k[0];
+  if (k[1] >= 0 && m.stretches[k[1]].Holds(w)) return k[1];
+  return Find(m, w);
 }
 
 // Writes p[0..n) = w + t[0..n), four at a time (t is padded).
@@ -267,7 +289,6 @@ void RisingPhases(CData& m, double& dPhase, double d, double* p, int32_t n) {
   const double dTie = TieBinade(d);
   int32_t i = 0;
   double w = dPhase;
-  int32_t nCur = -1;  // the stretch just written
   if (m.nOpen >= 0 && m.phiOpen == dPhase) {
     // The rest of the stretch the last call stopped in.
     const CStretch& st = m.stretches[m.nOpen];
@@ -276,7 +297,6 @@ void RisingPhases(CData& m, double& dPhase, double d, double* p, int32_t n) {
     i = nRest;
     if (m.nOpenAt + nRest == st.n) {
       w = m.wOpen + st.dNext;
-      nCur = m.nOpen;
     } else {
       w = m.wOpen + m.pool[static_cast<size_t>(st.nAt + m.nOpenAt + nRest)];
       m.nOpenAt += nRest;
@@ -291,16 +311,8 @@ void RisingPhases(CData& m, double& dPhase, double d, double* p, int32_t n) {
   }
   m.nOpen = -1;
   while (i < n) {
-    // w is a wrap's result here. Mostly the stretch that followed the last
-    // one before follows it again: guessed so, and checked.
-    int32_t k = nCur >= 0 ? m.stretches[nCur].nNext[0] : -1;
-    if (k < 0 || !m.stretches[k].Holds(w)) [[unlikely]] {
-      k = nCur >= 0 ? m.stretches[nCur].nNext[1] : -1;
-      if (k < 0 || !m.stretches[k].Holds(w)) {
-        k = Find(m, w);
-        if (nCur >= 0) Followed(m.stretches[nCur], k);
-      }
-    }
+    // w is a wrap's result here.
+    const int32_t k = Look(m, w);
     if (k >= 0) {
       const CStretch& st = m.stretches[k];
       const double* t = &m.pool[static_cast<size_t>(st.nAt)];
@@ -308,14 +320,12 @@ void RisingPhases(CData& m, double& dPhase, double d, double* p, int32_t n) {
         Offsets(w, t, p + i, st.n);
         w += st.dNext;
         i += st.n;
-        nCur = k;
         continue;
       }
       if (st.n <= n - i) {
         for (int32_t j = 0; j < st.n; ++j) p[i + j] = w + t[j];
         w += st.dNext;
         i += st.n;
-        nCur = k;
         continue;
       }
       // The record ends inside it: the next call takes it up there.
@@ -329,9 +339,7 @@ void RisingPhases(CData& m, double& dPhase, double d, double* p, int32_t n) {
       break;
     }
     const CSteps r = Steps(w, d, dTie, p, i, std::min(n, i + kMaxStretch), i + kMinStretch);
-    const int32_t nLearnt = r.bWrapped ? Learn(m, d, w, p + i, r.i - i, r.phi) : -1;
-    if (nLearnt >= 0 && nCur >= 0 && nCur < m.nStretches) Followed(m.stretches[nCur], nLearnt);
-    nCur = nLearnt;
+    if (r.bWrapped) Learn(m, d, w, p + i, r.i - i, r.phi);
     i = r.i;
     w = r.phi;
     if (!r.bWrapped && i < n) {  // no wrap in kMaxStretch steps: on to the next
