@@ -151,15 +151,15 @@ namespace {
 // One word's masks for dLow and dMean, and for each level the samples next
 // to it on either side: the masks hold for any level between those two.
 CPassWords::CWord MakeWord(const double* p, int nBits, double dLow, double dMean) {
-  CPassWords::CWord w{0, 0, -HUGE_VAL, HUGE_VAL, -HUGE_VAL, HUGE_VAL, {}, false};
+  CPassWords::CWord w{0, 0, -HUGE_VAL, HUGE_VAL, -HUGE_VAL, HUGE_VAL, -HUGE_VAL, HUGE_VAL, -HUGE_VAL, HUGE_VAL, {}, false};
   int b = 0;
 #if defined(__SSE2__)
-  if (nBits == 64) {
+  if (nBits >= 2) {
     // Both comparisons are false for not-a-number, as they are below.
     const __m128d vLow = _mm_set1_pd(dLow), vMean = _mm_set1_pd(dMean);
     __m128d vLowUnder = _mm_set1_pd(-HUGE_VAL), vLowOver = _mm_set1_pd(HUGE_VAL);
     __m128d vMeanUnder = vLowUnder, vMeanOver = vLowOver;
-    for (; b < 64; b += 2) {
+    for (; b + 2 <= nBits; b += 2) {
       const __m128d x = _mm_loadu_pd(p + b);
       const __m128d bLow = _mm_cmplt_pd(x, vLow), bLowOver = _mm_cmpge_pd(x, vLow);
       const __m128d bHigh = _mm_cmpge_pd(x, vMean), bHighUnder = _mm_cmplt_pd(x, vMean);
@@ -199,6 +199,18 @@ bool Holds(const CPassWords::CWord& w, double dLow, double dMean) {
   return w.dLowUnder < dLow && dLow <= w.dLowOver && w.dMeanUnder < dMean && dMean <= w.dMeanOver;
 }
 
+bool AllHold(const CPassWords::CWord& w, double dLow, double dMean) {
+  return w.dAllLowUnder < dLow && dLow <= w.dAllLowOver && w.dAllMeanUnder < dMean && dMean <= w.dAllMeanOver;
+}
+
+// The bounds of w and of every word before it (pBefore, null for the first).
+void MeetBounds(CPassWords::CWord& w, const CPassWords::CWord* pBefore) {
+  w.dAllLowUnder = pBefore ? std::max(pBefore->dAllLowUnder, w.dLowUnder) : w.dLowUnder;
+  w.dAllLowOver = pBefore ? std::min(pBefore->dAllLowOver, w.dLowOver) : w.dLowOver;
+  w.dAllMeanUnder = pBefore ? std::max(pBefore->dAllMeanUnder, w.dMeanUnder) : w.dMeanUnder;
+  w.dAllMeanOver = pBefore ? std::min(pBefore->dAllMeanOver, w.dMeanOver) : w.dMeanOver;
+}
+
 }  // namespace
 
 CPasses FindPasses(const double* p, int64_t jLo, int64_t jHi, double dLow, double dMean, CPassWords* pWords) {
@@ -219,12 +231,15 @@ CPasses FindPasses(const double* p, int64_t jLo, int64_t jHi, double dLow, doubl
     // of them the passes are those found last time.
     const size_t nWhole = static_cast<size_t>(std::max<int64_t>(0, (jHi - jLo + 1) / 64));
     if (pWords->words.size() > nWhole) pWords->words.resize(nWhole);
-    size_t nSame = pWords->words.size();
-    for (size_t i = 0; i < pWords->words.size(); ++i) {
-      CPassWords::CWord& w = pWords->words[i];
-      if (Holds(w, dLow, dMean)) continue;
-      w = MakeWord(p + jLo + static_cast<int64_t>(i) * 64, 64, dLow, dMean);
-      nSame = std::min(nSame, i);
+    // The bounds met by all words up to one only narrow from word to word:
+    // the first word from which they fail the levels is found by halving.
+    std::vector<CPassWords::CWord>& v = pWords->words;
+    const size_t nSame = static_cast<size_t>(
+        std::partition_point(v.begin(), v.end(), [&](const CPassWords::CWord& w) { return AllHold(w, dLow, dMean); }) -
+        v.begin());
+    for (size_t i = nSame; i < v.size(); ++i) {
+      CPassWords::CWord& w = v[i];
+      if (!Holds(w, dLow, dMean)) w = MakeWord(p + jLo + static_cast<int64_t>(i) * 64, 64, dLow, dMean);
     }
     if (nSame > 0) {
       const CPassWords::CWord& w = pWords->words[nSame - 1];
@@ -237,7 +252,10 @@ CPasses FindPasses(const double* p, int64_t jLo, int64_t jHi, double dLow, doubl
     const int nBits = static_cast<int>(std::min<int64_t>(64, jHi - j0 + 1));
     const size_t iWord = static_cast<size_t>((j0 - jLo) / 64);
     const bool bKept = pWords && nBits == 64 && iWord < pWords->words.size();
-    CPassWords::CWord w = bKept ? pWords->words[iWord] : MakeWord(p + j0, nBits, dLow, dMean);
+    // Kept words are brought up to date where they lie.
+    CPassWords::CWord wNew;
+    if (!bKept) wNew = MakeWord(p + j0, nBits, dLow, dMean);
+    CPassWords::CWord& w = bKept ? pWords->words[iWord] : wNew;
     const uint64_t nRest = ~(w.nLow | w.nHigh);
     // Carries into each bit: generate where low, propagate where neither.
     const unsigned __int128 nSum =
@@ -255,10 +273,8 @@ CPasses FindPasses(const double* p, int64_t jLo, int64_t jHi, double dLow, doubl
     if (pWords && nBits == 64) {
       w.upTo = r;
       w.bBelowAfter = bBelow;
-      if (bKept)
-        pWords->words[iWord] = w;
-      else
-        pWords->words.push_back(w);
+      MeetBounds(w, iWord > 0 ? &pWords->words[iWord - 1] : nullptr);
+      if (!bKept) pWords->words.push_back(w);
     }
   }
   return r;
@@ -380,7 +396,31 @@ void CActionTrigScope::DrawColumns(const CSweep& s, double dFirst) {
   constexpr size_t kBlock = 256;
   m_xs.resize(kBlock);
   m_ys.resize(kBlock);
-  for (size_t i0 = m_nColumnSamples; i0 < n && !m_bColumnsEnd; i0 += kBlock) {
+  // Slow time bases put hundreds of samples on a column: its end is found
+  // by halving and its rows from its smallest and largest value.
+  const bool bRuns = ColumnsRise(scale) && m_dXScale * 10.0 / (W * m_dSamplePeriod) > 16.0;
+  if (bRuns) {
+    CColumn c = m_columns.back();
+    for (size_t i = m_nColumnSamples; i < n && !m_bColumnsEnd;) {
+      const size_t e = TraceRunEnd(scale, i, n, c.x);
+      if (e > i) {
+        int yLo = 0, yHi = 0;
+        TraceRowRange(scale, s.samples.data() + i, e - i, yLo, yHi);
+        c.yMin = std::min(c.yMin, yLo);
+        c.yMax = std::max(c.yMax, yHi);
+        c.yLast = TraceRow(scale, s.samples[e - 1]);
+      }
+      if (e == n) break;
+      m_columns.back() = c;
+      const int x = TraceColumn(scale, e), y = TraceRow(scale, s.samples[e]);
+      c = CColumn{x, y, y, y, y};
+      m_columns.push_back(c);
+      m_bColumnsEnd = x > W;
+      i = e + 1;
+    }
+    m_columns.back() = c;
+  }
+  for (size_t i0 = m_nColumnSamples; !bRuns && i0 < n && !m_bColumnsEnd; i0 += kBlock) {
     const size_t nBlock = std::min(n - i0, kBlock);
     TracePixels(scale, s.samples.data() + i0, i0, nBlock, m_xs.data(), m_ys.data());
     CColumn c = m_columns.back();
@@ -418,13 +458,14 @@ void CActionTrigScope::DrawColumns(const CSweep& s, double dFirst) {
     else
       d.MoveTo(m_columns[0].x, m_columns[0].yFirst);
     std::vector<CPoint>& pts = m_points;
-    pts.clear();
+    if (pts.size() < 4 * (j1 - j0)) pts.resize(4 * (j1 - j0));
     // A line to where the pen is draws nothing: such points are left out.
+    CPoint* q = pts.data();
     CPoint ptAt = d.GetCurrentPosition();
-    auto To = [&](int x, int y) {
-      if (x == ptAt.x && y == ptAt.y) return;
+    auto To = [&q, &ptAt](int x, int y) {
+      *q = CPoint{x, y};
+      q += x != ptAt.x || y != ptAt.y;
       ptAt = CPoint{x, y};
-      pts.push_back(ptAt);
     };
     for (size_t j = j0; j < j1; ++j) {
       const CColumn& c = m_columns[j];
@@ -433,7 +474,7 @@ void CActionTrigScope::DrawColumns(const CSweep& s, double dFirst) {
       To(c.x, c.yMax);
       To(c.x, c.yLast);
     }
-    d.PolylineTo(pts.data(), pts.size());
+    d.PolylineTo(pts.data(), static_cast<size_t>(q - pts.data()));
   };
   const size_t nClosed = m_bColumnsEnd ? m_columns.size() : m_columns.size() - 1;
   if (ShowsPartial()) {

@@ -29,6 +29,9 @@ struct CPassWords {
   struct CWord {
     uint64_t nLow, nHigh;
     double dLowUnder, dLowOver, dMeanUnder, dMeanOver;
+    // The same bounds met by this word and every one before it: the words
+    // that still hold are those up to the first whose levels leave these.
+    double dAllLowUnder, dAllLowOver, dAllMeanUnder, dAllMeanOver;
     CPasses upTo;      // the passes from jLo to the end of this word
     bool bBelowAfter;  // "below" at its end
   };

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
 #include <vector>
@@ -34,6 +35,62 @@ TEST(TracePixels, BitForBitTheScalarPixels) {
           ASSERT_EQ(ys[j], y) << "value " << v[j] << " k " << s.dPixelsPerUnit;
         }
       }
+}
+
+}  // namespace
+
+namespace {
+
+// Runs of one column and their rows, against the samples one by one: on
+// time bases of hundreds of samples a column, with noise, clipping and
+// samples that are not numbers.
+TEST(TracePixels, RunsAndRowRangesAreThoseOfEverySample) {
+  std::vector<double> v(40000);
+  uint32_t nSeed = 7;
+  for (size_t i = 0; i < v.size(); ++i) {
+    nSeed = nSeed * 1664525u + 1013904223u;
+    v[i] = 0.6 * std::sin(static_cast<double>(i) * 0.011) + ((nSeed >> 8) / 16777216.0 - 0.5) * (i % 5000 < 2500 ? 0.1 : 30.0);
+    if (i % 4999 == 17) v[i] = NAN;
+  }
+  const CTraceScale kScales[] = {
+      {1.0 / 11025, 0.4, 1.0, 307, 0, 115, -28.75},
+      {1.0 / 11025, -0.01, 0.2, 614, -61, 230, -57.5},
+      {1.0 / 11025, 0.0, 0.02, 101, 40, 50, -1e7},
+  };
+  for (const CTraceScale& s : kScales) {
+    ASSERT_TRUE(ColumnsRise(s));
+    std::vector<int> xs(v.size()), ys(v.size());
+    TracePixels(s, v.data(), 0, v.size(), xs.data(), ys.data());
+    size_t nRuns = 0;
+    for (size_t i = 0; i < v.size(); ++nRuns) {
+      const size_t e = TraceRunEnd(s, i, v.size(), xs[i]);
+      ASSERT_GT(e, i);
+      for (size_t j = i; j < e; ++j) ASSERT_EQ(xs[j], xs[i]) << j;
+      if (e < v.size()) ASSERT_NE(xs[e], xs[i]) << e;
+      // Every stretch of the run, not only the whole of it.
+      for (size_t a : {i, i + (e - i) / 3}) {
+        int yMin = 0, yMax = 0;
+        TraceRowRange(s, v.data() + a, e - a, yMin, yMax);
+        EXPECT_EQ(yMin, *std::min_element(ys.begin() + static_cast<std::ptrdiff_t>(a), ys.begin() + static_cast<std::ptrdiff_t>(e)));
+        EXPECT_EQ(yMax, *std::max_element(ys.begin() + static_cast<std::ptrdiff_t>(a), ys.begin() + static_cast<std::ptrdiff_t>(e)));
+      }
+      i = e;
+    }
+    EXPECT_GT(nRuns, 5u);
+    // A run from the middle of a column, and one that reaches the end.
+    EXPECT_EQ(TraceRunEnd(s, 5, 5, xs[4]), 5u);
+    EXPECT_EQ(TraceRunEnd(s, v.size() - 3, v.size(), xs[v.size() - 1]), v.size());
+    EXPECT_EQ(TraceColumn(s, 1234), xs[1234]);
+    EXPECT_EQ(TraceRow(s, v[1234]), ys[1234]);
+  }
+  // Rows of values that are all not numbers: the zero level's.
+  const std::vector<double> nan(3, NAN);
+  int yMin = 0, yMax = 0;
+  TraceRowRange(kScales[0], nan.data(), nan.size(), yMin, yMax);
+  EXPECT_EQ(yMin, 115);
+  EXPECT_EQ(yMax, 115);
+  EXPECT_FALSE(ColumnsRise(CTraceScale{1.0 / 11025, NAN, 1.0, 307, 0, 0, 1.0}));
+  EXPECT_FALSE(ColumnsRise(CTraceScale{1.0 / 11025, 0.0, 0.0, 307, 0, 0, 1.0}));
 }
 
 }  // namespace
