@@ -228,11 +228,12 @@ QUIB_TARGET CFields Load(VI at) {
   CFields f;
 #pragma GCC unroll 4
   for (int k = 0; k < kGroups; ++k) {
+    // Only the low half of each lane is the index.
     const __m128i lo = _mm256_castsi256_si128(at.g[k]), hi = _mm256_extracti128_si256(at.g[k], 1);
-    const __m256d e0 = _mm256_load_pd(kPairs.v + _mm_cvtsi128_si64(lo));
-    const __m256d e1 = _mm256_load_pd(kPairs.v + _mm_extract_epi64(lo, 1));
-    const __m256d e2 = _mm256_load_pd(kPairs.v + _mm_cvtsi128_si64(hi));
-    const __m256d e3 = _mm256_load_pd(kPairs.v + _mm_extract_epi64(hi, 1));
+    const __m256d e0 = _mm256_load_pd(kPairs.v + static_cast<uint32_t>(_mm_cvtsi128_si32(lo)));
+    const __m256d e1 = _mm256_load_pd(kPairs.v + static_cast<uint32_t>(_mm_extract_epi32(lo, 2)));
+    const __m256d e2 = _mm256_load_pd(kPairs.v + static_cast<uint32_t>(_mm_cvtsi128_si32(hi)));
+    const __m256d e3 = _mm256_load_pd(kPairs.v + static_cast<uint32_t>(_mm_extract_epi32(hi, 2)));
     const __m256d u0 = _mm256_unpacklo_pd(e0, e1), u1 = _mm256_unpackhi_pd(e0, e1);
     const __m256d u2 = _mm256_unpacklo_pd(e2, e3), u3 = _mm256_unpackhi_pd(e2, e3);
     f.a.g[k] = _mm256_permute2f128_pd(u0, u2, 0x20);
@@ -279,11 +280,12 @@ QUIB_TARGET CGroup Sines(const double* px, double* pa, double* pda, double* pneg
   const V a = Pick(b, Sub(Set(kHp0), ax), middle);
   const V da = Pick(dbb, Set(kHp1), middle);
   const V odd = Pick(Doubles(ShiftLeft<63>(n)), sign, middle);
-  const V neg = Pick(And(Doubles(ShiftLeft<62>(n)), sign), And(x, sign), middle);
+  const V neg = And(Pick(Doubles(ShiftLeft<62>(n)), x, middle), sign);
 
   // From the table: |a| = j / 128 + x0, then the sums of the sine or cosine.
   const V aa = AndNot(sign, a);
-  const V u = Add(aa, Set(kBig));
+  // Lanes not taken (inside is clear) look up entry 0.
+  const V u = Add(And(aa, inside), Set(kBig));
   const V x0 = Sub(aa, Sub(u, Set(kBig)));
   // da turns with a: the library turns it for a sine where a <= 0 and for
   // a cosine where a < 0, the same but for a = 0, which never reaches the
@@ -291,8 +293,8 @@ QUIB_TARGET CGroup Sines(const double* px, double* pa, double* pda, double* pneg
   const V dx = Xor(da, And(a, sign));
   const V xs = Add(x0, Pick(zero, dx, odd));
   const V dxs = Pick(dx, zero, odd);
-  const VI j = AndI(SubI(Bits(u), Bits(Set(kBig))), Bits(inside));
-  const CFields f = Load(AddI(ShiftLeft<3>(j), ShiftLeft<2>(ShiftRight<63>(Bits(odd)))));
+  // The entry j is the low half of u's bits; odd has its sign bit alone.
+  const CFields f = Load(AddI(ShiftLeft<3>(Bits(u)), ShiftRight<61>(Bits(odd))));
   const V xx = Mul(xs, xs);
   const V p = Fma(xx, Set(kSn5), Set(kSn3));
   const V m = Mul(xs, xx);
