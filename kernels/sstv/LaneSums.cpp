@@ -122,6 +122,33 @@ __attribute__((target("avx2"))) void BandPowers2Avx2(const double* re, const dou
   *pOut = FinishBandPower(sr, si, k, nTaps, re, im, pr, pi);
   if (pOut2) *pOut2 = FinishBandPower(tr, ti, k, nTaps, re2, im2, pr, pi);
 }
+// Two places side by side: eight sums in flight keep the adders busy.
+__attribute__((target("avx2"))) void BandPowers2x2Avx2(const double* re, const double* im, const double* re2,
+                                                        const double* im2, size_t nTaps, const double* pr,
+                                                        const double* pi, const double* qr, const double* qi,
+                                                        double* out) {
+  __m256d sr = _mm256_setzero_pd(), si = _mm256_setzero_pd(), tr = _mm256_setzero_pd(), ti = _mm256_setzero_pd();
+  __m256d ur = _mm256_setzero_pd(), ui = _mm256_setzero_pd(), vr = _mm256_setzero_pd(), vi = _mm256_setzero_pd();
+  size_t k = 0;
+  for (; k + 4 <= nTaps; k += 4) {
+    const __m256d a = _mm256_loadu_pd(re + k), b = _mm256_loadu_pd(im + k);
+    const __m256d a2 = _mm256_loadu_pd(re2 + k), b2 = _mm256_loadu_pd(im2 + k);
+    const __m256d x = _mm256_loadu_pd(pr + k), y = _mm256_loadu_pd(pi + k);
+    const __m256d x2 = _mm256_loadu_pd(qr + k), y2 = _mm256_loadu_pd(qi + k);
+    sr = _mm256_add_pd(sr, _mm256_sub_pd(_mm256_mul_pd(a, x), _mm256_mul_pd(b, y)));
+    si = _mm256_add_pd(si, _mm256_add_pd(_mm256_mul_pd(a, y), _mm256_mul_pd(b, x)));
+    tr = _mm256_add_pd(tr, _mm256_sub_pd(_mm256_mul_pd(a2, x), _mm256_mul_pd(b2, y)));
+    ti = _mm256_add_pd(ti, _mm256_add_pd(_mm256_mul_pd(a2, y), _mm256_mul_pd(b2, x)));
+    ur = _mm256_add_pd(ur, _mm256_sub_pd(_mm256_mul_pd(a, x2), _mm256_mul_pd(b, y2)));
+    ui = _mm256_add_pd(ui, _mm256_add_pd(_mm256_mul_pd(a, y2), _mm256_mul_pd(b, x2)));
+    vr = _mm256_add_pd(vr, _mm256_sub_pd(_mm256_mul_pd(a2, x2), _mm256_mul_pd(b2, y2)));
+    vi = _mm256_add_pd(vi, _mm256_add_pd(_mm256_mul_pd(a2, y2), _mm256_mul_pd(b2, x2)));
+  }
+  out[0] = FinishBandPower(sr, si, k, nTaps, re, im, pr, pi);
+  out[1] = FinishBandPower(tr, ti, k, nTaps, re2, im2, pr, pi);
+  out[2] = FinishBandPower(ur, ui, k, nTaps, re, im, qr, qi);
+  out[3] = FinishBandPower(vr, vi, k, nTaps, re2, im2, qr, qi);
+}
 #undef QUIB_LANE_TURN_ADD
 #endif
 
@@ -232,6 +259,18 @@ void BandPowers2(const double* re, const double* im, const double* re2, const do
 #endif
   p = plain::BandPower(re, im, nTaps, pr, pi);
   p2 = plain::BandPower(re2, im2, nTaps, pr, pi);
+}
+
+void BandPowers2x2(const double* re, const double* im, const double* re2, const double* im2, size_t nTaps,
+                   const double* pr, const double* pi, const double* qr, const double* qi, double* out) {
+#if defined(__x86_64__)
+  if (HasAvx2()) {
+    BandPowers2x2Avx2(re, im, re2, im2, nTaps, pr, pi, qr, qi, out);
+    return;
+  }
+#endif
+  BandPowers2(re, im, re2, im2, nTaps, pr, pi, out[0], out[1]);
+  BandPowers2(re, im, re2, im2, nTaps, qr, qi, out[2], out[3]);
 }
 
 }  // namespace sstv

@@ -48,6 +48,9 @@ void BandNorms(const std::complex<double>* taps, int32_t nTaps, const float* xr,
 double BandPower(const double* re, const double* im, size_t nTaps, const double* pr, const double* pi);
 void BandPowers2(const double* re, const double* im, const double* re2, const double* im2, size_t nTaps,
                  const double* pr, const double* pi, double& p, double& p2);
+// BandPowers2 at two places at once: out = {p, p2} over pr/pi, then over qr/qi.
+void BandPowers2x2(const double* re, const double* im, const double* re2, const double* im2, size_t nTaps,
+                   const double* pr, const double* pi, const double* qr, const double* qi, double* out);
 
 // The same sums without lanes, for the tests.
 namespace plain {

@@ -120,6 +120,25 @@ int32_t CDemodulator::Process(const double* pIn, int32_t n, float* pFreq, float*
     m_shareNum.resize(static_cast<size_t>(nOut));
     m_shareDen.resize(static_cast<size_t>(nOut));
   }
+  // Where the band's part and the signal test fall in this block, and the
+  // band's and the guard's powers there, two places at a time (apart from
+  // the loop below, whose chains they would hold up).
+  m_bandAt.clear();
+  for (int32_t i = 0, nPart = m_nBandCount, nGuard = m_nGuardCount; i < nOut; ++i) {
+    const bool bPart = ++nPart >= kBandEvery, bGuard = ++nGuard >= kGuardEvery;
+    if (bPart) nPart = 0;
+    if (bGuard) nGuard = 0;
+    if (bPart || bGuard) m_bandAt.push_back(static_cast<size_t>(i));
+  }
+  m_bandPowers.resize(2 * m_bandAt.size() + 2);
+  const size_t nTaps = m_bandRe.size();
+  const double *hr = m_histRe.data(), *hi = m_histIm.data();
+  for (size_t k = 0; k < m_bandAt.size(); k += 2) {
+    const size_t a = m_bandAt[k], b = k + 1 < m_bandAt.size() ? m_bandAt[k + 1] : a;
+    BandPowers2x2(m_bandRe.data(), m_bandIm.data(), m_guardRe.data(), m_guardIm.data(), nTaps, hr + a, hi + a, hr + b,
+                  hi + b, &m_bandPowers[2 * k]);
+  }
+  size_t nAt = 0;
   const size_t nBox = static_cast<size_t>(m_nBox), nHalf = nBox / 2;
   for (int32_t i = 0; i < nOut; ++i) {
     const double re = pRe[i], im = pIm[i];
@@ -145,7 +164,10 @@ int32_t CDemodulator::Process(const double* pIn, int32_t n, float* pFreq, float*
     const bool bPart = ++m_nBandCount >= kBandEvery, bGuard = ++m_nGuardCount >= kGuardEvery;
     if (bPart) m_nBandCount = 0;
     if (bGuard) m_nGuardCount = 0;
-    if (bPart || bGuard) UpdateBandPart(static_cast<size_t>(i), bPart, bGuard);
+    if (bPart || bGuard) {
+      UpdateBandPart(static_cast<size_t>(i), bPart, bGuard, m_bandPowers[2 * nAt], m_bandPowers[2 * nAt + 1]);
+      ++nAt;
+    }
     m_shareNum[static_cast<size_t>(i)] = std::norm(m_sumZ) * m_dShareScale;
     m_shareDen[static_cast<size_t>(i)] = m_dSumP;
     if (++m_nDecimCount >= m_nDecim) {
@@ -164,17 +186,12 @@ int32_t CDemodulator::Process(const double* pIn, int32_t n, float* pFreq, float*
   return nOut;
 }
 
-// The band pass's output at the block's output i, and the band's part of
-// the power with it.
-void CDemodulator::UpdateBandPart(size_t i, bool bPart, bool bGuard) {
+// The band pass's power dBand (and the guard's) at the block's output i,
+// and the band's part of the power with it.
+void CDemodulator::UpdateBandPart(size_t i, bool bPart, bool bGuard, double dBand, double dGuard) {
   const size_t nTaps = m_bandRe.size();
   const double* pr = m_histRe.data() + i;
   const double* pi = m_histIm.data() + i;
-  double dBand = 0.0, dGuard = 0.0;
-  if (bGuard)
-    BandPowers2(m_bandRe.data(), m_bandIm.data(), m_guardRe.data(), m_guardIm.data(), nTaps, pr, pi, dBand, dGuard);
-  else
-    dBand = BandPower(m_bandRe.data(), m_bandIm.data(), nTaps, pr, pi);
   if (bPart) {
     const double a = kBandEvery / (kBandSeconds * m_dRate);
     const double zr = pr[nTaps / 2], zi = pi[nTaps / 2];

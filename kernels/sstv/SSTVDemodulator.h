@@ -55,7 +55,7 @@ class CDemodulator {
   int32_t SyncDelay() const { return m_nBox / 2; }
 
  private:
-  void UpdateBandPart(size_t i, bool bPart, bool bGuard);
+  void UpdateBandPart(size_t i, bool bPart, bool bGuard, double dBand, double dGuard);
 
   double m_dInRate, m_dRate;
   int32_t m_nInDecim;
@@ -75,6 +75,8 @@ class CDemodulator {
   std::complex<double> m_sumZ{0.0, 0.0};
   double m_dSumP = 0.0;
   std::vector<double> m_shareNum, m_shareDen;  // the block's likenesses before their division
+  std::vector<size_t> m_bandAt;                 // the block's outputs that update the band's part
+  std::vector<double> m_bandPowers;             // the band's and the guard's power at each
   int32_t m_nResum = 0;
   // The band's part of the power: the baseband through a band pass on the
   // band at every kBandEvery-th output, against the whole baseband's, both

@@ -86,5 +86,11 @@ TEST(LaneSums, BandPowersAreThePlainOnes) {
     EXPECT_TRUE(SameBits(p, sstv::plain::BandPower(re, im, nTaps, pr, pi))) << nTaps;
     EXPECT_TRUE(SameBits(q, p)) << nTaps;
     EXPECT_TRUE(SameBits(q2, sstv::plain::BandPower(re2, im2, nTaps, pr, pi))) << nTaps;
+    double r[4];
+    const double *qr = v.data() + 5, *qi = v.data() + 200;
+    sstv::BandPowers2x2(re, im, re2, im2, nTaps, pr, pi, qr, qi, r);
+    EXPECT_TRUE(SameBits(r[0], p) && SameBits(r[1], q2)) << nTaps;
+    EXPECT_TRUE(SameBits(r[2], sstv::plain::BandPower(re, im, nTaps, qr, qi))) << nTaps;
+    EXPECT_TRUE(SameBits(r[3], sstv::plain::BandPower(re2, im2, nTaps, qr, qi))) << nTaps;
   }
 }
