@@ -14,7 +14,7 @@ void CStream::Append(const float* pFreq, const float* pSync, int32_t n, double d
   const size_t nOld = m_freq.size(), nNew = nOld + static_cast<size_t>(n);
   if (m_freq.capacity() < nNew) {
     // Room for a while at once: a picture's stream is kept whole.
-    const size_t nCap = std::max<size_t>(2 * nNew, 1 << 16);
+    const size_t nCap = std::max<size_t>(2 * nNew, 1 << 18);
     m_freq.reserve(nCap);
     m_sumF.reserve(nCap + 1);
     m_sumU.reserve(nCap + 1);

@@ -8,9 +8,33 @@
 #include <cstddef>
 #include <cstdint>
 #include <limits>
+#include <memory>
+#include <new>
+#include <utility>
 #include <vector>
 
 namespace sstv {
+
+// Growing a stream writes every new element at once: the allocator leaves
+// them unset instead of clearing them first.
+template <class T>
+struct CUnsetAllocator : std::allocator<T> {
+  template <class U>
+  struct rebind {
+    using other = CUnsetAllocator<U>;
+  };
+  CUnsetAllocator() = default;
+  template <class U>
+  CUnsetAllocator(const CUnsetAllocator<U>&) noexcept {}
+  template <class U>
+  void construct(U* p) noexcept {
+    ::new (static_cast<void*>(p)) U;
+  }
+  template <class U, class... Args>
+  void construct(U* p, Args&&... args) {
+    ::new (static_cast<void*>(p)) U(std::forward<Args>(args)...);
+  }
+};
 
 class CStream {
  public:
@@ -34,14 +58,15 @@ class CStream {
 
  private:
   // Here, so that a line's thousands of pixels do not each make a call.
-  double Mean(const std::vector<double>& sum, double a, double b) const {
+  using CSums = std::vector<double, CUnsetAllocator<double>>;
+  double Mean(const CSums& sum, double a, double b) const {
     const double n = static_cast<double>(m_freq.size());
     a = std::clamp(a - static_cast<double>(m_nBase), 0.0, n);
     b = std::clamp(b - static_cast<double>(m_nBase), 0.0, n);
     if (!(b > a)) return std::numeric_limits<double>::quiet_NaN();
     return (SumTo(sum, b) - SumTo(sum, a)) / (b - a);
   }
-  static double SumTo(const std::vector<double>& sum, double x) {
+  static double SumTo(const CSums& sum, double x) {
     // x in samples relative to the base, within [0, size].
     const size_t i = static_cast<size_t>(x);
     if (i + 1 >= sum.size()) return sum.back();
@@ -49,8 +74,8 @@ class CStream {
   }
 
   int64_t m_nBase = 0;
-  std::vector<float> m_freq;
-  std::vector<double> m_sumF{0.0}, m_sumU{0.0}, m_sumE{0.0};  // sums of the samples before index i
+  std::vector<float, CUnsetAllocator<float>> m_freq;
+  CSums m_sumF{0.0}, m_sumU{0.0}, m_sumE{0.0};  // sums of the samples before index i
 };
 
 }  // namespace sstv
