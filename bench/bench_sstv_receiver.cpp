@@ -20,14 +20,15 @@ namespace {
 
 constexpr double kRate = 11025.0;
 
-std::vector<double> Transmission() {
+// nLines of the picture (0: all of it, about 110 s).
+std::vector<double> Transmission(int32_t nLines = 40) {
   const sstv::SMode& m = *sstv::FindMode(60);
   sstv::SPicture pic(m.nWidth, m.nHeight);
   for (size_t i = 0; i < pic.rgb.size(); ++i) pic.rgb[i] = static_cast<uint8_t>(i * 7 % 251);
   sstv::CEncoder enc(kRate, 0.5);
   enc.Vis(m.nVis);
   enc.Tone(sstv::kSyncHz, m.dLeadSyncMs);
-  for (int32_t n = 0; n < 40; ++n) enc.Line(m, pic, n);
+  for (int32_t n = 0; n < (nLines > 0 ? nLines : m.SentLines()); ++n) enc.Line(m, pic, n);
   enc.Tone(1500.0, 500.0);
   return enc.Take();
 }
@@ -81,8 +82,8 @@ void BM_SSTVDemodulator(benchmark::State& state) {
 
 // Runs a chain that reads the transmission from a WAVE file: the receiver
 // (bConverter false) or the FM detector and the specified converter.
-void RunChain(benchmark::State& state, bool bConverter) {
-  benchrx::RunReceiverChain(state, Transmission(), kRate, "sstv", [bConverter](CActionList& list) {
+void RunChain(benchmark::State& state, bool bConverter, int32_t nLines = 40) {
+  benchrx::RunReceiverChain(state, Transmission(nLines), kRate, "sstv", [bConverter](CActionList& list) {
     if (bConverter) {
       list.AddTail(new CActionFMDet);
       list.AddTail(new CActionSSTV);
@@ -93,6 +94,9 @@ void RunChain(benchmark::State& state, bool bConverter) {
 }
 
 void BM_SSTVReceiverChain(benchmark::State& state) { RunChain(state, false); }
+// A whole picture as users receive one: the header's search and the
+// picture's start weigh a sixth of what they do in the 40 lines above.
+void BM_SSTVReceiverChainWholePicture(benchmark::State& state) { RunChain(state, false, 0); }
 void BM_SSTVImageConverterChain(benchmark::State& state) { RunChain(state, true); }
 
 }  // namespace
@@ -100,4 +104,5 @@ void BM_SSTVImageConverterChain(benchmark::State& state) { RunChain(state, true)
 BENCHMARK(BM_SSTVReceiverKernel)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_SSTVDemodulator)->Arg(11025)->Arg(48000)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_SSTVReceiverChain)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_SSTVReceiverChainWholePicture)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_SSTVImageConverterChain)->Unit(benchmark::kMillisecond);

@@ -13,8 +13,10 @@ void CStream::Append(const float* pFreq, const float* pSync, int32_t n, double d
   const double dSync = kSyncHz + dOffsetHz, dSpan = kBlackHz - kSyncHz;
   const size_t nOld = m_freq.size(), nNew = nOld + static_cast<size_t>(n);
   if (m_freq.capacity() < nNew) {
-    // Room for a while at once: a picture's stream is kept whole.
-    const size_t nCap = std::max<size_t>(2 * nNew, 1 << 18);
+    // Room for the longest picture at once (a picture's stream is kept
+    // whole, and copying it as it grows would cost more than receiving it):
+    // 2^21 samples are over 200 s at the work rate. Pages are taken as used.
+    const size_t nCap = std::max<size_t>(2 * nNew, 1 << 21);
     m_freq.reserve(nCap);
     m_sumF.reserve(nCap + 1);
     m_sumU.reserve(nCap + 1);
