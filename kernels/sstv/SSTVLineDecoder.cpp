@@ -2,6 +2,11 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
+
+#if defined(__x86_64__)
+#include <emmintrin.h>
+#endif
 
 #include "kernels/sstv/SSTVColour.h"
 
@@ -24,6 +29,24 @@ int SlotOf(EChannel ch, int32_t k) {
     case EChannel::None: break;
   }
   return 0;
+}
+
+// v[i] = ValueOfHz(v[i] * c - dShiftHz) where v[i] is finite, else 0; two at a time.
+void ValuesOfHz(double* v, int32_t n, double c, double dShiftHz) {
+  int32_t i = 0;
+#if defined(__x86_64__)
+  const __m128d vc = _mm_set1_pd(c), vs = _mm_set1_pd(dShiftHz), vb = _mm_set1_pd(kBlackHz);
+  const __m128d v255 = _mm_set1_pd(255.0), vSpan = _mm_set1_pd(kWhiteHz - kBlackHz);
+  const __m128d vInf = _mm_set1_pd(std::numeric_limits<double>::infinity());
+  const __m128d vAbs = _mm_castsi128_pd(_mm_set1_epi64x(0x7FFFFFFFFFFFFFFF));
+  for (; i + 2 <= n; i += 2) {
+    const __m128d f = _mm_loadu_pd(v + i);
+    const __m128d y = _mm_div_pd(_mm_mul_pd(_mm_sub_pd(_mm_sub_pd(_mm_mul_pd(f, vc), vs), vb), v255), vSpan);
+    const __m128d bFinite = _mm_cmplt_pd(_mm_and_pd(f, vAbs), vInf);  // false for NaN too
+    _mm_storeu_pd(v + i, _mm_and_pd(y, bFinite));
+  }
+#endif
+  for (; i < n; ++i) v[i] = std::isfinite(v[i]) ? ValueOfHz(v[i] * c - dShiftHz) : 0.0;
 }
 
 }  // namespace
@@ -50,6 +73,8 @@ void CLineDecoder::Decode(const CStream& st, int32_t k, const SLineTiming& t, SP
       const double dGuard = std::min(0.25, s.dMs / 8) * spm;
       const double dLo = dStart + dAt * spm + dGuard, dHi = dStart + (dAt + s.dMs) * spm - dGuard;
       const double dWide = std::max(0.0, t.dSmoothMs - dPix) / 2.0 * spm;
+      m_a.resize(static_cast<size_t>(w));
+      m_b.resize(static_cast<size_t>(w));
       for (int32_t x = 0; x < w; ++x) {
         double a = dStart + (dAt + x * dPix) * spm - dWide, b = a + dPix * spm + 2 * dWide;
         // Pixels at the scan's ends are read over their whole width just
@@ -58,9 +83,11 @@ void CLineDecoder::Decode(const CStream& st, int32_t k, const SLineTiming& t, SP
         const double dLen = b - a;
         if (a < dLo) a = dLo, b = std::max(b, dLo + dLen);
         if (b > dHi) b = dHi, a = std::min(a, dHi - dLen);
-        const double f = st.MeanFreq(a, b);
-        out[static_cast<size_t>(x)] = std::isfinite(f) ? ValueOfHz(f * c - t.dShiftHz) : 0.0;
+        m_a[static_cast<size_t>(x)] = a;
+        m_b[static_cast<size_t>(x)] = b;
       }
+      st.MeanFreqs(m_a.data(), m_b.data(), w, out.data());
+      ValuesOfHz(out.data(), w, c, t.dShiftHz);
     }
     dAt += s.dMs;
   }

@@ -37,6 +37,7 @@ class CLineDecoder {
   // Channels of the line being decoded, and the colour a Robot 36 even line left.
   std::vector<double> m_ch[4];
   std::vector<double> m_prevY, m_prevRy;
+  std::vector<double> m_a, m_b;  // the spans a scan's pixels are read over
   bool m_bHavePrev = false;
 };
 

@@ -5,6 +5,10 @@
 
 #include "kernels/sstv/SSTVModes.h"
 
+#if defined(__x86_64__)
+#include <emmintrin.h>
+#endif
+
 
 namespace sstv {
 
@@ -57,6 +61,37 @@ void CStream::Trim(int64_t nKeepFrom) {
   for (double& v : m_sumF) v -= f0;
   for (double& v : m_sumU) v -= u0;
   m_nBase += static_cast<int64_t>(nDrop);
+}
+
+void CStream::MeanFreqs(const double* a, const double* b, int32_t n, double* out) const {
+  // Mean()'s steps: the sums and spans first, then their quotients.
+  const double dSize = static_cast<double>(m_freq.size());
+  m_spans.resize(static_cast<size_t>(std::max(0, n)));
+  bool bAnyEmpty = false;
+  for (int32_t i = 0; i < n; ++i) {
+    const double x = std::clamp(a[i] - static_cast<double>(m_nBase), 0.0, dSize);
+    const double y = std::clamp(b[i] - static_cast<double>(m_nBase), 0.0, dSize);
+    if (!(y > x)) {
+      bAnyEmpty = true;
+      out[i] = 0.0;
+      m_spans[static_cast<size_t>(i)] = 1.0;
+      continue;
+    }
+    out[i] = SumTo(m_sumF, y) - SumTo(m_sumF, x);
+    m_spans[static_cast<size_t>(i)] = y - x;
+  }
+  int32_t i = 0;
+#if defined(__x86_64__)
+  for (; i + 2 <= n; i += 2)
+    _mm_storeu_pd(out + i, _mm_div_pd(_mm_loadu_pd(out + i), _mm_loadu_pd(m_spans.data() + i)));
+#endif
+  for (; i < n; ++i) out[i] /= m_spans[static_cast<size_t>(i)];
+  if (!bAnyEmpty) return;
+  for (i = 0; i < n; ++i) {
+    const double x = std::clamp(a[i] - static_cast<double>(m_nBase), 0.0, dSize);
+    const double y = std::clamp(b[i] - static_cast<double>(m_nBase), 0.0, dSize);
+    if (!(y > x)) out[i] = std::numeric_limits<double>::quiet_NaN();
+  }
 }
 
 void CStream::Clear() {

@@ -54,6 +54,8 @@ class CStream {
   double MeanFreq(double a, double b) const { return Mean(m_sumF, a, b); }
   double MeanSync(double a, double b) const { return Mean(m_sumU, a, b); }
   double MeanLevel(double a, double b) const { return Mean(m_sumE, a, b); }
+  // MeanFreq(a[i], b[i]) into out[i] for i < n, the divisions two at a time.
+  void MeanFreqs(const double* a, const double* b, int32_t n, double* out) const;
   float At(int64_t n) const { return m_freq[static_cast<size_t>(n - m_nBase)]; }
 
  private:
@@ -76,6 +78,7 @@ class CStream {
   int64_t m_nBase = 0;
   std::vector<float, CUnsetAllocator<float>> m_freq;
   CSums m_sumF{0.0}, m_sumU{0.0}, m_sumE{0.0};  // sums of the samples before index i
+  mutable std::vector<double> m_spans;          // MeanFreqs's divisors
 };
 
 }  // namespace sstv
