@@ -1,7 +1,10 @@
 // The sines of a generator's record (512 phases of 1 kHz at 11025) by each
 // method, in turns with the one it replaces; ratio = the other's time over
 // ExactSines' (above 1.0: ExactSines is faster).
-//   build/bench/quib_bench --benchmark_filter='ExactSines'
+//   build/bench/quib_bench --benchmark_filter='ExactSines' --benchmark_min_time=0.3
+// 2027-01-02, load ~5: the library's steps 30.4k x real time (1.53 us a
+// record); over the bounded method (its std::sin calls for the doubtful
+// lanes included) 1.52; over a call for each 3.46.
 #include <benchmark/benchmark.h>
 
 #include <cmath>
