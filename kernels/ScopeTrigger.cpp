@@ -3,6 +3,9 @@
 #include <algorithm>
 #include <cmath>
 #include <utility>
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 namespace {
 // A screen of 1 s per division at 11025 samples per second holds 110250
@@ -11,6 +14,36 @@ constexpr double kMaxSpan = 1e7;
 
 double Span(double d) { return d >= 0.0 && d <= kMaxSpan ? d : (d > kMaxSpan ? kMaxSpan : 0.0); }
 }  // namespace
+
+int64_t FindCrossing(const double* p, int64_t n, double dPrev, double dLevel, int32_t nSlope) {
+  const bool bFalling = nSlope == kSlopeFalling;
+  auto Crosses = [&](double a, double b) { return bFalling ? a > dLevel && b <= dLevel : a < dLevel && b >= dLevel; };
+  if (n <= 0) return n;
+  if (Crosses(dPrev, p[0])) return 0;
+  int64_t j = 1;
+#if defined(__SSE2__)
+  // Four pairs of neighbours at a time; comparisons with not-a-number are
+  // false, as they are one by one.
+  const __m128d vLevel = _mm_set1_pd(dLevel);
+  for (; j + 4 <= n; j += 4) {
+    const __m128d a0 = _mm_loadu_pd(p + j - 1), b0 = _mm_loadu_pd(p + j);
+    const __m128d a1 = _mm_loadu_pd(p + j + 1), b1 = _mm_loadu_pd(p + j + 2);
+    __m128d c0, c1;
+    if (bFalling) {
+      c0 = _mm_and_pd(_mm_cmpgt_pd(a0, vLevel), _mm_cmple_pd(b0, vLevel));
+      c1 = _mm_and_pd(_mm_cmpgt_pd(a1, vLevel), _mm_cmple_pd(b1, vLevel));
+    } else {
+      c0 = _mm_and_pd(_mm_cmplt_pd(a0, vLevel), _mm_cmpge_pd(b0, vLevel));
+      c1 = _mm_and_pd(_mm_cmplt_pd(a1, vLevel), _mm_cmpge_pd(b1, vLevel));
+    }
+    const int nMask = _mm_movemask_pd(c0) | (_mm_movemask_pd(c1) << 2);
+    if (nMask) return j + __builtin_ctz(static_cast<unsigned>(nMask));
+  }
+#endif
+  for (; j < n; ++j)
+    if (Crosses(p[j - 1], p[j])) return j;
+  return n;
+}
 
 void CScopeTrigger::Setup(double dPre, double dPost, int32_t nMode, double dLevel, int32_t nSlope) {
   const bool bKeepHeld = m_eState == EState::Held && m_nMode == kTrigSingle && nMode == kTrigSingle;
@@ -119,29 +152,38 @@ int64_t CScopeTrigger::Feed(const double* p, int64_t n) {
       }
     } else if (m_eState == EState::Armed) {
       // The samples before the next trigger (or the end of the wait) only
-      // pass through the history.
-      int64_t j = i;
-      double dPrev = m_dPrev;
-      for (; j < n; ++j) {
-        const double x = p[j];
-        const int64_t k = m_nTotal + (j - i);
-        if (k >= 1 && k >= m_nSearchFrom && Crosses(dPrev, x)) {
-          // The instant the straight line between the two samples meets the level.
-          double f = (m_dLevel - dPrev) / (x - dPrev);
-          if (!(f >= 0.0 && f <= 1.0)) f = 1.0;
-          Remember(p + i, j - i);
-          StartCapture(static_cast<double>(k - 1) + f, true);
-          break;
-        }
-        if (m_nMode == kTrigAuto && ++m_nWaited >= m_nAutoWait) {
-          Remember(p + i, j - i);
-          StartCapture(static_cast<double>(k), false);
-          break;
-        }
-        dPrev = x;
+      // pass through the history. A trigger may fall from index
+      // max(1, m_nSearchFrom) on; the wait of auto mode runs out at jAuto.
+      const int64_t kFrom = std::max<int64_t>(1, m_nSearchFrom);
+      const int64_t jFrom = std::min(n, i + std::max<int64_t>(0, kFrom - m_nTotal));
+      const bool bAuto = m_nMode == kTrigAuto;
+      const int64_t jAuto = bAuto ? i + std::max<int64_t>(0, m_nAutoWait - m_nWaited - 1) : n;
+      const int64_t jEnd = std::min(n, jAuto + 1);
+      int64_t jCross = jEnd;
+      if (jFrom < jEnd)
+        jCross = jFrom + FindCrossing(p + jFrom, jEnd - jFrom, jFrom == i ? m_dPrev : p[jFrom - 1], m_dLevel, m_nSlope);
+      if (jCross < jEnd) {
+        // The instant the straight line between the two samples meets the level.
+        const double dPrev = jCross == i ? m_dPrev : p[jCross - 1];
+        const double x = p[jCross];
+        const int64_t k = m_nTotal + (jCross - i);
+        double f = (m_dLevel - dPrev) / (x - dPrev);
+        if (!(f >= 0.0 && f <= 1.0)) f = 1.0;
+        if (bAuto) m_nWaited += jCross - i;
+        Remember(p + i, jCross - i);
+        StartCapture(static_cast<double>(k - 1) + f, true);
+        i = jCross;
+      } else if (jAuto < n) {
+        const int64_t k = m_nTotal + (jAuto - i);
+        m_nWaited += jAuto - i + 1;
+        Remember(p + i, jAuto - i);
+        StartCapture(static_cast<double>(k), false);
+        i = jAuto;
+      } else {
+        if (bAuto) m_nWaited += n - i;
+        Remember(p + i, n - i);
+        i = n;
       }
-      if (j == n) Remember(p + i, n - i);
-      i = j;
     } else {
       Remember(p + i, n - i);
       i = n;

@@ -30,6 +30,11 @@ struct CSweep {
   uint64_t nSerial = 0;
 };
 
+// The first j below n where the signal crosses dLevel on the slope:
+// rising, p[j - 1] < dLevel <= p[j]; falling, p[j - 1] > dLevel >= p[j];
+// p[-1] is dPrev. n when there is none. Not-a-number crosses nothing.
+int64_t FindCrossing(const double* p, int64_t n, double dPrev, double dLevel, int32_t nSlope);
+
 class CScopeTrigger {
  public:
   // Samples to the free-running sweep of auto mode, at least: 100 ms.

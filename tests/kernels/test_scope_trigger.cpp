@@ -244,3 +244,69 @@ TEST(ScopeTrigger, RecordLengthsDoNotChangeTheSweeps) {
 }
 
 }  // namespace
+
+namespace {
+
+// The first crossing, found several pairs at a time, is the first pair of
+// neighbours that meets the slope's definition: levels on sample values,
+// flat runs on the level, not-a-number samples, every length up to 70.
+TEST(ScopeTrigger, FindCrossingIsTheFirstPairThatCrosses) {
+  uint32_t nSeed = 3;
+  auto Random = [&] {
+    nSeed = nSeed * 1664525u + 1013904223u;
+    return (nSeed >> 8) / 16777216.0;
+  };
+  for (int nCase = 0; nCase < 3000; ++nCase) {
+    const int64_t n = static_cast<int64_t>(Random() * 71);
+    std::vector<double> v(static_cast<size_t>(n) + 1);
+    for (double& d : v) {
+      const double r = Random();
+      d = r < 0.05 ? NAN : r < 0.25 ? 0.25 : std::floor(Random() * 8.0) / 8.0 - 0.5;
+    }
+    const double dLevel = nCase % 3 == 0 ? 0.25 : std::floor(Random() * 8.0) / 8.0 - 0.5;
+    const int32_t nSlope = nCase % 2 ? kSlopeFalling : kSlopeRising;
+    // v[0] stands before the samples.
+    int64_t nWant = n;
+    for (int64_t j = 0; j < n && nWant == n; ++j) {
+      const double a = v[static_cast<size_t>(j)], b = v[static_cast<size_t>(j) + 1];
+      if (nSlope == kSlopeFalling ? (a > dLevel && b <= dLevel) : (a < dLevel && b >= dLevel)) nWant = j;
+    }
+    ASSERT_EQ(FindCrossing(v.data() + 1, n, v[0], dLevel, nSlope), nWant) << "case " << nCase;
+  }
+}
+
+}  // namespace
+
+namespace {
+
+// Where sweeps start, to the sample: values that name their own index
+// (i / 10^6, all below the level) with spikes to 1 that cross it.
+TEST(ScopeTrigger, SweepsStartWhereTheirTriggerOrWaitFalls) {
+  auto Starts = [](int32_t nMode, const std::vector<int64_t>& spikes, int64_t n) {
+    CScopeTrigger t;
+    t.Setup(0, 9, nMode, 0.5, kSlopeRising);
+    // First index and trigger instant (to 1/100 of a sample) of each sweep.
+    std::vector<std::pair<int64_t, int64_t>> v;
+    FeedAll(t, n, [&](int64_t i) { return (std::count(spikes.begin(), spikes.end(), i) ? 1.0 : 0.0) + i * 1e-6; },
+            [&](const CSweep& s) {
+              const int64_t i0 = std::llround(std::fmod(s.samples[0], 1.0) * 1e6);
+              v.push_back({i0, std::llround((static_cast<double>(i0) + s.dTrigger) * 100.0)});
+            });
+    return v;
+  };
+  // A spike at 5 triggers at 4.5 (the line from 4 to 5 meets the level
+  // half way) and the sweep takes samples 4 .. 14; the next trigger may
+  // fall on sample 15 at the earliest: a spike on 14 is too early, one on
+  // 15 is not.
+  using V = std::vector<std::pair<int64_t, int64_t>>;
+  EXPECT_EQ(Starts(kTrigNormal, {5, 14, 30}, 512), (V{{4, 450}, {29, 2950}}));
+  EXPECT_EQ(Starts(kTrigNormal, {5, 15}, 512), (V{{4, 450}, {14, 1450}}));
+  // Auto mode without triggers: the wait of 1103 samples runs out on
+  // sample 1102, and after a sweep (to 1112) on 1112 + 1103.
+  const V free = Starts(kTrigAuto, {}, 2560);
+  ASSERT_EQ(free.size(), 2u);
+  EXPECT_EQ(free[0], (std::pair<int64_t, int64_t>{1102, 110200}));
+  EXPECT_EQ(free[1], (std::pair<int64_t, int64_t>{2215, 221500}));
+}
+
+}  // namespace
