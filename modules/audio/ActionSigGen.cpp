@@ -27,13 +27,13 @@ const char* const kShapeNames[] = {"Sine", "Square", "Triangle", "Random", "Gaus
 // The step brought below 2pi by repeated subtraction; steps far above it
 // (tens of megahertz) are reduced in one go so that no loop runs for ages,
 // and a step that is not a number (from a broken FM input) stands still.
-inline double ReduceStep(double d) {
-  if (d < k2Pi) return std::isnan(d) ? 0.0 : d;
+[[gnu::cold, gnu::noinline]] double ReduceLargeStep(double d) {
   if (!std::isfinite(d)) return 0.0;
   if (d >= k2Pi * 4096.0) return std::fmod(d, k2Pi);
   while (d >= k2Pi) d -= k2Pi;
   return d;
 }
+inline double ReduceStep(double d) { return d < k2Pi ? d : ReduceLargeStep(d); }
 
 // The output by mode from the shape's value g and the input x; T is a
 // double or two.

@@ -352,6 +352,13 @@ void RisingPhases(CData& m, double& dPhase, double d, double* p, int32_t n) {
 }
 }  // namespace
 
+double WrapPhaseBelowZero(double phi) {
+  phi = std::fmod(phi, k2Pi);
+  if (phi < 0.0) phi += k2Pi;
+  if (phi >= k2Pi) phi = 0.0;
+  return phi;
+}
+
 void SigGenPhases(double& dPhase, double d, double* pPhases, int32_t n, CSigGenPeriods* pPeriods) {
   if (d > 0.0 && d < k2Pi && dPhase >= 0.0 && dPhase < k2Pi) {
     if (pPeriods) return RisingPhases(*pPeriods->m_p, dPhase, d, pPhases, n);

@@ -10,17 +10,18 @@
 // The decimal rounding the generator wraps at, used as it is.
 inline constexpr double kSigGenTwoPi = 6.28318530718;
 
+// A phase run below 0 by a negative frequency, wrapped at the bottom too so
+// that square and triangle keep their shape (out of line: the loops that
+// step the phase keep it in a register).
+[[gnu::cold]] double WrapPhaseBelowZero(double phi);
+
 // One step of the phase.
 inline double AdvancePhase(double phi, double d) {
   phi += d;
   if (phi >= kSigGenTwoPi) {
     phi -= kSigGenTwoPi;
-  } else if (phi < 0.0) {
-    // A negative frequency runs the phase down: wrap it at the bottom too, so
-    // that square and triangle keep their shape.
-    phi = std::fmod(phi, kSigGenTwoPi);
-    if (phi < 0.0) phi += kSigGenTwoPi;
-    if (phi >= kSigGenTwoPi) phi = 0.0;
+  } else if (phi < 0.0) [[unlikely]] {
+    phi = WrapPhaseBelowZero(phi);
   }
   return phi;
 }

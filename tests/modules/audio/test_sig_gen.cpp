@@ -277,6 +277,7 @@ TEST_F(SigGenTest, SamplesAreThePlainLoopsBitForBit) {
         s.nShape = nShape;
         s.nMode = nMode;
         double dPhase = 0.0;
+        CSigGenPeriods periods;  // as the module keeps them from record to record
         RefGen ref;
         ref.f = f;
         ref.A = 0.7;
@@ -299,7 +300,7 @@ TEST_F(SigGenTest, SamplesAreThePlainLoopsBitForBit) {
           const int32_t n = r % 7 == 3 ? 1 + r % 509 : 512;
           std::vector<double> in(static_cast<size_t>(n)), out(static_cast<size_t>(n));
           for (double& x : in) x = noise(rng);
-          GenerateWave(s, dPhase, in.data(), out.data(), n);
+          GenerateWave(s, dPhase, in.data(), out.data(), n, r % 2 == 0 ? &periods : nullptr);
           for (int32_t i = 0; i < n; ++i) {
             const double x = in[static_cast<size_t>(i)];
             const double d = RefGen::Reduce(((nMode == kModeFM ? x * 5000.0 : 0.0) + f) * 0.0005699034292226757);
