@@ -45,7 +45,7 @@ constexpr double k2Pi = kSigGenTwoPi;
 constexpr int32_t kRun = 8;            // steps of D formed at once
 constexpr int32_t kMinStretch = 32;    // steps a stretch spans at least ...
 constexpr int32_t kMaxStretch = 256;   // ... and at most
-constexpr int32_t kMaxStretches = 64;  // stretches kept for one step
+constexpr int32_t kMaxStretches = 128;  // stretches kept for one step
 constexpr size_t kFirstPool = 4096;    // room for their offsets at first
 constexpr int32_t kBuckets = 256;      // slices of the starts [0, d) for finding them
 
