@@ -316,6 +316,7 @@ int CWaterfallWnd::LineTop(int nLine) const {
 
 int CWaterfallWnd::LineAt(int nRow) const {
   if (nRow <= 0) return 0;
+  if (m_surface.m_dc.GetScale() == 1.0) return nRow;
   int i = static_cast<int>(nRow / m_surface.m_dc.GetScale());
   while (i > 0 && LineTop(i) > nRow) --i;
   while (LineTop(i + 1) <= nRow) ++i;

@@ -4,6 +4,10 @@
 #include <cmath>
 #include <limits>
 
+#if defined(__x86_64__)
+#include <immintrin.h>
+#endif
+
 namespace {
 
 constexpr int32_t kBuckets =
@@ -13,6 +17,51 @@ inline int32_t Bucket(double d) {
   const double t = (d - CLevelHistogram::kLowDb) * CLevelHistogram::kBucketsPerDb;
   if (!(t > 0.0)) return 0;  // also not-a-number
   return t >= kBuckets - 1 ? kBuckets - 1 : static_cast<int32_t>(t);
+}
+
+// pBucket[i] = Bucket(p[i]); returns the largest p[i] (n > 0, no
+// not-a-number among them, or the largest is not told).
+double Buckets(const double* p, int32_t n, int32_t* pBucket);
+
+double BucketsPlain(const double* p, int32_t n, int32_t* pBucket) {
+  double dMax = p[0];
+  for (int32_t i = 0; i < n; ++i) {
+    pBucket[i] = Bucket(p[i]);
+    dMax = std::max(dMax, p[i]);
+  }
+  return dMax;
+}
+
+#if defined(__x86_64__)
+__attribute__((target("avx2"))) double BucketsAvx2(const double* p, int32_t n, int32_t* pBucket) {
+  const __m256d vLow = _mm256_set1_pd(CLevelHistogram::kLowDb);
+  const __m256d vPerDb = _mm256_set1_pd(CLevelHistogram::kBucketsPerDb);
+  const __m256d vZero = _mm256_setzero_pd(), vLast = _mm256_set1_pd(kBuckets - 1);
+  __m256d vMax = _mm256_set1_pd(p[0]);
+  int32_t i = 0;
+  for (; i + 4 <= n; i += 4) {
+    const __m256d d = _mm256_loadu_pd(p + i);
+    vMax = _mm256_max_pd(vMax, d);
+    // The same operations as Bucket: not above 0 (or not a number) gives
+    // 0, the last bucket holds everything from it up.
+    const __m256d t = _mm256_mul_pd(_mm256_sub_pd(d, vLow), vPerDb);
+    const __m256d c = _mm256_and_pd(_mm256_min_pd(t, vLast), _mm256_cmp_pd(t, vZero, _CMP_GT_OQ));
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(pBucket + i), _mm256_cvttpd_epi32(c));
+  }
+  alignas(32) double m[4];
+  _mm256_store_pd(m, vMax);
+  double dMax = std::max(std::max(m[0], m[1]), std::max(m[2], m[3]));
+  if (i < n) dMax = std::max(dMax, BucketsPlain(p + i, n - i, pBucket + i));
+  return dMax;
+}
+#endif
+
+double Buckets(const double* p, int32_t n, int32_t* pBucket) {
+#if defined(__x86_64__)
+  static const bool bAvx2 = __builtin_cpu_supports("avx2");
+  if (bAvx2) return BucketsAvx2(p, n, pBucket);
+#endif
+  return BucketsPlain(p, n, pBucket);
 }
 
 }  // namespace
@@ -61,18 +110,16 @@ double CLevelHistogram::Rank(const CBoundedLevels& levels, int32_t k0, int32_t n
     m_counts.assign(2 * static_cast<size_t>(kBuckets), 0);
     int32_t* c0 = m_counts.data();
     int32_t* c1 = c0 + kBuckets;
-    double dQuickMax = q[0];
+    m_buckets.resize(static_cast<size_t>(n));
+    const int32_t* pBucket = m_buckets.data();
+    // Not-a-number spoils only the largest: such levels go the exact way below.
+    const double dQuickMax = Buckets(q, n, m_buckets.data());
     int32_t i = 0;
     for (; i + 2 <= n; i += 2) {
-      ++c0[Bucket(q[i])];
-      ++c1[Bucket(q[i + 1])];
-      dQuickMax = std::max(dQuickMax, q[i]);
-      dQuickMax = std::max(dQuickMax, q[i + 1]);
+      ++c0[pBucket[i]];
+      ++c1[pBucket[i + 1]];
     }
-    if (i < n) {
-      ++c0[Bucket(q[i])];
-      dQuickMax = std::max(dQuickMax, q[i]);
-    }
+    if (i < n) ++c0[pBucket[i]];
     int32_t nb = 0, nBelow = 0;
     while (nBelow + c0[nb] + c1[nb] <= nRank) {
       nBelow += c0[nb] + c1[nb];
@@ -92,7 +139,7 @@ double CLevelHistogram::Rank(const CBoundedLevels& levels, int32_t k0, int32_t n
       const double d = q[j];
       bNaN |= d != d;
       if (d >= dCut) dMax = std::max(dMax, levels.Exact(k0 + j));
-      const int32_t nBucket = Bucket(d);
+      const int32_t nBucket = pBucket[j];
       if (nBucket < nFirst || nBucket > nLast) continue;
       if (d == levels.dFloor)
         ++nFloor;

@@ -34,4 +34,5 @@ class CLevelHistogram {
     int32_t k;
   };
   std::vector<CNear> m_near;
+  std::vector<int32_t> m_buckets;
 };
