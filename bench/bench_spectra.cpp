@@ -6,6 +6,15 @@
 // (plain: FFT 512 with FFTW, |X|^2, 10 log10); waterfall at 2048 points, a
 // 1500 Hz sine (plain: Hann window, FFT, |X|^2, 10 log10, a colour per
 // bin). "paint" 1: shown at 30 frames a second, 2: after every record.
+// 2027-01-02 13:41, load ~8, two runs (--benchmark_filter=
+// 'DisplayOverPlain/display:1|WaterfallOverPlain|SpectraOwnOverPlain'
+// --benchmark_min_time=0.3), ratio here: spectrum 12.0 / 11.2 at 30 frames
+// a second (the transform waits for a picture or a read: most records are
+// never transformed), 0.36 / 0.35 repainted per record; waterfall 2048 1.75
+// / 1.83, 0.56 / 0.57. With the generator in (BM_DisplayOverPlain/
+// display:1, BM_WaterfallOverPlain/size:2048): spectrum 1.62 / 1.64 and
+// waterfall 1.38 / 1.43 at 30 frames a second; per record 4.08k / 3.86k and
+// 2.34k / 2.32k x real time (at 12:20 on 0a6d921: 0.50, 0.73; 3.06k, 1.56k).
 #include <benchmark/benchmark.h>
 
 #include <memory>
