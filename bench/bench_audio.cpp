@@ -114,7 +114,11 @@ BENCHMARK(BM_WaveSource44100Stereo)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_WaveSource48000Resampled)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_WaveSource48000StereoResampled)->Unit(benchmark::kMillisecond);
 
-// One Block-mode record per Process; range: shape.
+// One Block-mode record per Process; range: shape. 2027-01-02, medians of 7
+// (--benchmark_repetitions=7), main just before and after the generator's
+// phases many at once, two runs each in turn, load ~4: sine 2.59 -> 2.11 us,
+// square 1.24 -> 0.58 us, triangle 1.58-1.72 -> 1.01-1.03 us, Gaussian
+// 6.85 -> 6.01 us a record.
 void BM_SigGenBlock(benchmark::State& state) {
   CScopedHeadlessHost host;
   CActionSigGen gen;
@@ -134,8 +138,9 @@ BENCHMARK(BM_SigGenBlock)->Arg(kShapeSine)->Arg(kShapeSquare)->Arg(kShapeTriangl
 // The generator's phases for 512-sample records, and the same phases one
 // step after the other, in turns (a busy machine slows both alike); range:
 // the frequency in Hz. "ratio" is the serial loop's time over ours.
-// 2027-01-02, load ~6: ratio 10 Hz 2.2, 100 Hz 2.7, 440 Hz 2.4, 1000 Hz 2.2,
-// 1500 Hz 2.8, 2300 Hz 2.3, 5000 Hz 1.9, 9000 Hz 3.4 (figures below).
+// 2027-01-02, load ~6, medians of 5 (--benchmark_repetitions=5): ours 0.43-0.63
+// ns a sample, ratio 10 Hz 2.4, 100 Hz 2.9, 440 Hz 2.3, 1000 Hz 2.2, 1500 Hz
+// 2.4, 2300 Hz 2.5, 5000 Hz 2.8, 9000 Hz 3.6.
 [[gnu::noinline]] double SerialPhases(double phi, double d, double* p, int n) {
   for (int i = 0; i < n; ++i) {  // the rising phase's loop, at its leanest
     p[i] = phi;
