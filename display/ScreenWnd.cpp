@@ -96,13 +96,24 @@ void CScreenWnd::StampGrid(uint8_t* pBits, const CSurfaceDamage* pOnly) {
 }
 
 void CScreenWnd::StampGridRuns(uint8_t* pBits, const CGridRun* first, const CGridRun* last) const {
+  const uint32_t nQuad = m_nGridIndex * 0x01010101u;
+  const uint16_t nPair = static_cast<uint16_t>(nQuad);
   for (const CGridRun* it = first; it != last; ++it) {
     uint8_t* p = pBits + it->nOffset;
-    // Most runs are a pixel of a vertical line.
-    if (it->nLength == 1)
+    const uint32_t n = it->nLength;
+    // Most runs are a pixel of a vertical line or a tick a few pixels
+    // long: two stores that may overlap, not a call.
+    if (n == 1) {
       *p = m_nGridIndex;
-    else
-      std::memset(p, m_nGridIndex, it->nLength);
+    } else if (n <= 3) {
+      std::memcpy(p, &nPair, 2);
+      std::memcpy(p + n - 2, &nPair, 2);
+    } else if (n <= 8) {
+      std::memcpy(p, &nQuad, 4);
+      std::memcpy(p + n - 4, &nQuad, 4);
+    } else {
+      std::memset(p, m_nGridIndex, n);
+    }
   }
 }
 

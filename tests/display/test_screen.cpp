@@ -87,6 +87,40 @@ TEST(ScreenWnd, OscilloscopeGraticuleOnItsPixels) {
   EXPECT_EQ(dc.GetPen().nWidth, 1);
 }
 
+// The graticule as kept runs of pixels, at every scale, is the one drawn
+// line by line with the screen's pens: lines a logical pixel wide, ticks
+// two logical pixels either side of the axes.
+TEST(ScreenWnd, TheKeptGraticuleIsTheOneDrawnLineByLine) {
+  for (const double dScale : {1.0, 1.5, 2.0, 3.0})
+    for (const CSize sz : {CSize{307, 230}, CSize{400, 320}, CSize{97, 61}}) {
+      const int W = static_cast<int>(sz.cx * dScale), H = static_cast<int>(sz.cy * dScale);
+      CScreenWnd s;
+      s.Create(nullptr, 1, 10, 8, 5, 5, 4, 5, Palette(), PALETTERGB(0, 85, 0));
+      s.OnSize(W, H);
+      s.GetSurface().m_dc.SetScale(dScale);
+      s.Clear();
+      s.DrawGrid();
+      CDIBSurface plain;
+      ASSERT_TRUE(plain.Create(W, H, Palette()));
+      CSurfaceDC& dc = plain.m_dc;
+      dc.SetScale(dScale);
+      dc.FillSolidRect(CRect(0, 0, W, H), PALETTERGB(0, 85, 0));
+      dc.SelectPen(CPen(PS_SOLID, dc.ScaledPen(1), RGB(0, 0, 0)));
+      auto Line = [&](int x0, int y0, int x1, int y1) {
+        dc.MoveTo(x0, y0);
+        dc.LineTo(x1, y1);
+      };
+      for (int i = 1; i < 10; ++i) Line(i * W / 10, 0, i * W / 10, H);
+      for (int i = 1; i < 8; ++i) Line(0, i * H / 8, W, i * H / 8);
+      const int nTick = dc.Scaled(2), ya = H - H * 4 / 8, xa = 5 * W / 10;
+      for (int i = 1; i < 50; ++i) Line(i * W / 50, ya - nTick, i * W / 50, ya + nTick);
+      for (int i = 1; i < 40; ++i) Line(xa - nTick, i * H / 40, xa + nTick, i * H / 40);
+      const CDIBSurface& a = s.Picture();
+      ASSERT_EQ(a.GetBitsSize(), plain.GetBitsSize());
+      EXPECT_EQ(std::memcmp(a.GetBits(), plain.GetBits(), a.GetBitsSize()), 0) << W << " x " << H << " at " << dScale;
+    }
+}
+
 TEST(ScreenWnd, SpectrumGridAndYGridChange) {
   CScreenWnd s;
   s.Create(nullptr, 1, 5, 1, 5, 0, 0, 0, Palette(), PALETTERGB(0, 85, 127));
