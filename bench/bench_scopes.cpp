@@ -5,6 +5,13 @@
 // scale, 441 records that repeat without a seam. Displays as there: 2
 // oscilloscope at 1 ms/div, 3 triggered at 1 ms/div, 4 triggered at 1 s/div;
 // "paint" 1: shown at 30 frames a second, 2: after every record.
+// 2027-01-02, in turns with a build of the morning's code (ca7479b), load
+// 4-10, median of 3 (--benchmark_filter=BM_ScopeOverPlain
+// --benchmark_min_time=0.3): repainted after every record, scope / triggered
+// 1 ms / 1 s 8.8k / 3.5k / 1.9k before, 11.0k / 5.7k / 3.5k x real time
+// after (damage in row bands, settled columns of slow sweeps in the clean
+// layer, samples' pixels two at a time, thin polylines walked directly);
+// at 30 frames a second every scope chain is ~1.8-2.3x its plain side.
 #include <benchmark/benchmark.h>
 
 #include <cmath>
