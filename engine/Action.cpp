@@ -107,5 +107,5 @@ void CAction::Warn(const std::string& strText) const {
 }
 
 std::string CAction::MessageSourceName() const {
-  return m_nStep > 0 ? FormatLimited(191, "%s (step %d)", m_strName.c_str(), static_cast<int>(m_nStep)) : m_strName;
+  return CMessageSource::Speaker(m_strName, static_cast<int>(m_nStep));
 }

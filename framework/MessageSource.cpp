@@ -1,5 +1,7 @@
 #include "framework/MessageSource.h"
 
+#include <cctype>
+#include <string_view>
 #include <utility>
 
 #include "framework/PanelClient.h"
@@ -7,6 +9,31 @@
 namespace {
 // Messages are shown from the thread that runs the modules.
 thread_local const CMessageSource* t_pInnermost = nullptr;
+
+constexpr std::string_view kStepOpen = " (step ";
+
+// strText begins with the name, or "The " and the name, as a whole word.
+bool NamesItself(std::string_view text, std::string_view name) {
+  if (name.empty()) return false;
+  if (text.starts_with("The ") && !text.starts_with(name)) text.remove_prefix(4);
+  if (!text.starts_with(name)) return false;
+  return text.size() == name.size() || !std::isalnum(static_cast<unsigned char>(text[name.size()]));
+}
+
+// The heading without the speaker's name: "Step 2, /path", "Step 2", the
+// path, or "". strWho is Current()'s "Name (step N), path" or "Name, path".
+std::string HeadingWithoutName(std::string_view who, std::string_view text) {
+  const size_t nStep = who.find(kStepOpen);
+  if (nStep != std::string_view::npos) {
+    const size_t nClose = who.find(')', nStep);
+    if (nClose == std::string_view::npos || !NamesItself(text, who.substr(0, nStep))) return std::string(who);
+    return "Step " + std::string(who.substr(nStep + kStepOpen.size(), nClose - nStep - kStepOpen.size())) +
+           std::string(who.substr(nClose + 1));
+  }
+  const size_t nComma = who.find(", ");
+  if (!NamesItself(text, who.substr(0, nComma))) return std::string(who);
+  return nComma == std::string_view::npos ? std::string() : std::string(who.substr(nComma + 2));
+}
 }  // namespace
 
 CMessageSource::CMessageSource(std::string strWho, std::string strFile)
@@ -26,8 +53,13 @@ std::string CMessageSource::Current() {
   return strWho + ", " + strFile;
 }
 
+std::string CMessageSource::Speaker(const std::string& strName, int nStep) {
+  return nStep > 0 ? strName + std::string(kStepOpen) + std::to_string(nStep) + ")" : strName;
+}
+
 std::string CMessageSource::Framed(const std::string& strWho, const std::string& strText) {
-  return strWho.empty() ? strText : strWho + ": " + strText;
+  const std::string strHeading = HeadingWithoutName(strWho, strText);
+  return strHeading.empty() ? strText : strHeading + ": " + strText;
 }
 
 std::string CMessageSource::WithReason(const std::string& strText, const std::string& strWhy) {

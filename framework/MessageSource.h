@@ -25,7 +25,12 @@ class CMessageSource {
   // "Wave File (step 1), /home/u/rec.wav", "Wave File (step 1)", the path,
   // or "" when the program itself speaks.
   static std::string Current();
+  // A module's name as it heads its messages: "Wave File (step 1)", the
+  // name alone outside a run (step 0).
+  static std::string Speaker(const std::string& strName, int nStep);
   // strText headed by strWho ("Wave File (step 1): text"), as it is without one.
+  // A text that names its module itself ("The FAX Receiver requires ...")
+  // is headed by the step and the file only: "Step 2, /home/u/rec.wav: The ...".
   static std::string Framed(const std::string& strWho, const std::string& strText);
   static std::string Framed(const std::string& strText) { return Framed(Current(), strText); }
   // A message with its reason in brackets, before its full stop if it has

@@ -302,6 +302,9 @@ TEST(FAXReceiver, RefusesToStartWithSettingsOrAFolderItCannotUse) {
   pic.QueueQuads(4);
   EXPECT_FALSE(pic.rx.Process(2, 0));
   EXPECT_EQ(pic.host->m_messages.at(0), "The FAX Receiver requires a DSP DOUBLE data.");
+  // The text names the module, so its line does not name it again.
+  EXPECT_EQ(pic.host->MessageLine(0), "Step 2: The FAX Receiver requires a DSP DOUBLE data.");
+  EXPECT_EQ(run.host->MessageLine(0), "FAX Receiver (step 2): This module requires an input.");
 }
 
 TEST(FAXReceiver, AChartThatCannotBeSavedIsKeptUntilItCanBe) {
