@@ -192,7 +192,12 @@ void CWaterfallWnd::UpdateAutoLevels(const CBoundedLevels& levels) {
   if (k1 < k0) std::swap(k0, k1);
   const int32_t nVisible = k1 - k0 + 1;
   double dPeak = 0.0;
-  const double dNoise = m_levelHistogram.Rank(levels, k0, nVisible, nVisible / 5, &dPeak);
+  const double dMeasured = m_levelHistogram.Rank(levels, k0, nVisible, nVisible / 5, &dPeak);
+  // Noise below any sound card's is digital silence: the levels rest at the
+  // lowest automatic floor, and the sound after it sets them afresh rather
+  // than climbing up from there.
+  const double dQuietest = CWaterfallSettings::kMinAutoFloorDb + 10.0;
+  const double dNoise = std::max(dMeasured, dQuietest);
   if (!m_bAutoStarted) {
     m_dAutoNoise = dNoise;
     m_dAutoPeak = dPeak;
@@ -205,6 +210,7 @@ void CWaterfallWnd::UpdateAutoLevels(const CBoundedLevels& levels) {
   const double dTop = std::ceil(std::max(m_dAutoPeak + 3.0, dFloor + 30.0) / 5.0) * 5.0;
   m_dFloorDb = std::clamp(dFloor, CWaterfallSettings::kMinFloorDb, CWaterfallSettings::kMaxFloorDb);
   m_dRangeDb = std::clamp(dTop - m_dFloorDb, CWaterfallSettings::kMinRangeDb, CWaterfallSettings::kMaxRangeDb);
+  if (dMeasured < dQuietest) m_bAutoStarted = false;
 }
 
 void CWaterfallWnd::Refresh() {

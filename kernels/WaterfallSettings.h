@@ -17,6 +17,11 @@ struct CWaterfallSettings {
   static constexpr double kMaxRangeDb = 200.0;
   static constexpr double kMinFloorDb = -300.0;
   static constexpr double kMaxFloorDb = 50.0;
+  // The lowest floor automatic levels choose: well below the noise of a
+  // 24-bit sound card in a bin of the largest FFT (about -200 dBFS), so
+  // whatever a card gives is shown as before, while digital silence (a null
+  // sink, empty bins at the analyser's -300) reads sensibly.
+  static constexpr double kMinAutoFloorDb = -220.0;
 
   int32_t nFFTSize = 2048;
   int32_t nWindow = 0;  // EWaterfallWindow

@@ -179,4 +179,64 @@ TEST(WaterfallWnd, ALineIsALogicalPixelHighOnAnyScreen) {
   }
 }
 
+// Digital silence (a null sink) reads sensibly: the automatic levels rest at
+// the lowest automatic floor instead of the analyser's floor for empty bins,
+// and the sound after it gets the levels and pixels a window that never saw
+// the silence gives it. The quietest noise a 24-bit card gives stays above
+// that floor at every FFT size.
+TEST(WaterfallWnd, AutomaticLevelsAfterDigitalSilence) {
+  std::mt19937 rng(5);
+  std::uniform_real_distribution<double> lsb(-1.0, 1.0);
+  const double q = std::ldexp(1.0, -23);
+  const double w = 2.0 * std::numbers::pi * 1000.0 / 11025.0;
+  const struct {
+    const char* pszName;
+    std::function<double(int)> f;
+  } sounds[] = {
+      // Triangular dither of one step of 24 bits, quantised.
+      {"24-bit dither", [&](int) { return std::round((lsb(rng) + lsb(rng)) / 2.0) * q; }},
+      {"tone in 16-bit noise", [&](int i) { return 0.3 * std::sin(w * i) + std::round(lsb(rng) * 2.0) / 32768.0; }},
+  };
+  for (int32_t nSize : {2048, CWaterfallAnalyser::kMaxSize}) {
+    for (const auto& sound : sounds) {
+      SCOPED_TRACE(testing::Message() << sound.pszName << ", FFT " << nSize);
+      CWaterfallSettings s;
+      s.nFFTSize = nSize;
+      s.nAutoLevels = 1;
+      CWaterfallAnalyser a;
+      ASSERT_TRUE(a.Configure(nSize, kWaterfallHann, 11025.0));
+      CWaterfallWnd afterSilence, fresh;
+      for (CWaterfallWnd* p : {&afterSilence, &fresh}) {
+        p->Create(nullptr, &s, &a, Palette());
+        p->ClearHistory();
+        p->OnSize(300, 200);
+      }
+      std::vector<double> x(static_cast<size_t>(nSize) * 4, 0.0);
+      auto Feed = [&](bool bBoth) {
+        for (size_t i = 0; i < x.size();) {
+          i += static_cast<size_t>(a.Feed(x.data() + i, static_cast<int32_t>(x.size() - i)));
+          if (!a.HasNewSpectrum()) continue;
+          afterSilence.AddLine(a);
+          if (bBoth) fresh.AddLine(a);
+        }
+      };
+      Feed(false);
+      EXPECT_EQ(afterSilence.GetFloorDb(), CWaterfallSettings::kMinAutoFloorDb);
+      EXPECT_EQ(afterSilence.GetFloorDb() + afterSilence.GetRangeDb(), CWaterfallSettings::kMinAutoFloorDb + 30.0);
+      for (size_t i = 0; i < x.size(); ++i) x[i] = sound.f(static_cast<int>(i));
+      Feed(true);
+      EXPECT_GT(fresh.GetFloorDb(), CWaterfallSettings::kMinAutoFloorDb) << "a card's quietest noise is above the floor";
+      EXPECT_EQ(afterSilence.GetFloorDb(), fresh.GetFloorDb());
+      EXPECT_EQ(afterSilence.GetRangeDb(), fresh.GetRangeDb());
+      afterSilence.Render();
+      fresh.Render();
+      // The newest lines, those of the sound, have the same colours.
+      const CDIBSurface& sa = afterSilence.GetSurface();
+      const int nTop = afterSilence.GetWaterfallTop();
+      for (int y = nTop; y < nTop + 3; ++y)
+        EXPECT_EQ(std::memcmp(sa.GetPixelPtr(0, y), fresh.GetSurface().GetPixelPtr(0, y), sa.GetWidth()), 0) << y;
+    }
+  }
+}
+
 }  // namespace
