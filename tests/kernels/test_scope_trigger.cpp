@@ -149,22 +149,29 @@ TEST(ScopeTrigger, SweepsLongerThanRecordsGatherAcrossThem) {
 }
 
 TEST(ScopeTrigger, NewSettingsDropTheCaptureAndKeepTheHistory) {
+  // The square wave with each sample's index in its last digits.
+  auto Coded = [](int64_t i) { return Square(i) + static_cast<double>(i) * 1e-7; };
+  auto Index = [](double x) { return std::llround((x - (x > 0 ? 0.75 : -0.75)) * 1e7); };
   CScopeTrigger t;
   t.Setup(400, 1000, kTrigNormal, 0.0, kSlopeRising);
   std::vector<double> v(600);
-  for (int i = 0; i < 600; ++i) v[static_cast<size_t>(i)] = Square(i);
+  for (int i = 0; i < 600; ++i) v[static_cast<size_t>(i)] = Coded(i);
   EXPECT_EQ(t.Feed(v.data(), 600), 600);
   EXPECT_TRUE(t.IsCapturing());
   t.Setup(400, 20, kTrigNormal, 0.0, kSlopeRising);
   EXPECT_TRUE(t.IsArmed());
-  for (int i = 0; i < 600; ++i) v[static_cast<size_t>(i)] = Square(600 + i);
+  for (int i = 0; i < 600; ++i) v[static_cast<size_t>(i)] = Coded(600 + i);
   const int64_t k = t.Feed(v.data(), 600);
   ASSERT_TRUE(t.SweepDone());
   CSweep s;
   t.TakeSweep(s);
-  // Its pre-trigger part reaches back into the samples before the change.
+  // Its pre-trigger part reaches back into the samples before the change,
+  // those of the dropped capture among them, each where it was.
   EXPECT_NEAR(s.dTrigger, 400.0, 1.0);
   EXPECT_LT(k, 600);
+  const int64_t i0 = Index(s.samples[0]);
+  EXPECT_LT(i0, 600);
+  for (size_t j = 0; j < s.samples.size(); ++j) ASSERT_EQ(s.samples[j], Coded(i0 + static_cast<int64_t>(j))) << j;
   // A new run forgets them.
   t.Reset();
   EXPECT_EQ(t.GetSampleCount(), 0);
