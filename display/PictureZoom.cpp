@@ -58,10 +58,10 @@ bool CPictureZoom::FromString(const std::string& str) {
   return true;
 }
 
-CRect PicturePlace(int w, int h, double d, int cx, int cy, int sx, int sy) {
+CRect PicturePlace(int w, int h, double d, int cx, int cy, int sx, int sy, bool bTop) {
   const int pw = std::max(1, static_cast<int>(std::lround(w * d)));
   const int ph = std::max(1, static_cast<int>(std::lround(h * d)));
   const int x = pw < cx ? (cx - pw) / 2 : -sx;
-  const int y = ph < cy ? (cy - ph) / 2 : -sy;
+  const int y = ph < cy ? (bTop ? 0 : (cy - ph) / 2) : -sy;
   return CRect(x, y, x + pw, y + ph);
 }

@@ -38,8 +38,9 @@ class CPictureZoom {
 };
 
 // Where a w x h picture at scale d lands in a cx x cy window scrolled by
-// (sx, sy) window pixels: centred when it is smaller than the window.
-CRect PicturePlace(int w, int h, double d, int cx, int cy, int sx, int sy);
+// (sx, sy) window pixels: centred when it is smaller than the window, or at
+// the top (bTop) when it is shorter.
+CRect PicturePlace(int w, int h, double d, int cx, int cy, int sx, int sy, bool bTop = false);
 // The scroll range (0 .. the returned value) that shows every part of a
 // picture of nExtent window pixels in a window of nClient pixels.
 inline int ScrollExtent(int nExtent, int nClient) { return nExtent > nClient ? nExtent - nClient : 0; }

@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstdio>
 #include <ctime>
+#include <limits>
 
 #include "framework/AppPalette.h"
 #include "display/SurfaceDC.h"
@@ -42,29 +43,34 @@ void CReceiveView::OnPanelPalette(CAppPalette* pPalette) {
   m_surface.Create(std::max(m_cx, 1), std::max(m_cy, 1), m_pPalette);
 }
 
-void CReceiveView::SetPicture(const CColorPictureView& pic, std::shared_ptr<const void> pOwner) {
+void CReceiveView::SetPicture(const CColorPictureView& pic, std::shared_ptr<const void> pOwner, bool bGrowing) {
   // Another picture (not the same one grown by lines) is what the user wants
   // to see: it shows even over a gallery picture.
   const bool bNew = pic.nWidth != m_live.nWidth || pic.nHeight < m_live.nHeight || m_live.nHeight == 0 ||
                     (pOwner && pOwner != m_pLiveOwner);
-  const bool bResized = pic.nWidth != m_live.nWidth || pic.nHeight != m_live.nHeight;
+  const bool bResized = pic.nWidth != m_live.nWidth || pic.nHeight != m_live.nHeight || bGrowing != m_bGrowing;
   m_live = pic;
   m_pLiveOwner = std::move(pOwner);
+  m_bGrowing = bGrowing;
   if (bNew && !m_bLive) {
     m_bLive = true;
     m_strShownFile.clear();
   }
   if (!m_bLive) return;
-  if (bResized)
-    Relayout();
-  else
+  if (!bResized) {
     Invalidate(false);
+    return;
+  }
+  const bool bFollow = FitsGrowing() && m_nScroll[1] >= m_nScrollMax[1];
+  Relayout();
+  if (bFollow) SetScroll(1, m_nScrollMax[1]);
 }
 
 void CReceiveView::ClearPicture() {
   if (!m_live.pBits && !m_pLiveOwner) return;
   m_live = CColorPictureView();
   m_pLiveOwner.reset();
+  m_bGrowing = false;
   if (m_bLive) Relayout();
   Invalidate(false);
 }
@@ -109,7 +115,9 @@ std::string CReceiveView::ZoomText() const {
 double CReceiveView::ShownScale() const {
   // A factor is of logical pixels; fitting fills the window's own.
   const CRect rc = PictureArea();
-  const double d = m_zoom.Scale(Shown().nWidth, Shown().nHeight, rc.Width(), rc.Height());
+  // A growing picture's height is not its own yet: only its width fits.
+  const int nFitHeight = FitsGrowing() && Shown().nWidth > 0 ? std::numeric_limits<int>::max() : rc.Height();
+  const double d = m_zoom.Scale(Shown().nWidth, Shown().nHeight, rc.Width(), nFitHeight);
   return m_zoom.IsFit() ? d : d * PixelRatio();
 }
 
@@ -126,7 +134,7 @@ CRect CReceiveView::PictureRect() const {
   const CColorPictureView& pic = Shown();
   if (pic.nWidth <= 0 || pic.nHeight <= 0) return CRect();
   CRect rc = PicturePlace(pic.nWidth, pic.nHeight, ShownScale(), area.Width(), area.Height(), m_nScroll[0],
-                          m_nScroll[1]);
+                          m_nScroll[1], FitsGrowing());
   return CRect(rc.left + area.left, rc.top + area.top, rc.right + area.left, rc.bottom + area.top);
 }
 

@@ -41,7 +41,11 @@ class CReceiveView : public CCoreWindow, public CFolderClient {
 
   // The picture being received (or the last one); pOwner keeps its pixels
   // alive while they are shown. Its rows below nRows have not come yet.
-  void SetPicture(const CColorPictureView& pic, std::shared_ptr<const void> pOwner);
+  // A picture that grows by rows while it is received (a chart of no set
+  // length) is fitted to the width from the top while bGrowing, so the rows
+  // in hand are shown at once at the size the full picture will have; the
+  // newest rows stay in view while the view is at the bottom.
+  void SetPicture(const CColorPictureView& pic, std::shared_ptr<const void> pOwner, bool bGrowing = false);
   void ClearPicture();
   void SetStatus(const SStatus& status);
   const SStatus& Status() const { return m_status; }
@@ -101,6 +105,8 @@ class CReceiveView : public CCoreWindow, public CFolderClient {
 
  private:
   const CColorPictureView& Shown() const { return m_bLive ? m_live : m_file; }
+  // Fitting a live picture that is still growing: to the width, from the top.
+  bool FitsGrowing() const { return m_bLive && m_bGrowing && m_zoom.IsFit(); }
   void Relayout();
   void Scroll(int nBar, int nSBCode, int nPos);
   void SetScroll(int nBar, int nPos);
@@ -121,6 +127,7 @@ class CReceiveView : public CCoreWindow, public CFolderClient {
 
   CColorPictureView m_live;
   std::shared_ptr<const void> m_pLiveOwner;
+  bool m_bGrowing = false;
   bool m_bLive = true;
   CColorPictureView m_file;
   CPngPicture m_filePic;

@@ -290,7 +290,8 @@ void CActionFAXReceiver::ShowView() {
   if (!p) return;
   if (m_nChartLines > 0 && m_nChartWidth > 0 &&
       m_chart.size() >= static_cast<size_t>(m_nChartWidth) * static_cast<size_t>(m_nChartLines))
-    m_view.SetPicture(CColorPictureView{m_chart.data(), m_nChartWidth, m_nChartLines, m_nChartWidth, 1}, nullptr);
+    m_view.SetPicture(CColorPictureView{m_chart.data(), m_nChartWidth, m_nChartLines, m_nChartWidth, 1}, nullptr,
+                      m_bRunning && m_bConfigured && m_core.GetState() == EFaxState::Receiving);
   else
     m_view.ClearPicture();
   CReceiveView::SStatus st;

@@ -127,6 +127,53 @@ TEST(ReceiveView, FitFillsTheAreaAndFactorsScrollOverIt) {
   EXPECT_EQ(f.Picture().rcDst, CRect(40, CReceiveView::kHeaderHeight + 22, 360, CReceiveView::kHeaderHeight + 278));
 }
 
+// A chart of no set length, fitted while it grows: its width fills the area
+// from the first rows on, at the top, and the scale holds as it grows; past
+// the area's height the newest rows stay in view unless the user scrolled
+// away. Once whole it fits as any picture.
+TEST(ReceiveView, AGrowingChartFitsItsWidthFromTheTop) {
+  for (double dRatio : {1.0, 2.0}) {
+    SCOPED_TRACE(dRatio);
+    CViewFixture f;
+    f.site.dRatio = dRatio;
+    const int W = static_cast<int>(400 * dRatio), H = static_cast<int>(300 * dRatio);
+    const int nTop = static_cast<int>(CReceiveView::kHeaderHeight * dRatio);
+    f.view.OnSize(W, static_cast<int>((22 + 300 + CReceiveView::kGalleryHeight) * dRatio));
+    f.pixels = std::make_shared<std::vector<uint8_t>>(static_cast<size_t>(1600) * 2000, 200);
+    auto Grow = [&](int nRows, bool bGrowing = true) {
+      f.view.SetPicture(CColorPictureView{f.pixels->data(), 1600, nRows, 1600, 1}, nullptr, bGrowing);
+    };
+    const double d = W / 1600.0;
+    Grow(40);
+    CDrawn p = f.Picture();
+    EXPECT_DOUBLE_EQ(f.view.ShownScale(), d);
+    EXPECT_EQ(p.rcSrc, CRect(0, 0, 1600, 40));
+    EXPECT_EQ(p.rcDst, CRect(0, nTop, W, nTop + static_cast<int>(std::lround(40 * d))));
+    EXPECT_EQ(f.view.ZoomText(), "Fit 25 %");
+    // Taller than the area: the same scale, scrolled to the newest rows.
+    const int nRows = static_cast<int>(std::ceil(H / d)) + 200;
+    Grow(nRows);
+    EXPECT_DOUBLE_EQ(f.view.ShownScale(), d);
+    const int nMax = static_cast<int>(std::lround(nRows * d)) - H;
+    EXPECT_EQ(f.site.nMax[1], nMax);
+    EXPECT_EQ(f.view.GetScrollPos(1), nMax);
+    EXPECT_EQ(f.Picture().rcSrc.bottom, nRows);
+    // Scrolled up, the view stays where the user put it.
+    f.view.OnVScroll(SB_TOP, 0);
+    Grow(nRows + 100);
+    EXPECT_EQ(f.view.GetScrollPos(1), 0);
+    EXPECT_EQ(f.Picture().rcSrc.top, 0);
+    // Whole: fitted into the area as a whole, centred.
+    Grow(nRows + 100, false);
+    EXPECT_NEAR(f.view.ShownScale(), static_cast<double>(H) / (nRows + 100), 1e-12);
+    EXPECT_EQ(f.site.nMax[1], 0);
+    // A chosen factor is kept while a chart grows.
+    f.view.ZoomFactor(1.0);
+    Grow(50);
+    EXPECT_DOUBLE_EQ(f.view.ShownScale(), dRatio);
+  }
+}
+
 TEST(ReceiveView, TheWheelZoomsAboutThePointerAndTheZoomIsKept) {
   CViewFixture f;
   f.view.SetSettingsSection("Test Receiver");

@@ -182,8 +182,15 @@ TEST(FAXReceiver, ReceivesATransmissionIntoLinesAndASavedChart) {
   EXPECT_GT(run.rx.View().Status().dSync, 0.8);
   EXPECT_EQ(run.rx.View().Status().dSync, CActionFAXReceiver::SyncQuality(run.rx.Core().GetSnrDb()));
   EXPECT_EQ(run.Text(IDC_FAXRX_MEASURED).rfind("Clock 1.0000", 0), 0u) << run.Text(IDC_FAXRX_MEASURED);
+  // The chart in progress fills the view's width from its top; done, it is
+  // fitted whole and centred.
+  run.rx.View().OnSize(400, CReceiveView::kHeaderHeight + 300 + CReceiveView::kGalleryHeight);
+  const CRect area = run.rx.View().PictureArea();
+  EXPECT_EQ(run.rx.View().PictureRect().top, area.top);
+  EXPECT_EQ(run.rx.View().PictureRect().Width(), area.Width());
   ASSERT_TRUE(run.Feed({sent.samples.begin() + static_cast<long>(nMiddle), sent.samples.end()}));
   EXPECT_EQ(run.Text(IDC_FAXRX_STATE), "Waiting for start tone");
+  EXPECT_GT(run.rx.View().PictureRect().top, area.top);
   run.rx.Stop();
   EXPECT_TRUE(run.host->m_messages.empty());
 
