@@ -8,6 +8,8 @@ CLedCtl::CLedCtl() = default;
 CLedCtl::~CLedCtl() = default;
 
 void CLedCtl::SetColour(COLORREF cr) {
+  // Modules set their lamp after every record: only a change is drawn.
+  if (cr == m_crColour && m_bComposed) return;
   m_crColour = cr;
   Compose();
   Invalidate(false);
@@ -20,6 +22,7 @@ void CLedCtl::RebuildSurfaces() {
   m_background.Create(m_nWidth, m_nHeight, m_pPalette);
   m_background.Fill(m_background.m_dc.MapColor(kPanelFaceColour));
   m_bBackgroundCaptured = false;
+  m_bComposed = false;
   m_ptCenter = {m_nWidth / 2, m_nHeight / 2};
   m_nRadius = std::min(m_nWidth / 2, m_nHeight / 2) + 1;
 }
@@ -35,6 +38,7 @@ void CLedCtl::Compose() {
              m_ptCenter.y + m_nRadius + 1);
   dc.SelectPen(oldPen);
   dc.SelectBrush(oldBrush);
+  m_bComposed = true;
 }
 
 void CLedCtl::OnSize(int cx, int cy) {

@@ -39,6 +39,7 @@ class CLedCtl : public CCoreWindow {
   CDIBSurface m_display;
   CDIBSurface m_background;
   bool m_bBackgroundCaptured = false;
+  bool m_bComposed = false;  // the display shows m_crColour
   CPoint m_ptCenter;
   int m_nRadius = 1;
   COLORREF m_crColour = PALETTERGB(0, 0, 0);

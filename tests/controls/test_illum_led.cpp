@@ -127,6 +127,10 @@ TEST(LedCtl, GeometryOfATwelveByThirteenLamp) {
       int v = At(x, y);
       EXPECT_TRUE(v == kGreen || v == kBlack || v == kFace) << x << "," << y;
     }
+  // New surfaces (a new palette) take the colour again, though it is the same.
+  led.OnPanelPalette(TestPalette());
+  led.SetColour(PALETTERGB(0, 255, 0));
+  EXPECT_EQ(At(6, 6), kGreen);
 }
 
 TEST(LedCtl, ColourChangesKeepTheBackgroundCopy) {
@@ -147,6 +151,11 @@ TEST(LedCtl, ColourChangesKeepTheBackgroundCopy) {
   int nUpdates = site.nUpdates;
   led.SetColour(PALETTERGB(0, 255, 0));
   EXPECT_EQ(site.nUpdates, nUpdates + 1);
+  // The same colour again (a module sets it after every record): nothing drawn.
+  const int nInvalid = site.nInvalidates;
+  led.SetColour(PALETTERGB(0, 255, 0));
+  EXPECT_EQ(site.nUpdates, nUpdates + 1);
+  EXPECT_EQ(site.nInvalidates, nInvalid);
   led.SetColour(PALETTERGB(76, 76, 76));
   EXPECT_EQ(*led.GetDisplay().GetPixelPtr(6, 6), 232);  // grey step 6
   EXPECT_EQ(*led.GetDisplay().GetPixelPtr(11, 12), 77);
