@@ -58,7 +58,7 @@ CControlPanel::~CControlPanel() {
   // A run of this view ends with it, so that modules close their devices and
   // files the usual way while the document is still there.
   if (m_run.IsRunning()) {
-    m_run.Stop();
+    m_run.StopNow();
     m_run.IdleStep(0);
   }
   m_run.SetListener(nullptr);

@@ -171,7 +171,8 @@ ERunEnd RunSteps(const CRunOptions& opt, CHeadlessHost& host, const std::unique_
         // Read while the run is on: a source may forget its count at Stop.
         if (pSource) t.nSamples = pSource->GetSamplesProduced();
         if (run.LastStepMoved()) nIdleMs = kIdleWaitMs;
-        if (!run.LastStepMoved() && !host.m_bWoken && !g_bInterrupted)
+        // Once a signal has stopped the run, sources still wait for their devices' last buffers.
+        if (!run.LastStepMoved() && !host.m_bWoken && (!g_bInterrupted || run.m_bStopByUser))
           WaitForWork(host, pSound, opt.dMaxSeconds >= 0.0 ? opt.dMaxSeconds - elapsed() : -1.0, nIdleMs);
       } else if (run.IsRunning() && !run.IsStopRequested()) {
         run.Stop();

@@ -100,6 +100,8 @@ bool CAction::FailRun(const std::string& strMessage) {
 
 bool CAction::Finishing() { return false; }
 
+bool CAction::Draining() { return false; }
+
 void CAction::Warn(const std::string& strText) const {
   CMessageSource source(MessageSourceName());
   m_strLastMessageLine = CMessageSource::Framed(strText);

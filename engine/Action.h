@@ -38,6 +38,12 @@ class CAction : public CDlgPanelFrame {
   // deliver, such as a transmitter that sends the picture it was given. The
   // run goes on until no module answers TRUE; Stop or a failure ends it at once.
   virtual bool Finishing();
+  // Asked once a step after Stop was asked (the user, a time limit, a
+  // signal): TRUE while this module still holds input it took in up to the
+  // stop, such as a recording's last device buffers, that the modules after
+  // it must get. The run goes on until none answers TRUE; a second Stop or a
+  // failure ends it at once. The first call is the moment of the stop.
+  virtual bool Draining();
 
   // Document storage: the base block is the panel rectangle.
   virtual void Serialize(CArchive& ar);

@@ -92,6 +92,7 @@ void CRunState::Pause() {
 }
 
 void CRunState::Stop() {
+  if (m_bStopByUser) m_bDrainCut = true;
   m_bStopRequested = true;
   m_bStopByUser = true;
   m_bPaused = false;
@@ -99,11 +100,17 @@ void CRunState::Stop() {
   Changed();
 }
 
+void CRunState::StopNow() {
+  Stop();
+  m_bDrainCut = true;
+}
+
 void CRunState::EndRun() {
   m_bRunning = false;
   m_bPaused = false;
   m_bStopRequested = false;
   m_bStopByUser = false;
+  m_bDrainCut = false;
   Changed();
   if (!m_pList) return;
   StopStarted(m_pList->GetCount());
@@ -140,8 +147,23 @@ void CRunState::ProcessAt(int32_t nIndex, CAction* p) {
   }
 }
 
+bool CRunState::AnyDraining() {
+  bool bAny = false;
+  for (CAction* p : *m_pList) {
+    try {
+      CMessageSource source(*p);
+      if (p->Draining()) bAny = true;
+    } catch (const std::bad_alloc&) {
+      OutOfMemory(p);
+      return false;
+    }
+  }
+  return bAny;
+}
+
 bool CRunState::AnyFinishing() {
-  if (m_bStopByUser || AnyRunFailed()) return false;
+  if (AnyRunFailed()) return false;
+  if (m_bStopByUser) return !m_bDrainCut && AnyDraining();
   // Only a module after every one that ended may finish: one that refused
   // what a finishing module sends would refuse it again.
   bool bAny = false;

@@ -39,6 +39,9 @@ class CRunState {
   bool RunUnlessEmpty();
   void Pause();
   void Stop();
+  // Stop with the next step, dropping what sources still hold (the view or
+  // the program is closing).
+  void StopNow();
   // One scheduler step; TRUE when it wants to be called again at once.
   bool IdleStep(int32_t nIdleCount = 0);
   // Whether the last step moved anything: a record entered or left a queue,
@@ -82,6 +85,7 @@ class CRunState {
   bool m_bPaused = false;
   bool m_bStopRequested = false;
   bool m_bStopByUser = false;  // Stop was asked for, not the end of the input
+  bool m_bDrainCut = false;    // Stop was asked for again: what sources hold is dropped
   int32_t m_nLastEnded = -1;   // last action that returned FALSE in the last step
 
   // More records than this in an input queue make only that action run.
@@ -92,8 +96,10 @@ class CRunState {
   // Stops the first nStarted actions as the end of a run does.
   void StopStarted(int32_t nStarted);
   bool AnyRunFailed() const;
-  // Whether the run goes on after its input ended, for modules finishing.
+  // Whether the run goes on after its input ended, for modules finishing,
+  // or after a stop, for sources draining what they took in.
   bool AnyFinishing();
+  bool AnyDraining();
   // Process of action nIndex; an allocation failure in it ends the run.
   void ProcessAt(int32_t nIndex, CAction* p);
   // Action nIndex returned FALSE from Process.

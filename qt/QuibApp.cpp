@@ -485,6 +485,8 @@ void CQuibApp::EndAllRuns() {
       CControlPanel& panel = pFrame->View()->Panel();
       if (!panel.GetRunState().IsRunning()) continue;
       panel.Stop();
+      // The program ends now: what a recording still holds is not waited for.
+      panel.GetRunState().StopNow();
       panel.IdleStep();
     }
   }

@@ -1,5 +1,6 @@
 #include "modules/audio/ActionWaveIn.h"
 
+#include <algorithm>
 #include <cmath>
 
 #include "engine/SampleRates.h"
@@ -159,7 +160,37 @@ void CActionWaveIn::SetStep(int32_t nStep) {
   m_wave.Clear();
 }
 
-void CActionWaveIn::Stop() { m_waveIn.Close(); }
+void CActionWaveIn::Stop() {
+  m_waveIn.Close();
+  m_nStopTime = 0;
+  m_pLastBlock = nullptr;
+}
+
+bool CActionWaveIn::Draining() {
+  if (m_nStopTime == 0) {
+    m_nStopTime = QuibHost().QueryPerformanceCounter();
+    m_bStopReached = false;
+  }
+  if (m_waveIn.IsOpen() && !m_waveIn.IsLost() && !m_bStopReached) {
+    const double dWaited = static_cast<double>(QuibHost().QueryPerformanceCounter() - m_nStopTime) / m_dClockFrequency;
+    if (dWaited < kDrainWaitSeconds) return true;
+  }
+  // Nothing recorded after the stop is wanted.
+  m_waveIn.Close();
+  return m_pCurrentBlock || !m_wave.m_blocks.IsEmpty();
+}
+
+void CActionWaveIn::CutAtStop(CWave* pWave, CWaveBlock* pBlock, int64_t nDoneTime) {
+  m_bStopReached = true;
+  const double dAfter = static_cast<double>(nDoneTime - m_nStopTime) / m_dClockFrequency * m_dSampleRate;
+  const int32_t nAfter = static_cast<int32_t>(std::min<double>(std::lround(dAfter), pBlock->m_nSampleCount));
+  pBlock->m_nSampleCount -= nAfter;
+  m_pLastBlock = pBlock;
+  if (pBlock->m_nSampleCount == 0 && pWave) {
+    pWave->m_blocks.RemoveTail();
+    m_pLastBlock = nullptr;
+  }
+}
 
 bool CActionWaveIn::Start(int32_t nStep, bool bHasInput) {
   CAction::Start(nStep, bHasInput);
@@ -193,6 +224,9 @@ bool CActionWaveIn::Start(int32_t nStep, bool bHasInput) {
   m_pCurrentBlock.reset();
   m_nSequence = 0;
   m_bHeard = false;
+  m_nStopTime = 0;
+  m_bStopReached = false;
+  m_pLastBlock = nullptr;
   return true;
 }
 
@@ -217,7 +251,14 @@ void CActionWaveIn::OnBlockReceived(CWave* pWave, CWaveBlock* pBlock) {
     m_dSampleRate = m_dSampleRate + (m - m_dSampleRate) * 0.001;
     SetItemPrintf(IDC_WAVEIN_RATE, "Sample Rate: %6.3f kHz", m_dSampleRate * 0.001);
   }
-  if (m_bBlockInput && pWave) pWave->m_blocks.RemoveTail();
+  if (m_bBlockInput && pWave) {
+    pWave->m_blocks.RemoveTail();
+    pBlock = nullptr;
+  }
+  if (m_nStopTime != 0 && !m_bStopReached && nNow >= m_nStopTime) {
+    m_bStopReached = true;
+    if (pBlock) CutAtStop(pWave, pBlock, nNow);
+  }
 }
 
 bool CActionWaveIn::Process(int32_t, int32_t) {
@@ -226,7 +267,9 @@ bool CActionWaveIn::Process(int32_t, int32_t) {
   if (bLost && m_wave.m_blocks.IsEmpty() && !m_pCurrentBlock)
     return FailRun("The sound input device " + m_strDeviceName + " is no longer available; the run has ended.");
   const int32_t a = m_wave.m_blocks.GetCount();
-  if (a < 1 && !bLost) return true;
+  // After a stop the current block's records need no block after it.
+  const bool bEnding = bLost || (m_nStopTime != 0 && !m_waveIn.IsOpen());
+  if (a < 1 && !(bEnding && m_pCurrentBlock)) return true;
   if (!m_pCurrentBlock) {
     m_pCurrentBlock = m_wave.m_blocks.RemoveHead();
     m_nRecordIndex = 0;
@@ -244,9 +287,14 @@ bool CActionWaveIn::Process(int32_t, int32_t) {
     const int32_t n = nFirst + i;
     pOut[i] = n < m_pCurrentBlock->m_nSampleCount ? m_pCurrentBlock->GetSample(n, nBits) * kScale16 : 0.0;
   }
-  out->m_nCount = kRecordSize;
+  // The block cut at the stop ends with its last sample, as a file's last record does.
+  const bool bLast = m_pCurrentBlock.get() == m_pLastBlock;
+  out->m_nCount = bLast ? std::min(kRecordSize, m_pCurrentBlock->m_nSampleCount - nFirst) : kRecordSize;
   out->m_dSampleRate = m_dSampleRate;
-  if (++m_nRecordIndex == kRecordsPerBlock) m_pCurrentBlock.reset();
+  if (++m_nRecordIndex == kRecordsPerBlock || (bLast && nFirst + kRecordSize >= m_pCurrentBlock->m_nSampleCount)) {
+    if (bLast) m_pLastBlock = nullptr;
+    m_pCurrentBlock.reset();
+  }
   PutOutput(out);
   return true;
 }

@@ -25,6 +25,10 @@ class CActionWaveIn : public CAction, public CSoundDevicesListener {
   bool Start(int32_t nStep, bool bHasInput) override;
   bool Process(int32_t nPosition, int32_t nReserved) override;
   void Stop() override;
+  // From the stop on the device records until its samples reach the moment
+  // of the stop (bounded by kDrainWaitSeconds); the blocks up to there, the
+  // last one cut at that moment, still go out.
+  bool Draining() override;
   const char* GetTitle() override;
   void Serialize(CArchive& ar) override;
   void OnCommand(int nID, int nCode) override;
@@ -32,6 +36,8 @@ class CActionWaveIn : public CAction, public CSoundDevicesListener {
   static constexpr int32_t kBufferSamples = 4096;
   static constexpr int32_t kRecordSize = 512;
   static constexpr int32_t kRecordsPerBlock = kBufferSamples / kRecordSize;
+  // Longest wait after a stop for the device's samples of the stop's moment.
+  static constexpr double kDrainWaitSeconds = 2.0;
 
   std::string m_strDeviceName;
   int32_t m_nDeviceCount = 0;
@@ -69,9 +75,14 @@ class CActionWaveIn : public CAction, public CSoundDevicesListener {
   // Position of the device named strName in the device list, or -1.
   int FindDevice(const std::string& strName) const;
   void OnBlockReceived(CWave* pWave, CWaveBlock* pBlock);
+  // The block that came last ends at the stop: its samples after it go.
+  void CutAtStop(CWave* pWave, CWaveBlock* pBlock, int64_t nDoneTime);
 
   CNotify m_notify{this};
   bool m_bListed = false;
   bool m_bHeard = false;  // a block came since Start
+  int64_t m_nStopTime = 0;             // clock reading of the stop, 0 while recording
+  bool m_bStopReached = false;         // a block reaching the stop's moment came
+  const CWaveBlock* m_pLastBlock = nullptr;  // the block cut at the stop: no silence after it
   std::string m_strTitle;
 };

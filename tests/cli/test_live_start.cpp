@@ -1,11 +1,12 @@
-// A live recording starts when its run does: a staircase of tone levels is
-// played into the private server's sink, quib-run records its microphone
-// into a WAVE file, and the file's first sound shows what was playing when
-// the recording began.
+// A live recording starts when its run does and ends when it is stopped: a
+// known signal is played into the private server's sink, quib-run records
+// its microphone into a WAVE file, and the file's first and last sound show
+// what was playing when the recording began and when it was stopped.
 #include <gtest/gtest.h>
 
 #include <chrono>
 #include <cmath>
+#include <csignal>
 #include <cstdio>
 #include <thread>
 #include <vector>
@@ -62,6 +63,32 @@ std::pair<long, double> FirstSound(const std::vector<int16_t>& v) {
   for (size_t j = i + 20; j < i + 20 + n; ++j) s += static_cast<double>(v[j]) * v[j];
   const double dLevel = std::sqrt(2.0 * s / static_cast<double>(n)) / 32000.0;
   return {static_cast<long>(i), (dLevel - 0.02) * kSteps / 0.9 / 10.0};
+}
+
+// A rising tone: 300 Hz at the start, 100 Hz more each second.
+constexpr double kChirpHz = 300.0, kChirpRise = 100.0;
+
+std::vector<int16_t> Chirp(double dSeconds) {
+  std::vector<int16_t> v;
+  for (int i = 0; i < static_cast<int>(dSeconds * kRate); ++i) {
+    const double t = static_cast<double>(i) / kRate;
+    v.push_back(static_cast<int16_t>(std::lround(20000.0 * std::sin(2 * M_PI * (kChirpHz + 0.5 * kChirpRise * t) * t))));
+  }
+  return v;
+}
+
+// Seconds into the chirp of v's last sample, from the frequency of its last
+// 50 ms (rising zero crossings, placed between samples); -1 without one.
+double ChirpTimeOfEnd(const std::vector<int16_t>& v) {
+  const size_t n = kRate / 20;
+  if (v.size() < n) return -1.0;
+  std::vector<double> crossings;
+  for (size_t i = v.size() - n; i + 1 < v.size(); ++i)
+    if (v[i] < 0 && v[i + 1] >= 0) crossings.push_back(static_cast<double>(i) + v[i] / static_cast<double>(v[i] - v[i + 1]));
+  if (crossings.size() < 5) return -1.0;
+  const double dHz = static_cast<double>(crossings.size() - 1) * kRate / (crossings.back() - crossings.front());
+  const double dMiddle = (crossings.back() + crossings.front()) / 2.0;
+  return (dHz - kChirpHz) / kChirpRise + (static_cast<double>(v.size()) - dMiddle) / kRate;
 }
 
 }  // namespace
@@ -124,4 +151,45 @@ TEST_F(LiveStart, ARecordingBeginsWithWhatPlayedWhenItsRunBegan) {
   // Measured 0.00-0.03 s; the bound allows for a slow start on a busy machine.
   EXPECT_LT(dPlayedAt - dRunAt, 1.0) << c.Err();
   EXPECT_GT(dPlayedAt - dRunAt, -0.5) << c.Err();
+}
+
+// Stopped (here by a signal, as Ctrl+C, a time limit or the Stop button stop
+// a run), the recording keeps what the device recorded up to the stop: its
+// last buffers, the last one partly filled, reach the writer. The listener,
+// there from the start, dates the chirp; its frequency at the recording's
+// end dates the end.
+TEST_F(LiveStart, ARecordingEndsWithWhatPlayedWhenItsRunWasStopped) {
+  const std::vector<int16_t> chirp = Chirp(20.0);
+  FILE* f = fopen((m_dir / "chirp.raw").c_str(), "wb");
+  ASSERT_NE(f, nullptr);
+  fwrite(chirp.data(), 2, chirp.size(), f);
+  fclose(f);
+  ASSERT_EQ(Shell("(parec -d quibnull.monitor --latency-msec=10" + kRaw + "> ref.raw & echo $! > ref.pid)"), 0);
+  std::this_thread::sleep_for(std::chrono::milliseconds(500));
+  ASSERT_EQ(Shell("(pacat -d quibnull --latency-msec=50" + kRaw + "chirp.raw & echo $! > play.pid)"), 0);
+  CChild c;
+  c.Start(m_dir, {m_strDoc, "--max-seconds", "30"});
+  std::this_thread::sleep_for(std::chrono::seconds(5));
+  const double dStopAt = Now();
+  kill(c.pid, SIGINT);
+  ASSERT_TRUE(c.Wait(40));
+  std::this_thread::sleep_for(std::chrono::milliseconds(300));
+  const double dRefEnd = Now();
+  Shell("kill $(cat ref.pid) $(cat play.pid) 2>/dev/null");
+  EXPECT_EQ(c.nStatus, 0) << c.Err();
+  // The chirp began where the listener first heard sound.
+  const std::vector<int16_t> ref = RawSamples(m_dir / "ref.raw");
+  long nRef = 0;
+  while (nRef < static_cast<long>(ref.size()) && std::abs(ref[static_cast<size_t>(nRef)]) < 300) ++nRef;
+  ASSERT_LT(nRef, static_cast<long>(ref.size())) << "the chirp was not played";
+  const double dChirpAt = dRefEnd - static_cast<double>(static_cast<long>(ref.size()) - nRef) / kRate;
+  const std::vector<int16_t> v = WaveSamples(m_dir / "rec.wav");
+  const double dEnd = ChirpTimeOfEnd(v);
+  ASSERT_GE(dEnd, 0.0) << "the recording does not end in the chirp: " << c.Err();
+  const double dLate = dChirpAt + dEnd - dStopAt;
+  std::printf("stopped at %.2f s; the recording (%.2f s) ends with what played %.3f s after\n", dStopAt,
+              static_cast<double>(v.size()) / kRate, dLate);
+  // A lost last buffer ends it 0.1-0.4 s early (two, 0.4-0.7 s); a signal is seen within a few ms.
+  EXPECT_GT(dLate, -0.1) << c.Err();
+  EXPECT_LT(dLate, 0.3) << c.Err();
 }

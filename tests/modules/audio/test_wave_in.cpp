@@ -439,7 +439,11 @@ TEST_F(WaveInTest, RunThroughTheScheduler) {
   }
   EXPECT_EQ(run.m_nRecordsAtEnd, 9 * 8 + 1);
   run.Stop();
-  run.IdleStep();
+  for (int step = 0; step < 100 && run.IsRunning(); ++step) {
+    run.IdleStep();
+    Elapse(10000);
+  }
+  EXPECT_FALSE(run.IsRunning());
   EXPECT_FALSE(pIn->m_waveIn.IsOpen());
   EXPECT_TRUE(pIn->m_wave.m_blocks.IsEmpty());
 
@@ -461,6 +465,59 @@ TEST_F(WaveInTest, RunThroughTheScheduler) {
   Elapse(BufferTime(11025) * 3);
   EXPECT_TRUE(pFirst->m_wave.m_blocks.IsEmpty());
   EXPECT_TRUE(pFirst->m_qOut.IsEmpty());
+}
+
+// Collects every sample that reaches it.
+class CSampleSink : public CAction {
+ public:
+  bool Process(int32_t, int32_t) override {
+    CDspRecordRef r;
+    while (GetInput(r)) m_samples.insert(m_samples.end(), r->Doubles(), r->Doubles() + r->m_nCount);
+    return true;
+  }
+  std::vector<double> m_samples;
+};
+
+// Stopped in the middle of a buffer, the run goes on until the device has
+// recorded up to the stop; what it recorded until then reaches the modules
+// after it, the last buffer cut at the stop, and nothing after it. A second
+// Stop ends the run at once with what had come.
+TEST_F(WaveInTest, AStoppedRecordingKeepsEverySampleUpToTheStop) {
+  sim.m_inputs[0].fnSample = [](int64_t n) { return static_cast<int32_t>(n % 30000); };
+  for (const bool bStopTwice : {false, true}) {
+    CActionList list;
+    auto* pIn = new CActionWaveIn;
+    auto* pSink = new CSampleSink;
+    list.AddTail(pIn);
+    list.AddTail(pSink);
+    list.AddTail(new CActionEnd);
+    list.Renumber();
+    pIn->CreatePanel();
+    CRunState run(&list);
+    const int64_t nStart = host->m_nCounter;
+    ASSERT_TRUE(run.Run());
+    for (int step = 0; step < 212; ++step) {
+      run.IdleStep();
+      Elapse(10000);
+    }
+    const double dStopSeconds = static_cast<double>(host->m_nCounter - nStart) / 1e6;
+    run.Stop();
+    if (bStopTwice) run.Stop();
+    for (int step = 0; step < 300 && run.IsRunning(); ++step) {
+      run.IdleStep();
+      Elapse(10000);
+    }
+    ASSERT_FALSE(run.IsRunning());
+    const std::vector<double>& v = pSink->m_samples;
+    for (size_t n = 0; n < v.size(); ++n) ASSERT_EQ(v[n], static_cast<double>(n % 30000) / 32768.0) << n;
+    // Buffers come back at the device's 10 ms beat: the stop is placed within that.
+    const double dEnd = static_cast<double>(v.size()) / 11025.0;
+    if (bStopTwice) {
+      EXPECT_LT(dEnd, dStopSeconds - 0.1) << "the held records and the last buffer are dropped";
+    } else {
+      EXPECT_NEAR(dEnd, dStopSeconds, 0.012);
+    }
+  }
 }
 
 TEST_F(WaveInTest, DeletedWhileRecording) {
