@@ -1,4 +1,5 @@
 #include "kernels/ScopeTrigger.h"
+#include "kernels/CopySamples.h"
 
 #include <algorithm>
 #include <cmath>
@@ -127,7 +128,7 @@ void CScopeTrigger::Remember(const double* p, int64_t n) {
     int64_t pos = (m_nTotal + nSkip) % nCap;
     for (int64_t i = nSkip; i < n;) {
       const int64_t k = std::min(n - i, nCap - pos);
-      std::copy(p + i, p + i + k, m_history.begin() + pos);
+      CopySamples(m_history.data() + pos, p + i, static_cast<size_t>(k));
       i += k;
       pos = 0;
     }

@@ -1,4 +1,5 @@
 #include "kernels/WaterfallAnalyser.h"
+#include "kernels/CopySamples.h"
 
 #include <algorithm>
 #include <cmath>
@@ -184,7 +185,7 @@ int32_t CWaterfallAnalyser::Feed(const double* pSamples, int32_t nCount) {
   m_bNew = false;
   if (nCount <= 0 || !pSamples) return 0;
   const int32_t nTake = std::min(nCount, m_nSize - m_nFill);
-  std::memcpy(m_samples.data() + m_nFill, pSamples, static_cast<size_t>(nTake) * sizeof(double));
+  CopySamples(m_samples.data() + m_nFill, pSamples, static_cast<size_t>(nTake));
   m_nFill += nTake;
   if (m_nFill == m_nSize) {
     MakeSpectrum();

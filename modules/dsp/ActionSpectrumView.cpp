@@ -1,4 +1,5 @@
 #include "modules/dsp/ActionSpectrumView.h"
+#include "kernels/CopySamples.h"
 
 #include <cmath>
 #include <algorithm>
@@ -92,7 +93,7 @@ bool CActionSpectrumView::Process(int32_t, int32_t) {
     // reads are kept, as later modules may change the record.
     if (in->m_nCount >= kMinAnalysed) {
       const int32_t n = std::min(in->m_nCount, kFFTMaxPoints);
-      std::copy_n(in->Doubles(), n, m_analysed->Doubles());
+      CopySamples(m_analysed->Doubles(), in->Doubles(), static_cast<size_t>(n));
       m_analysed->m_nCount = n;
       m_bAnalysisPending = true;
       m_bAnalysedInDecibels = m_nScale != 0;

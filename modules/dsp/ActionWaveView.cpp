@@ -1,4 +1,5 @@
 #include "modules/dsp/ActionWaveView.h"
+#include "kernels/CopySamples.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -117,7 +118,10 @@ bool CActionWaveView::Process(int32_t, int32_t) {
   if (m_nPower && in->m_nType == dspDOUBLE) {
     const int32_t n = in->m_nCount < in->m_nSize ? in->m_nCount : in->m_nSize;
     if (n > 0 && in->m_pData)
-      m_trace.assign(in->Doubles(), in->Doubles() + n);
+    {
+      m_trace.resize(static_cast<size_t>(n));
+      CopySamples(m_trace.data(), in->Doubles(), static_cast<size_t>(n));
+    }
     else
       m_trace.clear();
     m_dSamplePeriod = kSamplePeriod;
