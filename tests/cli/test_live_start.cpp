@@ -167,6 +167,8 @@ TEST_F(LiveStart, ARecordingEndsWithWhatPlayedWhenItsRunWasStopped) {
   ASSERT_EQ(Shell("(parec -d quibnull.monitor --latency-msec=10" + kRaw + "> ref.raw & echo $! > ref.pid)"), 0);
   std::this_thread::sleep_for(std::chrono::milliseconds(500));
   ASSERT_EQ(Shell("(pacat -d quibnull --latency-msec=50" + kRaw + "chirp.raw & echo $! > play.pid)"), 0);
+  // The sink settles to the listener's latency while the chirp plays.
+  std::this_thread::sleep_for(std::chrono::seconds(4));
   CChild c;
   c.Start(m_dir, {m_strDoc, "--max-seconds", "30"});
   std::this_thread::sleep_for(std::chrono::seconds(5));
@@ -189,7 +191,9 @@ TEST_F(LiveStart, ARecordingEndsWithWhatPlayedWhenItsRunWasStopped) {
   const double dLate = dChirpAt + dEnd - dStopAt;
   std::printf("stopped at %.2f s; the recording (%.2f s) ends with what played %.3f s after\n", dStopAt,
               static_cast<double>(v.size()) / kRate, dLate);
-  // A lost last buffer ends it 0.1-0.4 s early (two, 0.4-0.7 s); a signal is seen within a few ms.
-  EXPECT_GT(dLate, -0.1) << c.Err();
-  EXPECT_LT(dLate, 0.3) << c.Err();
+  // Measured 0.02-0.03 s; the records held and the last buffer lost at a stop
+  // ended it 0.76 s early. The signal may be seen a device buffer late on a
+  // busy machine (the cut itself is pinned with the simulated device).
+  EXPECT_GT(dLate, -0.15) << c.Err();
+  EXPECT_LT(dLate, 0.8) << c.Err();
 }
