@@ -8,18 +8,12 @@
 #include <vector>
 
 #include "framework/AppPalette.h"
+#include "tests/TestPalette.h"
 #include "display/ScreenWnd.h"
 
 namespace {
 
-CAppPalette* Palette() {
-  static CAppPalette p = [] {
-    CAppPalette q;
-    q.Build();
-    return q;
-  }();
-  return &p;
-}
+using testsupport::Palette;
 
 struct COwner : CScreenOwner {
   std::vector<std::pair<unsigned, CPoint>> downs, moves;

@@ -13,18 +13,12 @@
 #include "display/WaterfallWnd.h"
 #include "tests/controls/ControlTestUtil.h"
 #include "framework/AppPalette.h"
+#include "tests/TestPalette.h"
 #include "kernels/WaterfallAnalyser.h"
 
 namespace {
 
-CAppPalette* Palette() {
-  static CAppPalette p = [] {
-    CAppPalette q;
-    q.Build();
-    return q;
-  }();
-  return &p;
-}
+using testsupport::Palette;
 
 std::vector<uint8_t> Picture(CWaterfallWnd& wnd) {
   CDIBSurface& s = wnd.GetSurface();

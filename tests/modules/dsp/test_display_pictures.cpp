@@ -12,6 +12,7 @@
 #include "controls/RotaryCtl.h"
 #include "controls/UpDnCtl.h"
 #include "framework/AppPalette.h"
+#include "tests/TestPalette.h"
 #include "framework/FontRasterizer.h"
 #include "framework/HeadlessHost.h"
 #include "modules/dsp/ActionSpectrumView.h"
@@ -20,14 +21,7 @@
 
 namespace {
 
-CAppPalette* Palette() {
-  static CAppPalette p = [] {
-    CAppPalette q;
-    q.Build();
-    return q;
-  }();
-  return &p;
-}
+using testsupport::Palette;
 
 // Ink in a checker of 5 x 9 cells per character, so text placement counts.
 class CCheckerFont : public CFontRasterizer {

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "framework/AppPalette.h"
+#include "tests/TestPalette.h"
 #include "app/AvailableProcesses.h"
 #include "app/DocumentArchive.h"
 #include "controls/IBtnCtl.h"
@@ -26,14 +27,7 @@
 
 namespace {
 
-CAppPalette* Palette() {
-  static CAppPalette p = [] {
-    CAppPalette q;
-    q.Build();
-    return q;
-  }();
-  return &p;
-}
+using testsupport::Palette;
 
 CDspRecordRef Record(int32_t nSize, int32_t nCount, double (*f)(int)) {
   CDspRecordRef r;

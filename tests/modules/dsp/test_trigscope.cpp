@@ -16,6 +16,7 @@
 #include "engine/ActionEnd.h"
 #include "engine/ActionList.h"
 #include "framework/AppPalette.h"
+#include "tests/TestPalette.h"
 #include "framework/Archive.h"
 #include "framework/HeadlessHost.h"
 #include "modules/dsp/ActionTrigScope.h"
@@ -24,14 +25,7 @@
 
 namespace {
 
-CAppPalette* Palette() {
-  static CAppPalette p = [] {
-    CAppPalette q;
-    q.Build();
-    return q;
-  }();
-  return &p;
-}
+using testsupport::Palette;
 
 constexpr int kW = 400, kH = 320;
 

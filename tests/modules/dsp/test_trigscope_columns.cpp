@@ -10,6 +10,7 @@
 #include "controls/RotaryCtl.h"
 #include "controls/UpDnCtl.h"
 #include "framework/AppPalette.h"
+#include "tests/TestPalette.h"
 #include "framework/HeadlessHost.h"
 #include "modules/dsp/ActionTrigScope.h"
 #include "modules/dsp/TrigScopeDialog.h"
@@ -17,14 +18,7 @@
 
 namespace {
 
-CAppPalette* Palette() {
-  static CAppPalette p = [] {
-    CAppPalette q;
-    q.Build();
-    return q;
-  }();
-  return &p;
-}
+using testsupport::Palette;
 
 // Draws the sweep shown with the oscilloscope's own loop over every sample
 // when asked to: the picture the kept columns must give.

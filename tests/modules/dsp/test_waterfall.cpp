@@ -21,6 +21,7 @@
 #include "engine/ActionClasses.h"
 #include "engine/ActionEnd.h"
 #include "framework/AppPalette.h"
+#include "tests/TestPalette.h"
 #include "framework/Archive.h"
 #include "framework/Format.h"
 #include "framework/HeadlessHost.h"
@@ -30,14 +31,7 @@
 
 namespace {
 
-CAppPalette* Palette() {
-  static CAppPalette p = [] {
-    CAppPalette q;
-    q.Build();
-    return q;
-  }();
-  return &p;
-}
+using testsupport::Palette;
 
 CDspRecordRef Tone(double dAmplitude, double dHz, double dRate, int32_t n, int64_t nStart = 0) {
   CDspRecordRef r;

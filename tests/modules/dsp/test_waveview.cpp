@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "framework/AppPalette.h"
+#include "tests/TestPalette.h"
 #include "app/AvailableProcesses.h"
 #include "app/DocumentArchive.h"
 #include "controls/IBtnCtl.h"
@@ -24,14 +25,7 @@
 
 namespace {
 
-CAppPalette* Palette() {
-  static CAppPalette p = [] {
-    CAppPalette q;
-    q.Build();
-    return q;
-  }();
-  return &p;
-}
+using testsupport::Palette;
 
 CDspRecordRef Record(const std::vector<double>& v) {
   CDspRecordRef r;

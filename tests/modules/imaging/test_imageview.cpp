@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "framework/AppPalette.h"
+#include "tests/TestPalette.h"
 #include "engine/ActionEnd.h"
 #include "engine/ActionList.h"
 #include "engine/RunState.h"
@@ -19,14 +20,7 @@
 
 namespace {
 
-CAppPalette* Palette() {
-  static CAppPalette p = [] {
-    CAppPalette q;
-    q.Build();
-    return q;
-  }();
-  return &p;
-}
+using testsupport::Palette;
 
 // The host's side of the picture window: what was invalidated, the bars.
 class CSite : public CWindowSite {
