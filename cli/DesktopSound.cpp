@@ -1,4 +1,7 @@
+#include <errno.h>
+#include <fcntl.h>
 #include <time.h>
+#include <unistd.h>
 
 #include "cli/RunSound.h"
 #include "framework/HeadlessHost.h"
@@ -9,9 +12,26 @@ void SleepMs(int nMaxMs) {
   nanosleep(&t, nullptr);
 }
 
+namespace {
+int g_wakePipe[2] = {-1, -1};
+}  // namespace
+
+void PrepareRunWake() {
+  if (g_wakePipe[0] < 0 && pipe2(g_wakePipe, O_CLOEXEC | O_NONBLOCK) != 0) g_wakePipe[0] = g_wakePipe[1] = -1;
+}
+
+void WakeRunWait() {
+  if (g_wakePipe[1] < 0) return;
+  const int nErrno = errno;
+  const char c = 1;
+  [[maybe_unused]] const ssize_t n = write(g_wakePipe[1], &c, 1);
+  errno = nErrno;
+}
+
 #ifdef QUIB_RUN_DESKTOP_SOUND
 
 #include <QCoreApplication>
+#include <QSocketNotifier>
 #include <QString>
 #include <cstdio>
 #include <QTimer>
@@ -40,6 +60,15 @@ class CDesktopSound : public CRunSound {
     m_timer.setTimerType(Qt::PreciseTimer);
     QObject::connect(&m_timer, &QTimer::timeout, [this] { m_bTimedOut = true; });
     qInstallMessageHandler(&QtMessage);
+    if (g_wakePipe[0] >= 0) {
+      m_pWake = std::make_unique<QSocketNotifier>(g_wakePipe[0], QSocketNotifier::Read);
+      QObject::connect(m_pWake.get(), &QSocketNotifier::activated, [this] {
+        char buf[64];
+        while (read(g_wakePipe[0], buf, sizeof buf) > 0) {
+        }
+        m_bTimedOut = true;
+      });
+    }
   }
   ~CDesktopSound() override {
     // Closed streams go with deleteLater: they are deleted here, while Qt's
@@ -69,6 +98,7 @@ class CDesktopSound : public CRunSound {
   char* m_argv[2] = {m_szName, nullptr};
   QCoreApplication* m_pApp = new QCoreApplication(m_argc, m_argv);
   QTimer m_timer;
+  std::unique_ptr<QSocketNotifier> m_pWake;
   bool m_bTimedOut = false;
   std::unique_ptr<CSoundSystem> m_pSystem;
 };

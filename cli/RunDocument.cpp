@@ -22,11 +22,15 @@ namespace {
 
 volatile sig_atomic_t g_bInterrupted = 0;
 
-void OnInterrupt(int) { g_bInterrupted = 1; }
+void OnInterrupt(int) {
+  g_bInterrupted = 1;
+  WakeRunWait();
+}
 
 // Ctrl-C ends the run the normal way, so modules close their files; a
 // second one kills the program.
 void CatchInterrupt() {
+  PrepareRunWake();
   struct sigaction sa {};
   sa.sa_handler = &OnInterrupt;
   sa.sa_flags = SA_RESETHAND;

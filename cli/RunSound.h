@@ -30,3 +30,10 @@ bool DesktopSoundWasMade();
 
 // Sleeps up to nMaxMs (a signal cuts it short): the wait without devices.
 void SleepMs(int nMaxMs);
+
+// A signal that stops the run wakes the desktop's wait at once, instead of
+// at the next device notice or after the longest wait: PrepareRunWake before
+// the handlers are set, WakeRunWait in them (safe there: it writes a byte to
+// a pipe the wait watches).
+void PrepareRunWake();
+void WakeRunWait();
