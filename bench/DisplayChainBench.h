@@ -9,11 +9,14 @@
 #include <algorithm>
 #include <chrono>
 #include <cmath>
+#include <functional>
+#include <memory>
 #include <vector>
 
 #include "controls/RegisterControls.h"
 #include "kernels/RealFFT.h"
 #include "engine/ActionList.h"
+#include "engine/RunState.h"
 #include "framework/AppPalette.h"
 #include "framework/CoreWindow.h"
 #include "framework/HeadlessHost.h"
@@ -120,6 +123,43 @@ class CSimulatedScreen : public CPaintTarget {
  private:
   int m_ePaint;
   Clock::time_point m_next{};
+};
+
+// A chain of modules run one step at a time, the window that shows it (if
+// any) painted by a simulated screen. The owner builds m_list, then Starts.
+class CBenchChain {
+ public:
+  explicit CBenchChain(int ePaint) : m_screen(ePaint) {}
+  ~CBenchChain() {
+    if (!m_bOK) return;
+    m_run->Stop();
+    m_run->IdleStep();
+  }
+  // Runs the list shown in pWnd (null: nothing shown) and takes nWarmUp steps.
+  template <typename TWnd>
+  void Start(TWnd* pWnd, int nWarmUp) {
+    if (pWnd) {
+      m_pWnd = pWnd;
+      m_pending = [pWnd] { return pWnd->IsRenderPending(); };
+    }
+    m_run = std::make_unique<CRunState>(&m_list);
+    m_bOK = m_run->Run();
+    for (int i = 0; i < nWarmUp && m_bOK; ++i) Step();
+  }
+  void Step() {
+    m_run->IdleStep();
+    if (m_pWnd) m_screen.AfterRecord(*m_pWnd, m_pending());
+  }
+  bool m_bOK = false;
+
+ protected:
+  CActionList m_list;
+
+ private:
+  CCoreWindow* m_pWnd = nullptr;
+  std::function<bool()> m_pending;
+  CSimulatedScreen m_screen;
+  std::unique_ptr<CRunState> m_run;
 };
 
 // The source a general signal-processing framework's flowgraph starts with:

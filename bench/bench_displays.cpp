@@ -45,9 +45,9 @@ enum EDisplay : int { kNoDisplay = 0, kSpectrum = 1, kScope = 2, kTrigScope = 3,
 constexpr int kScreenW = 307, kScreenH = 230;
 
 // The chain, run one step at a time with the screen showing it.
-class CDisplayChain {
+class CDisplayChain : public benchsupport::CBenchChain {
  public:
-  CDisplayChain(int eDisplay, int ePaint) : m_screen(ePaint) {
+  CDisplayChain(int eDisplay, int ePaint) : CBenchChain(ePaint) {
     benchsupport::AddGenerator(m_list, 1000.0);
     CActionTrigScope* pTrig = nullptr;
     if (eDisplay == kSpectrum) {
@@ -74,26 +74,11 @@ class CDisplayChain {
     // 1 s/div: sweeps of 110250 samples, drawn while they are gathered.
     if (eDisplay == kTrigScopeSlow)
       if (auto* pSel = dynamic_cast<CUpDnCtl*>(pTrig->GetPanel()->GetCustom(IDC_WAVE_XSCALE))) pSel->SetIndex(0);
-    m_run = std::make_unique<CRunState>(&m_list);
-    m_bOK = m_run->Run();
-    for (int i = 0; i < 20 && m_bOK; ++i) Step();
+    Start(m_pScreen, 20);
   }
-  ~CDisplayChain() {
-    if (!m_bOK) return;
-    m_run->Stop();
-    m_run->IdleStep();
-  }
-  void Step() {
-    m_run->IdleStep();
-    if (m_pScreen) m_screen.AfterRecord(*m_pScreen, m_pScreen->IsRenderPending());
-  }
-  bool m_bOK = false;
 
  private:
-  CActionList m_list;
   CScreenWnd* m_pScreen = nullptr;
-  benchsupport::CSimulatedScreen m_screen;
-  std::unique_ptr<CRunState> m_run;
 };
 
 // The generator's samples into the plain computation of a display.

@@ -35,9 +35,9 @@ constexpr int kScreenW = 307, kScreenH = 230;
 constexpr int kRecords = benchsupport::kStoredRecords;
 using benchsupport::CStoredSource;
 
-class CScopeChain {
+class CScopeChain : public benchsupport::CBenchChain {
  public:
-  CScopeChain(int eScope, int ePaint, const std::vector<double>& v) : m_screen(ePaint) {
+  CScopeChain(int eScope, int ePaint, const std::vector<double>& v) : CBenchChain(ePaint) {
     m_list.AddTail(new CStoredSource(v));
     CActionWaveView* pView = eScope == kScope ? new CActionWaveView : new CActionTrigScope;
     m_list.AddTail(pView);
@@ -48,26 +48,11 @@ class CScopeChain {
     m_pScreen->OnSize(kScreenW, kScreenH);
     if (eScope == kTrigScopeSlow)
       if (auto* pSel = dynamic_cast<CUpDnCtl*>(pView->GetPanel()->GetCustom(IDC_WAVE_XSCALE))) pSel->SetIndex(0);
-    m_run = std::make_unique<CRunState>(&m_list);
-    m_bOK = m_run->Run();
-    for (int i = 0; i < 20 && m_bOK; ++i) Step();
+    Start(m_pScreen, 20);
   }
-  ~CScopeChain() {
-    if (!m_bOK) return;
-    m_run->Stop();
-    m_run->IdleStep();
-  }
-  void Step() {
-    m_run->IdleStep();
-    m_screen.AfterRecord(*m_pScreen, m_pScreen->IsRenderPending());
-  }
-  bool m_bOK = false;
 
  private:
-  CActionList m_list;
   CScreenWnd* m_pScreen = nullptr;
-  benchsupport::CSimulatedScreen m_screen;
-  std::unique_ptr<CRunState> m_run;
 };
 
 // The plain computation on the same stored records.

@@ -33,9 +33,9 @@
 namespace {
 
 // Stored records -> spectrum analyser (or waterfall) -> End, one step at a time.
-class CStoredDisplayChain {
+class CStoredDisplayChain : public benchsupport::CBenchChain {
  public:
-  CStoredDisplayChain(bool bWaterfall, int ePaint, const std::vector<double>& v) : m_screen(ePaint) {
+  CStoredDisplayChain(bool bWaterfall, int ePaint, const std::vector<double>& v) : CBenchChain(ePaint) {
     m_list.AddTail(new benchsupport::CStoredSource(v));
     if (bWaterfall) {
       auto* p = new CActionWaterfall;
@@ -56,30 +56,15 @@ class CStoredDisplayChain {
       if (auto* pSel = dynamic_cast<CUpDnCtl*>(m_list.GetAt(1)->GetPanel()->GetCustom(IDC_SPECTRUM_SCALE)))
         pSel->SetIndex(3);
     }
-    m_run = std::make_unique<CRunState>(&m_list);
-    m_bOK = m_run->Run();
-    for (int i = 0; i < 40 && m_bOK; ++i) Step();
-  }
-  ~CStoredDisplayChain() {
-    if (!m_bOK) return;
-    m_run->Stop();
-    m_run->IdleStep();
-  }
-  void Step() {
-    m_run->IdleStep();
     if (m_pWnd)
-      m_screen.AfterRecord(*m_pWnd, m_pWnd->IsRenderPending());
+      Start(m_pWnd, 40);
     else
-      m_screen.AfterRecord(*m_pScreen, m_pScreen->IsRenderPending());
+      Start(m_pScreen, 40);
   }
-  bool m_bOK = false;
 
  private:
-  CActionList m_list;
   CScreenWnd* m_pScreen = nullptr;
   CWaterfallWnd* m_pWnd = nullptr;
-  benchsupport::CSimulatedScreen m_screen;
-  std::unique_ptr<CRunState> m_run;
 };
 
 // The plain computation on the same stored records.

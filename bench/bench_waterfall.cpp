@@ -24,9 +24,9 @@
 
 namespace {
 
-class CWaterfallChain {
+class CWaterfallChain : public benchsupport::CBenchChain {
  public:
-  CWaterfallChain(int32_t nSize, int ePaint) : m_screen(ePaint) {
+  CWaterfallChain(int32_t nSize, int ePaint) : CBenchChain(ePaint) {
     benchsupport::AddGenerator(m_list, 1500.0);
     m_pWf = new CActionWaterfall;
     m_list.AddTail(m_pWf);
@@ -37,27 +37,11 @@ class CWaterfallChain {
     s.nFFTSize = nSize;
     m_pWf->ApplySettings(s);
     m_pWf->GetDisplay().OnSize(620, 400);  // a fresh panel's display
-    m_run = std::make_unique<CRunState>(&m_list);
-    m_bOK = m_run->Run();
-    for (int i = 0; i < 40 && m_bOK; ++i) Step();
+    Start(&m_pWf->GetDisplay(), 40);
   }
-  ~CWaterfallChain() {
-    if (!m_bOK) return;
-    m_run->Stop();
-    m_run->IdleStep();
-  }
-  void Step() {
-    m_run->IdleStep();
-    CWaterfallWnd& wnd = m_pWf->GetDisplay();
-    m_screen.AfterRecord(wnd, wnd.IsRenderPending());
-  }
-  bool m_bOK = false;
 
  private:
-  CActionList m_list;
   CActionWaterfall* m_pWf = nullptr;
-  benchsupport::CSimulatedScreen m_screen;
-  std::unique_ptr<CRunState> m_run;
 };
 
 class CPlainWaterfallChain {
