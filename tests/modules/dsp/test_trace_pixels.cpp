@@ -66,7 +66,9 @@ TEST(TracePixels, RunsAndRowRangesAreThoseOfEverySample) {
       const size_t e = TraceRunEnd(s, i, v.size(), xs[i]);
       ASSERT_GT(e, i);
       for (size_t j = i; j < e; ++j) ASSERT_EQ(xs[j], xs[i]) << j;
-      if (e < v.size()) ASSERT_NE(xs[e], xs[i]) << e;
+      if (e < v.size()) {
+        ASSERT_NE(xs[e], xs[i]) << e;
+      }
       // Every stretch of the run, not only the whole of it.
       for (size_t a : {i, i + (e - i) / 3}) {
         int yMin = 0, yMax = 0;
